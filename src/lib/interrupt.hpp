@@ -1,0 +1,31 @@
+// A cancellation hook for long computations. The core calls tick() once per unit of work; every
+// kInterval ticks it runs the caller's check, which may throw to abandon the computation. The core
+// holds everything in RAII containers, so an exception thrown here releases all it built.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace facetry {
+
+class Interrupt {
+public:
+    static constexpr std::uint32_t kInterval = 1u << 14;
+
+    Interrupt() = default;
+    explicit Interrupt(std::function<void()> check) : check_(std::move(check)) {}
+
+    void tick() const {
+        if (--countdown_ == 0) {
+            countdown_ = kInterval;
+            if (check_) check_();
+        }
+    }
+
+private:
+    std::function<void()> check_;
+    mutable std::uint32_t countdown_ = kInterval;
+};
+
+}  // namespace facetry
