@@ -1,0 +1,27 @@
+// The single exit from native code of every entry point: a Python error is passed on, an internal
+// failure of any kind becomes binding_runtime.InternalFailure, and std::bad_alloc becomes MemoryError.
+// Everything the body owned has been released by the time the error reaches the caller.
+#pragma once
+
+#include "pybindings/py_ref.hpp"
+#include "pybindings/python_error.hpp"
+
+namespace facetry::python {
+
+// Sets the Python error for the exception being handled and returns NULL. Call only from a catch
+// block. If even that fails, the process aborts with a message on standard error.
+PyObject* raise_current_failure() noexcept;
+
+// Runs body() -> Ref and returns its new reference, or NULL with an error set.
+template <class Body>
+PyObject* guarded_call(Body&& body) noexcept {
+    try {
+        Ref result = body();
+        if (!result) throw PythonError{};
+        return result.release();
+    } catch (...) {
+        return raise_current_failure();
+    }
+}
+
+}  // namespace facetry::python

@@ -1,0 +1,91 @@
+// Each entry matches its arguments, converts them in parameter order, calls one core routine with
+// plain values and builds the result; the call boundary turns every failure into a Python error.
+#include "pybindings/functions.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/q_connected_components.hpp"
+#include "lib/hierarchical_q_components.hpp"
+#include "lib/persistent_q_components.hpp"
+#include "pybindings/argument_matching.hpp"
+#include "pybindings/call_boundary.hpp"
+#include "pybindings/conversions.hpp"
+#include "pybindings/results.hpp"
+#include "pybindings/signal_check.hpp"
+
+namespace facetry::python {
+
+namespace {
+
+constexpr std::string_view kSimplicesParameter[] = {"py_simplices"};
+constexpr std::string_view kGraphParameters[] = {"edges", "max_q"};
+
+constexpr ParameterDescription kHierarchicalParameters{
+    "py_find_hierarchical_q_components", {}, kSimplicesParameter, 0, 1, {}};
+constexpr ParameterDescription kPersistentParameters{
+    "py_calculate_persistent_q_components", {}, kGraphParameters, 0, 2, {}};
+constexpr ParameterDescription kWithinGraphParameters{
+    "py_find_hierarchical_q_components_within_graph", {}, kGraphParameters, 0, 2, {}};
+
+template <std::size_t N>
+std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames) {
+    std::array<PyObject*, N> slots{};
+    match_arguments(parameters, args, nargs, kwnames, slots);
+    std::array<Ref, N> arguments;
+    for (std::size_t i = 0; i < N; ++i) arguments[i] = Ref::borrow(slots[i]);
+    return arguments;
+}
+
+PyCFunction entry(PyObject* (*function)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
+    // METH_FASTCALL | METH_KEYWORDS functions are stored as PyCFunction and called with their real type.
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(function));
+}
+
+}  // namespace
+
+PyObject* py_find_hierarchical_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                            PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [py_simplices] = matched<1>(kHierarchicalParameters, args, nargs, kwnames);
+        std::vector<std::vector<Vertex>> simplices = to_vector(py_simplices.get(), to_vertices);
+        return from_levels(find_hierarchical_q_components(std::move(simplices), signal_check()));
+    });
+}
+
+PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                               PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
+        std::vector<WeightedEdge> edges = to_vector(py_edges.get(), to_weighted_edge);
+        const MaxQ max_q = to_max_q(py_max_q.get());
+        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, signal_check()));
+    });
+}
+
+PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                                         PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
+        const Adjacency graph = make_adjacency(to_vector(py_edges.get(), to_edge));
+        const MaxQ max_q = to_max_q(py_max_q.get());
+        return from_levels(find_all_q_connected_components(graph, max_q, signal_check()));
+    });
+}
+
+std::span<PyMethodDef> function_table() {
+    static std::array<PyMethodDef, 3> table{{
+        {"py_find_hierarchical_q_components", entry(py_find_hierarchical_q_components), METH_FASTCALL | METH_KEYWORDS,
+         "py_find_hierarchical_q_components(py_simplices)\n--\n\n"},
+        {"py_calculate_persistent_q_components", entry(py_calculate_persistent_q_components),
+         METH_FASTCALL | METH_KEYWORDS, "py_calculate_persistent_q_components(edges, max_q)\n--\n\n"},
+        {"py_find_hierarchical_q_components_within_graph", entry(py_find_hierarchical_q_components_within_graph),
+         METH_FASTCALL | METH_KEYWORDS, "py_find_hierarchical_q_components_within_graph(edges, max_q)\n--\n\n"},
+    }};
+    return table;
+}
+
+}  // namespace facetry::python

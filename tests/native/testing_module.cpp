@@ -1,0 +1,199 @@
+// facetry_testing: the binding runtime of facetry, with functions that fail on purpose so that every
+// failure path is exercised through the real call boundary. Built for the tests only, never installed.
+// It also carries facetry's three functions, so that Python code can raise this runtime's own
+// InternalFailure into a real conversion.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "failing_core.hpp"
+#include "pybindings/argument_matching.hpp"
+#include "pybindings/call_boundary.hpp"
+#include "pybindings/functions.hpp"
+#include "pybindings/internal_failure_type.hpp"
+#include "pybindings/module_functions.hpp"
+#include "pybindings/results.hpp"
+#include "pybindings/signal_check.hpp"
+
+namespace facetry::testing {
+
+namespace {
+
+using python::checked;
+using python::guarded_call;
+using python::ParameterDescription;
+using python::PythonError;
+using python::Ref;
+
+using Entry = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+template <std::size_t N>
+std::array<PyObject*, N> match(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
+                               PyObject* kwnames) {
+    std::array<PyObject*, N> slots{};
+    python::match_arguments(parameters, args, nargs, kwnames, slots);
+    return slots;
+}
+
+constexpr std::string_view kMessage[] = {"message"};
+constexpr std::string_view kCallable[] = {"callable"};
+constexpr std::string_view kTicks[] = {"ticks"};
+constexpr std::string_view kVectorcall[] = {"callable", "args", "kwnames"};
+
+constexpr ParameterDescription describe(std::string_view name, std::span<const std::string_view> parameters) {
+    return {name, {}, parameters, 0, parameters.size(), {}};
+}
+
+std::string text_of(PyObject* object) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(object, &size);
+    if (utf8 == nullptr) throw PythonError{};
+    return std::string(utf8, static_cast<std::size_t>(size));
+}
+
+PyObject* break_invariant(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&]() -> Ref {
+        const auto [message] = match<1>(describe("break_invariant", kMessage), args, nargs, kwnames);
+        testing::break_invariant(text_of(message));
+        return Ref::borrow(Py_None);
+    });
+}
+
+PyObject* throw_non_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&]() -> Ref {
+        match<0>(describe("throw_non_text", {}), args, nargs, kwnames);
+        testing::throw_non_text();
+    });
+}
+
+PyObject* throw_standard_exception(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&]() -> Ref {
+        const auto [message] = match<1>(describe("throw_standard_exception", kMessage), args, nargs, kwnames);
+        testing::throw_standard_exception(text_of(message));
+    });
+}
+
+PyObject* exhaust_memory(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&]() -> Ref {
+        match<0>(describe("exhaust_memory", {}), args, nargs, kwnames);
+        testing::exhaust_memory();
+    });
+}
+
+// Calls callable(); an exception it raises is fetched back like any failed C API call.
+PyObject* call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [callable] = match<1>(describe("call", kCallable), args, nargs, kwnames);
+        return checked(PyObject_CallObject(callable, nullptr));
+    });
+}
+
+// A C API failure that forgot to set an error.
+PyObject* fail_without_error(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&]() -> Ref {
+        match<0>(describe("fail_without_error", {}), args, nargs, kwnames);
+        throw PythonError{};
+    });
+}
+
+// The interpreter failing to create a result object.
+PyObject* fail_creating_object(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        match<0>(describe("fail_creating_object", {}), args, nargs, kwnames);
+        return python::created(PyErr_NoMemory());
+    });
+}
+
+PyObject* internal_failure_type(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        match<0>(describe("internal_failure_type", {}), args, nargs, kwnames);
+        PyObject* type = python::internal_failure_type();
+        if (type == nullptr) throw PythonError{};
+        return Ref::borrow(type);
+    });
+}
+
+// Ticks the signal check handed to the core up to `ticks` times; returns the count that ran.
+PyObject* tick(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [ticks] = match<1>(describe("tick", kTicks), args, nargs, kwnames);
+        const unsigned long long limit = PyLong_AsUnsignedLongLong(ticks);
+        if (PyErr_Occurred() != nullptr) throw PythonError{};
+        return python::int_from_unsigned(testing::tick(python::signal_check(), limit));
+    });
+}
+
+// match(a, /, b, c, d=None, *, e, f=None): the matched arguments as {name: value}.
+constexpr std::string_view kProbePositional[] = {"a", "b", "c", "d"};
+constexpr python::KeywordOnlyParameter kProbeKeywordOnly[] = {{"e", true}, {"f", false}};
+constexpr ParameterDescription kProbeParameters{"match", {}, kProbePositional, 1, 3, kProbeKeywordOnly};
+constexpr std::string_view kProbeNames[] = {"a", "b", "c", "d", "e", "f"};
+
+PyObject* match_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto slots = match<6>(kProbeParameters, args, nargs, kwnames);
+        Ref matched = checked(PyDict_New());
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i] == nullptr) continue;
+            python::checked_status(PyDict_SetItemString(matched.get(), kProbeNames[i].data(), slots[i]));
+        }
+        return matched;
+    });
+}
+
+// vectorcall(callable, args, kwnames): calls with the keyword names exactly as given, which need not be
+// str objects, unlike those Python's own call syntax produces.
+PyObject* vectorcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [callable, arguments, names] = match<3>(describe("vectorcall", kVectorcall), args, nargs, kwnames);
+        if (!PyTuple_Check(arguments) || !(names == Py_None || PyTuple_Check(names))) {
+            python::raise_error(PyExc_TypeError, "vectorcall(callable, tuple, tuple | None)");
+        }
+        PyObject* keyword_names = names == Py_None ? nullptr : names;
+        const Py_ssize_t keyword_count = keyword_names == nullptr ? 0 : PyTuple_GET_SIZE(keyword_names);
+        const Py_ssize_t positional = PyTuple_GET_SIZE(arguments) - keyword_count;
+        if (positional < 0) python::raise_error(PyExc_ValueError, "more keyword names than arguments");
+        return checked(PyObject_Vectorcall(callable, PySequence_Fast_ITEMS(arguments),
+                                           static_cast<std::size_t>(positional), keyword_names));
+    });
+}
+
+PyCFunction entry(Entry function) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(function));
+}
+
+constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
+
+std::array<PyMethodDef, 11> functions{{
+    {"break_invariant", entry(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
+    {"throw_non_text", entry(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
+    {"throw_standard_exception", entry(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
+    {"exhaust_memory", entry(exhaust_memory), kFlags, "exhaust_memory()\n--\n\n"},
+    {"call", entry(call), kFlags, "call(callable)\n--\n\n"},
+    {"fail_without_error", entry(fail_without_error), kFlags, "fail_without_error()\n--\n\n"},
+    {"fail_creating_object", entry(fail_creating_object), kFlags, "fail_creating_object()\n--\n\n"},
+    {"internal_failure_type", entry(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
+    {"tick", entry(tick), kFlags, "tick(ticks)\n--\n\n"},
+    {"match", entry(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
+    {"vectorcall", entry(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
+}};
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT, "facetry_testing", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+}  // namespace facetry::testing
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit_facetry_testing(void);
+
+PyMODINIT_FUNC PyInit_facetry_testing(void) {
+    using namespace facetry;
+    return python::guarded_call([] {
+        python::Ref module = python::checked(PyModule_Create2(&testing::module_definition, 1013));
+        for (PyMethodDef& definition : python::function_table()) python::add_function(module.get(), definition);
+        for (PyMethodDef& definition : testing::functions) python::add_function(module.get(), definition);
+        return module;
+    });
+}
