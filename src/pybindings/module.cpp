@@ -23,6 +23,11 @@ PyMODINIT_FUNC PyInit_facetry(void) {
     return guarded_call([] {
         if (created_module != nullptr) return Ref::borrow(created_module);
         Ref module = checked(PyModule_Create2(&module_definition, 1013));
+#if defined(PYPY_VERSION)
+        // PyPy takes an empty m_doc for none and leaves the module type's documentation showing.
+        const Ref empty = checked(PyUnicode_FromString(""));
+        checked_status(PyObject_SetAttrString(module.get(), "__doc__", empty.get()));
+#endif
         for (PyMethodDef& definition : function_table()) add_function(module.get(), definition);
         created_module = Ref::borrow(module.get()).release();
         return module;
