@@ -1,0 +1,402 @@
+"""Conversion of the arguments to native values: what is accepted, the errors, and their order.
+
+Messages are compared exactly where the module defines them; where the interpreter produces the error
+(negative or huge ints, objects without __index__ or __float__), only its type is, since CPython and
+PyPy word them differently.
+"""
+
+import math
+from collections import namedtuple
+
+import pytest
+
+import facetry
+
+hierarchical = facetry.py_find_hierarchical_q_components
+persistent = facetry.py_calculate_persistent_q_components
+within_graph = facetry.py_find_hierarchical_q_components_within_graph
+
+STR_MESSAGE = "'str' object cannot be converted to a vector of items"
+OUT_OF_RANGE = "out of range integral type conversion attempted"
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+    def __repr__(self):
+        return f"Index({self.value!r})"
+
+
+class Boom(Exception):
+    pass
+
+
+class RaisingIndex:
+    def __index__(self):
+        raise Boom("from __index__")
+
+
+class Int(int):
+    pass
+
+
+# Every place that takes an unsigned 32-bit integer, as a call that puts x there.
+INTEGER_PLACES = {
+    "simplex vertex": lambda x: hierarchical([[x]]),
+    "edge endpoint": lambda x: within_graph([(0, x)], None),
+    "weighted edge endpoint": lambda x: persistent([(x, 1, 0.5)], None),
+    "graph max_q": lambda x: within_graph([(0, 1)], x),
+    "persistence max_q": lambda x: persistent([(0, 1, 0.5)], x),
+}
+place = pytest.mark.parametrize("put", list(INTEGER_PLACES.values()), ids=list(INTEGER_PLACES))
+
+
+@place
+@pytest.mark.parametrize(
+    "value", [0, 1, 2**32 - 1, True, False, Int(7), Index(5), Index(2**32 - 1)], ids=repr
+)
+def test_integers_accepted(put, value):
+    put(value)
+
+
+def test_integer_values_arrive_unchanged():
+    assert hierarchical([[True, 1]]) == [[{0}]]  # True is the vertex 1
+    assert within_graph([(Index(2**32 - 1), Int(3))], None) == [[{3, 2**32 - 1}], [{3, 2**32 - 1}]]
+
+
+@place
+@pytest.mark.parametrize(
+    "value, error, message",
+    [
+        (2**32, OverflowError, OUT_OF_RANGE),
+        (2**64 - 1, OverflowError, OUT_OF_RANGE),  # fits in 64 bits, not in 32
+        (Index(2**32), OverflowError, OUT_OF_RANGE),
+        (2**64, OverflowError, None),
+        (-1, OverflowError, None),
+        (Index(-1), OverflowError, None),
+        (-(2**70), OverflowError, None),
+        (3.0, TypeError, None),
+        ("1", TypeError, None),
+        (b"1", TypeError, None),
+    ],
+    ids=repr,
+)
+def test_integers_rejected(put, value, error, message):
+    with pytest.raises(error) as raised:
+        put(value)
+    if message is not None:
+        assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("put", [INTEGER_PLACES["simplex vertex"], INTEGER_PLACES["edge endpoint"]])
+def test_none_is_not_a_vertex(put):
+    with pytest.raises(TypeError):
+        put(None)
+
+
+@place
+def test_errors_from_index_pass_through(put):
+    with pytest.raises(Boom, match="from __index__"):
+        put(RaisingIndex())
+
+
+def test_max_q_none_is_no_bound_and_zero_is_a_value():
+    triangle = [(1, 2), (2, 3), (1, 3)]
+    assert len(within_graph(triangle, None)) == 3
+    [level] = within_graph(triangle, 0)  # counts as 1: single vertices only
+    assert sorted(map(sorted, level)) == [[1], [2], [3]]
+
+
+class Float:
+    def __repr__(self):
+        return "Float()"
+
+    def __float__(self):
+        return 0.5
+
+
+class RaisingFloat:
+    def __float__(self):
+        raise Boom("from __float__")
+
+
+class FloatSubclass(float):
+    pass
+
+
+class FloatAndIndex:
+    """__float__ decides whenever it exists, even if it fails."""
+
+    def __float__(self):
+        raise TypeError("from __float__")
+
+    def __index__(self):
+        return 1
+
+
+def weight_of(weight):
+    """The weight of the single edge 0-1, as the births and deaths of its components show it."""
+    records = persistent([(0, 1, weight)], None)
+    times = {time for _, birth, death in records for time in (birth, death)}
+    assert len(times) == 1 and all(type(t) is float for t in times)
+    return times.pop()
+
+
+@pytest.mark.parametrize(
+    "weight, expected",
+    [
+        (0.25, 0.25),
+        (-1.0, -1.0),  # the value the C API uses to signal errors, valid here
+        (3, 3.0),
+        (True, 1.0),
+        (2**60, float(2**60)),
+        (Index(7), 7.0),
+        (Float(), 0.5),
+        (FloatSubclass(1.5), 1.5),
+    ],
+    ids=repr,
+)
+def test_weights_accepted(weight, expected):
+    assert weight_of(weight) == expected
+
+
+@pytest.mark.parametrize("weight", [math.nan, math.inf, -math.inf], ids=repr)
+def test_non_finite_weights_accepted_and_dropped(weight):
+    assert persistent([(0, 1, weight)], 2) == []
+
+
+@pytest.mark.parametrize(
+    "weight, error",
+    [("0.5", TypeError), (None, TypeError), (2**1024, OverflowError), (Index(2**1024), OverflowError)],
+    ids=repr,
+)
+def test_weights_rejected(weight, error):
+    with pytest.raises(error):
+        persistent([(0, 1, weight)], None)
+
+
+@pytest.mark.parametrize("weight, error", [(RaisingFloat(), Boom), (FloatAndIndex(), TypeError)], ids=repr)
+def test_errors_from_float_pass_through(weight, error):
+    with pytest.raises(error, match="from __float__"):
+        persistent([(0, 1, weight)], None)
+
+
+class Outer:
+    class Inner:
+        pass
+
+
+class BrokenNameMeta(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            raise Boom("no name")
+        return super().__getattribute__(name)
+
+
+class Nameless(metaclass=BrokenNameMeta):
+    pass
+
+
+# Every place that takes a sequence, as a call that puts x there.
+SEQUENCE_PLACES = {
+    "simplices": lambda x: hierarchical(x),
+    "simplex": lambda x: hierarchical([[1], x]),
+    "graph edges": lambda x: within_graph(x, None),
+    "weighted edges": lambda x: persistent(x, None),
+}
+sequence_place = pytest.mark.parametrize("put", list(SEQUENCE_PLACES.values()), ids=list(SEQUENCE_PLACES))
+
+
+@sequence_place
+@pytest.mark.parametrize("value", ["", "abc", type("Text", (str,), {})("12")], ids=repr)
+def test_str_is_not_a_sequence_here(put, value):
+    with pytest.raises(TypeError) as raised:
+        put(value)
+    assert str(raised.value) == STR_MESSAGE
+
+
+@sequence_place
+@pytest.mark.parametrize(
+    "value, type_name",
+    [
+        ({1, 2}, "set"),
+        (frozenset(), "frozenset"),
+        ({1: 2}, "dict"),
+        ((i for i in range(2)), "generator"),
+        (iter([1]), type(iter([1])).__qualname__),  # named differently by PyPy
+        (5, "int"),
+        (None, "NoneType"),
+        (Outer.Inner(), "Outer.Inner"),
+        (Nameless(), "<failed to extract type name>"),
+    ],
+    ids=lambda v: type(v).__name__,
+)
+def test_non_sequences_rejected(put, value, type_name):
+    with pytest.raises(TypeError) as raised:
+        put(value)
+    assert str(raised.value) == f"'{type_name}' object cannot be converted to 'Sequence'"
+
+
+class Sequence:
+    """A sequence by the C API's check: it has __len__ and __getitem__."""
+
+    def __init__(self, items, length=None):
+        self.items = list(items)
+        self.length = len(self.items) if length is None else length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+class RaisingLength(Sequence):
+    def __len__(self):
+        raise Boom("from __len__")
+
+
+class RaisingIter(Sequence):
+    def __iter__(self):
+        raise Boom("from __iter__")
+
+
+class FailingHalfway(Sequence):
+    def __iter__(self):
+        yield from self.items[:1]
+        raise Boom("halfway")
+
+
+def test_sequence_kinds_accepted():
+    levels = hierarchical(([1, 2], (2, 3), range(3, 5), b"\x04\x05", Sequence([5])))
+    assert levels[0] == [{0, 1, 2, 3, 4}]
+    assert sorted(map(sorted, levels[1])) == [[0], [1], [2], [3]]
+    assert hierarchical(range(0)) == []
+    assert within_graph(((1, 2),), None) == within_graph(Sequence([(1, 2)]), None)
+    assert persistent(((1, 2, 0.5),), None) == persistent(Sequence([(1, 2, 0.5)]), None)
+
+
+@pytest.mark.parametrize(
+    "simplices",
+    [
+        RaisingLength([[1, 2]]),  # the length is only a hint: its errors are dropped
+        Sequence([[1, 2]], length=0),
+        Sequence([[1, 2]], length=2**60),  # claiming more items reserves no more memory
+        [Sequence([1, 2], length=2**60)],
+    ],
+    ids=["__len__ raises", "__len__ too small", "__len__ huge", "inner __len__ huge"],
+)
+def test_length_is_only_a_hint(simplices):
+    assert hierarchical(simplices) == [[{0}], [{0}]]
+
+
+@pytest.mark.parametrize(
+    "put",
+    [
+        lambda x: hierarchical(x),
+        lambda x: hierarchical([x]),
+        lambda x: within_graph(x, None),
+        lambda x: persistent(x, 2),
+    ],
+    ids=["simplices", "simplex", "graph edges", "weighted edges"],
+)
+@pytest.mark.parametrize("sequence, message", [(RaisingIter([]), "from __iter__"), (FailingHalfway([]), "halfway")])
+def test_errors_from_iteration_pass_through(put, sequence, message):
+    with pytest.raises(Boom, match=message):
+        put(sequence)
+
+
+Pair = namedtuple("Pair", "u v")
+Triple = namedtuple("Triple", "u v weight")
+
+
+def test_tuple_subclasses_accepted():
+    assert within_graph([Pair(1, 2)], None) == within_graph([(1, 2)], None)
+    assert persistent([Triple(1, 2, 0.5)], None) == persistent([(1, 2, 0.5)], None)
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: within_graph([[1, 2]], None), TypeError, "'list' object cannot be converted to 'PyTuple'"),
+        (lambda: within_graph([range(2)], None), TypeError, "'range' object cannot be converted to 'PyTuple'"),
+        (lambda: within_graph([5], None), TypeError, "'int' object cannot be converted to 'PyTuple'"),
+        (lambda: within_graph(["ab"], None), TypeError, "'str' object cannot be converted to 'PyTuple'"),
+        (lambda: within_graph([(1, 2, 3)], None), ValueError, "expected tuple of length 2, but got tuple of length 3"),
+        (lambda: within_graph([(1,)], None), ValueError, "expected tuple of length 2, but got tuple of length 1"),
+        (lambda: within_graph([()], None), ValueError, "expected tuple of length 2, but got tuple of length 0"),
+        (lambda: persistent([[1, 2, 0.5]], None), TypeError, "'list' object cannot be converted to 'PyTuple'"),
+        (lambda: persistent([(1, 2)], None), ValueError, "expected tuple of length 3, but got tuple of length 2"),
+        (lambda: persistent([Pair(1, 2)], None), ValueError, "expected tuple of length 3, but got tuple of length 2"),
+        (lambda: persistent([(1, 2, 3, 4)], 1), ValueError, "expected tuple of length 3, but got tuple of length 4"),
+    ],
+)
+def test_edges_must_be_tuples_of_the_right_length(call, error, message):
+    with pytest.raises(error) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+class Recording:
+    """An index that notes whether anything asked for it."""
+
+    def __init__(self, value=1):
+        self.value = value
+        self.asked = 0
+
+    def __index__(self):
+        self.asked += 1
+        return self.value
+
+
+# The first failure wins: items in iteration order, tuple fields in index order, edges before max_q.
+FIRST_FAILURE = [
+    (lambda: hierarchical([[1], "ab", [-1]]), TypeError, STR_MESSAGE),
+    (lambda: hierarchical([[-1], "ab"]), OverflowError, None),
+    (lambda: hierarchical([None, [-1]]), TypeError, "'NoneType' object cannot be converted to 'Sequence'"),
+    (lambda: hierarchical([[1, 2**32, -1]]), OverflowError, OUT_OF_RANGE),
+    (lambda: within_graph([(2**32, "x")], None), OverflowError, OUT_OF_RANGE),
+    (lambda: within_graph([("x", 2**32)], None), TypeError, None),
+    (lambda: within_graph([(1, 2), [1, 2], (1, 2, 3)], None), TypeError, "'list' object cannot be converted to 'PyTuple'"),
+    (lambda: persistent([(1, 2**32, "x")], None), OverflowError, OUT_OF_RANGE),
+    (lambda: persistent([(1, 2, "x"), (2**32, 1, 0.5)], None), TypeError, None),
+    (lambda: persistent(5, "x"), TypeError, "'int' object cannot be converted to 'Sequence'"),
+    (lambda: persistent("abc", 1), TypeError, STR_MESSAGE),
+    (lambda: persistent([(1, 2)], -1), ValueError, "expected tuple of length 3, but got tuple of length 2"),
+    (lambda: within_graph("abc", -1), TypeError, STR_MESSAGE),
+    (lambda: within_graph([(1, -1)], 2**32), OverflowError, None),
+    (lambda: within_graph([(1, 2)], 2**32), OverflowError, OUT_OF_RANGE),
+    # max_q is converted even when there is nothing to compute
+    (lambda: persistent([], -1), OverflowError, None),
+    (lambda: persistent([], "x"), TypeError, None),
+    (lambda: within_graph([], -1), OverflowError, None),
+    (lambda: within_graph((), 1.5), TypeError, None),
+]
+
+
+@pytest.mark.parametrize("call, error, message", FIRST_FAILURE)
+def test_first_failure_is_reported(call, error, message):
+    with pytest.raises(error) as raised:
+        call()
+    if message is not None:
+        assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("function", [within_graph, persistent], ids=["graph", "persistence"])
+def test_max_q_is_read_only_after_the_edges_converted(function):
+    max_q = Recording()
+    with pytest.raises(TypeError):
+        function([5], max_q)
+    assert max_q.asked == 0
+    function([], max_q)
+    assert max_q.asked == 1
+
+
+def test_conversion_errors_name_no_parameter():
+    with pytest.raises(TypeError) as raised:
+        hierarchical(py_simplices=None)
+    assert str(raised.value) == "'NoneType' object cannot be converted to 'Sequence'"
