@@ -28,7 +28,15 @@ struct CliqueManager {
     std::optional<CliqueId> find(std::span<const Vertex> clique) const;
 
 private:
-    std::vector<CliqueId> slots_;  // open addressing over ids, power-of-two capacity
+    // A slot packs a clique id (low half) with the high half of its hash, so a probe compares the
+    // stored vertices only when the tags agree.
+    static constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+
+    // The slot holding `clique`, or the empty slot that ends its probe run.
+    std::size_t probe(std::span<const Vertex> clique, std::uint64_t hash) const;
+    void grow_table();
+
+    std::vector<std::uint64_t> slots_;  // open addressing, power-of-two capacity, load at most 1/2
 };
 
 // Calls visit(std::span<const Vertex>) for every k-subset of `elements` (ascending), in lexicographic

@@ -1,0 +1,71 @@
+#include "graph_q_components/clique_enumeration.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace facetry {
+
+namespace {
+
+// Keeps the entries of `candidates` that also occur in the ascending `row`, writing them to `kept`.
+void intersect(const std::vector<std::uint32_t>& candidates, std::span<const std::uint32_t> row,
+               std::vector<std::uint32_t>& kept) {
+    kept.clear();
+    auto r = std::lower_bound(row.begin(), row.end(), candidates.front());
+    for (auto c = candidates.begin(); c != candidates.end() && r != row.end();) {
+        if (*c < *r) {
+            ++c;
+        } else if (*r < *c) {
+            ++r;
+        } else {
+            kept.push_back(*c);
+            ++c;
+            ++r;
+        }
+    }
+}
+
+}  // namespace
+
+std::uint32_t enumerate_cliques(const Adjacency& graph, std::uint32_t max_clique_size,
+                                CliqueManager& registry, const Interrupt& interrupt) {
+    const std::uint32_t n = graph.vertex_count();
+    if (n == 0 || max_clique_size == 0) return 0;
+
+    for (Vertex v = 0; v < n; ++v) registry.add_clique(std::span<const Vertex>(&v, 1));
+    std::uint32_t top = 1;
+
+    std::vector<Vertex> base;
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> kept;
+    // 64-bit so that a bound of 2^32 - 1 cannot wrap; the loop ends at the first empty size anyway.
+    for (std::uint64_t s = 2; s <= max_clique_size; ++s) {
+        const std::size_t base_count = registry.ids_of_size(s - 1).size();
+        if (base_count == 0) break;
+        for (std::size_t i = 0; i < base_count; ++i) {
+            interrupt.tick();
+            // Copied out: registering extensions grows the pool and moves what a span would see.
+            const std::span<const Vertex> stored = registry.clique(registry.ids_by_size[s - 1][i]);
+            base.assign(stored.begin(), stored.end());
+
+            // Extensions only by vertices above the largest one, so each clique is grown from its
+            // own prefix and from nothing else.
+            const std::span<const std::uint32_t> first_row = graph.neighbours_of(base.front());
+            candidates.assign(std::upper_bound(first_row.begin(), first_row.end(), base.back()), first_row.end());
+            for (std::size_t j = 1; j < base.size() && !candidates.empty(); ++j) {
+                intersect(candidates, graph.neighbours_of(base[j]), kept);
+                candidates.swap(kept);
+            }
+            for (const std::uint32_t u : candidates) {
+                base.push_back(u);
+                registry.add_clique(base);
+                base.pop_back();
+            }
+        }
+        if (registry.ids_of_size(s).empty()) break;
+        top = static_cast<std::uint32_t>(s);
+    }
+    return top;
+}
+
+}  // namespace facetry

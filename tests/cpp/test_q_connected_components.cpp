@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "graph_q_components/q_connected_components.hpp"
+
+namespace facetry {
+namespace {
+
+using Level = std::vector<std::vector<Vertex>>;
+
+// The order of components within a level is free; compare levels as sorted lists.
+ComponentLevels sorted(ComponentLevels levels) {
+    for (Level& level : levels) std::sort(level.begin(), level.end());
+    return levels;
+}
+
+Adjacency with_isolated(std::vector<Edge> edges, std::vector<Vertex> isolated) {
+    // Adds vertices without neighbours, which no edge list can produce.
+    const Adjacency linked = make_adjacency(edges);
+    Adjacency graph;
+    graph.vertices = linked.vertices;
+    graph.vertices.insert(graph.vertices.end(), isolated.begin(), isolated.end());
+    std::sort(graph.vertices.begin(), graph.vertices.end());
+    graph.offsets.push_back(0);
+    for (const Vertex label : graph.vertices) {
+        const auto at = std::lower_bound(linked.vertices.begin(), linked.vertices.end(), label);
+        if (at != linked.vertices.end() && *at == label) {
+            for (const std::uint32_t y : linked.neighbours_of(static_cast<std::uint32_t>(at - linked.vertices.begin()))) {
+                const Vertex neighbour = linked.vertices[y];
+                graph.neighbours.push_back(static_cast<std::uint32_t>(
+                    std::lower_bound(graph.vertices.begin(), graph.vertices.end(), neighbour) - graph.vertices.begin()));
+            }
+        }
+        graph.offsets.push_back(static_cast<std::uint32_t>(graph.neighbours.size()));
+    }
+    return graph;
+}
+
+struct ComponentsCase {
+    std::string name;
+    Adjacency graph;
+    MaxQ max_q;
+    ComponentLevels expected;  // levels by q, components sorted
+};
+
+class FindAllQConnectedComponents : public testing::TestWithParam<ComponentsCase> {};
+
+TEST_P(FindAllQConnectedComponents, ComponentsOfEveryLevel) {
+    const ComponentsCase& c = GetParam();
+    EXPECT_EQ(sorted(find_all_q_connected_components(c.graph, c.max_q)), c.expected);
+}
+
+constexpr std::uint32_t kHuge = std::numeric_limits<std::uint32_t>::max();
+const std::vector<Edge> kTriangleAndTail{{1, 2}, {2, 3}, {1, 3}, {3, 4}};
+const std::vector<Edge> kTriangle{{1, 2}, {2, 3}, {1, 3}};
+const std::vector<Edge> kComplete4{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+const ComponentLevels kTriangleLevels{{{1, 2, 3}}, {{1, 2, 3}}, {{1, 2, 3}}};
+const ComponentLevels kTriangleAndTailLevels{{{1, 2, 3, 4}}, {{1, 2, 3}, {3, 4}}, {{1, 2, 3}}};
+
+std::vector<Edge> complete(Vertex n) {
+    std::vector<Edge> edges;
+    for (Vertex a = 1; a <= n; ++a) {
+        for (Vertex b = a + 1; b <= n; ++b) edges.push_back({a, b});
+    }
+    return edges;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindAllQConnectedComponents,
+    testing::Values(
+        ComponentsCase{"Empty", make_adjacency({}), std::nullopt, {}},
+        ComponentsCase{"EmptyMaxQZero", make_adjacency({}), 0, {}},
+        ComponentsCase{"EmptyMaxQFive", make_adjacency({}), 5, {}},
+        ComponentsCase{"IsolatedVertex", with_isolated({}, {7}), std::nullopt, {{{7}}}},
+        ComponentsCase{"SelfLoopOnly", make_adjacency(std::vector<Edge>{{7, 7}}), std::nullopt, {{{7}}}},
+        ComponentsCase{"OneEdge", make_adjacency(std::vector<Edge>{{1, 2}}), std::nullopt, {{{1, 2}}, {{1, 2}}}},
+        ComponentsCase{"Path", make_adjacency(std::vector<Edge>{{1, 2}, {2, 3}}), std::nullopt,
+                       {{{1, 2, 3}}, {{1, 2}, {2, 3}}}},
+        ComponentsCase{"TriangleAndTail", make_adjacency(kTriangleAndTail), std::nullopt, kTriangleAndTailLevels},
+        ComponentsCase{"TrianglesSharingAVertex",
+                       make_adjacency(std::vector<Edge>{{1, 2}, {2, 3}, {1, 3}, {3, 4}, {4, 5}, {3, 5}}), std::nullopt,
+                       {{{1, 2, 3, 4, 5}}, {{1, 2, 3}, {3, 4, 5}}, {{1, 2, 3}, {3, 4, 5}}}},
+        ComponentsCase{"TriangleMaxQTwo", make_adjacency(kTriangle), 2, {{{1, 2, 3}}, {{1, 2}, {1, 3}, {2, 3}}}},
+        ComponentsCase{"TriangleMaxQThree", make_adjacency(kTriangle), 3, kTriangleLevels},
+        ComponentsCase{"TriangleMaxQLarge", make_adjacency(kTriangle), 100, kTriangleLevels},
+        ComponentsCase{"TriangleMaxQHuge", make_adjacency(kTriangle), kHuge, kTriangleLevels},
+        ComponentsCase{"MaxQZeroKeepsVerticesApart", make_adjacency(kTriangleAndTail), 0, {{{1}, {2}, {3}, {4}}}},
+        ComponentsCase{"MaxQOneKeepsVerticesApart", make_adjacency(kTriangleAndTail), 1, {{{1}, {2}, {3}, {4}}}},
+        ComponentsCase{"IsolatedVertexBesideEdges", with_isolated(kTriangleAndTail, {9}), std::nullopt,
+                       {{{1, 2, 3, 4}, {9}}, {{1, 2, 3}, {3, 4}}, {{1, 2, 3}}}},
+        ComponentsCase{"RepeatsAndSelfLoopsChangeNothing",
+                       make_adjacency(std::vector<Edge>{{1, 2}, {2, 3}, {3, 1}, {2, 1}, {3, 3}, {3, 4}, {4, 3}, {1, 1}}),
+                       std::nullopt, kTriangleAndTailLevels},
+        ComponentsCase{"SparseLabels", make_adjacency(std::vector<Edge>{{5, 900}}), std::nullopt, {{{5, 900}}, {{5, 900}}}},
+        ComponentsCase{"Complete4", make_adjacency(kComplete4), std::nullopt,
+                       {{{1, 2, 3, 4}}, {{1, 2, 3, 4}}, {{1, 2, 3, 4}}, {{1, 2, 3, 4}}}},
+        // A bound below the largest clique: the top level lists every bounded clique on its own,
+        // the levels below are as without the bound.
+        ComponentsCase{"Complete5MaxQThree", make_adjacency(complete(5)), 3,
+                       {{{1, 2, 3, 4, 5}},
+                        {{1, 2, 3, 4, 5}},
+                        {{1, 2, 3}, {1, 2, 4}, {1, 2, 5}, {1, 3, 4}, {1, 3, 5},
+                         {1, 4, 5}, {2, 3, 4}, {2, 3, 5}, {2, 4, 5}, {3, 4, 5}}}},
+        // Two tetrahedra sharing a triangle are 2-near; a third one touching them only in an edge is not.
+        ComponentsCase{"TetrahedraChain",
+                       make_adjacency(std::vector<Edge>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4},
+                                                        {2, 5}, {3, 5}, {4, 5},
+                                                        {4, 6}, {4, 7}, {5, 6}, {5, 7}, {6, 7}}),
+                       std::nullopt,
+                       {{{1, 2, 3, 4, 5, 6, 7}},
+                        {{1, 2, 3, 4, 5, 6, 7}},
+                        {{1, 2, 3, 4, 5}, {4, 5, 6, 7}},
+                        {{1, 2, 3, 4}, {2, 3, 4, 5}, {4, 5, 6, 7}}}}),
+    [](const testing::TestParamInfo<ComponentsCase>& param_info) { return param_info.param.name; });
+
+// From the definitions alone: the simplices are the cliques with at most K vertices; at level q
+// those with at least q + 1 vertices take part, and two are q-near when they share q + 1 vertices.
+ComponentLevels brute_force(std::uint32_t n, const std::vector<std::vector<bool>>& adjacent,
+                            const std::vector<Vertex>& labels, std::uint32_t bound) {
+    std::vector<std::uint32_t> cliques;  // bit masks
+    for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
+        if (static_cast<std::uint32_t>(std::popcount(mask)) > bound) continue;
+        bool clique = true;
+        for (std::uint32_t a = 0; a < n && clique; ++a) {
+            for (std::uint32_t b = a + 1; b < n && clique; ++b) {
+                clique = !((mask >> a & 1) && (mask >> b & 1)) || adjacent[a][b];
+            }
+        }
+        if (clique) cliques.push_back(mask);
+    }
+    int top = 0;
+    for (const std::uint32_t c : cliques) top = std::max(top, std::popcount(c));
+
+    ComponentLevels levels(static_cast<std::size_t>(top));
+    for (int q = 0; q < top; ++q) {
+        std::vector<std::uint32_t> taking_part;
+        for (const std::uint32_t c : cliques) {
+            if (std::popcount(c) >= q + 1) taking_part.push_back(c);
+        }
+        std::vector<std::size_t> label(taking_part.size());
+        std::iota(label.begin(), label.end(), std::size_t{0});
+        for (bool changed = true; changed;) {  // propagate the smallest label along q-nearness
+            changed = false;
+            for (std::size_t i = 0; i < taking_part.size(); ++i) {
+                for (std::size_t j = 0; j < taking_part.size(); ++j) {
+                    if (std::popcount(taking_part[i] & taking_part[j]) >= q + 1 && label[j] < label[i]) {
+                        label[i] = label[j];
+                        changed = true;
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < taking_part.size(); ++i) {
+            if (label[i] != i) continue;
+            std::uint32_t covered = 0;
+            for (std::size_t j = 0; j < taking_part.size(); ++j) {
+                if (label[j] == i) covered |= taking_part[j];
+            }
+            std::vector<Vertex>& component = levels[static_cast<std::size_t>(q)].emplace_back();
+            for (std::uint32_t v = 0; v < n; ++v) {
+                if (covered >> v & 1) component.push_back(labels[v]);
+            }
+            std::sort(component.begin(), component.end());
+        }
+    }
+    return sorted(levels);
+}
+
+TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
+    std::mt19937 rng(99);
+    const MaxQ bounds[] = {std::nullopt, 0, 1, 2, 3, 4, 5};
+    for (int round = 0; round < 300; ++round) {
+        const std::uint32_t n = 1 + static_cast<std::uint32_t>(round % 9);
+        std::bernoulli_distribution coin(0.3 + 0.65 * (round % 5) / 4.0);
+        std::vector<Vertex> labels(n);
+        for (std::uint32_t v = 0; v < n; ++v) labels[v] = 1000 * (n - v);  // descending: dense order differs
+        std::vector<std::vector<bool>> adjacent(n, std::vector<bool>(n, false));
+        std::vector<Edge> edges;
+        for (std::uint32_t v = 0; v < n; ++v) edges.push_back({labels[v], labels[v]});
+        for (std::uint32_t a = 0; a < n; ++a) {
+            for (std::uint32_t b = a + 1; b < n; ++b) {
+                if (coin(rng)) {
+                    adjacent[a][b] = adjacent[b][a] = true;
+                    edges.push_back({labels[a], labels[b]});
+                }
+            }
+        }
+        const MaxQ max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
+        const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
+        ASSERT_EQ(sorted(find_all_q_connected_components(make_adjacency(edges), max_q)),
+                  brute_force(n, adjacent, labels, bound))
+            << "round " << round;
+    }
+}
+
+TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
+    const Adjacency graph = make_adjacency(complete(16));
+    int checks = 0;
+    const Interrupt interrupt([&] {
+        if (++checks == 5) throw std::runtime_error("stop");
+    });
+    EXPECT_THROW(find_all_q_connected_components(graph, std::nullopt, interrupt), std::runtime_error);
+    EXPECT_EQ(checks, 5);
+}
+
+}  // namespace
+}  // namespace facetry
