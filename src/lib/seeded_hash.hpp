@@ -18,8 +18,9 @@ inline std::uint64_t process_hash_seed() {
 }
 
 inline std::uint64_t hash_mix(std::uint64_t a, std::uint64_t b) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(a ^ 0xa0761d6478bd642full) *
-                                      (b ^ 0xe7037ed1a0b428dbull);
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = static_cast<Wide>(a ^ 0xa0761d6478bd642full) *
+                         (b ^ 0xe7037ed1a0b428dbull);
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 

@@ -1,0 +1,88 @@
+// The complex kept up to date edge by edge must hold, after every edge, exactly the components that a
+// recomputation of the whole graph finds; the reported changes are replayed on a multiset of keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/growing_clique_complex.hpp"
+#include "graph_q_components/q_connected_components.hpp"
+
+namespace facetry {
+namespace {
+
+using KeyCounts = std::map<std::pair<Level, std::vector<std::uint32_t>>, int>;
+
+KeyCounts recomputed(const std::vector<Edge>& edges, MaxQ max_q) {
+    KeyCounts counts;
+    const ComponentLevels levels = find_all_q_connected_components(make_adjacency(edges), max_q);
+    for (std::size_t q = 0; q < levels.size(); ++q) {
+        for (const auto& component : levels[q]) ++counts[{static_cast<Level>(q), component}];
+    }
+    return counts;
+}
+
+void replay(const ComponentChanges& changes, KeyCounts& counts) {
+    for (const ComponentKey& key : changes.vanished) {
+        auto it = counts.find({key.q, key.vertices});
+        ASSERT_NE(it, counts.end()) << "a vanished component was not present";
+        if (--it->second == 0) counts.erase(it);
+    }
+    for (const ComponentKey& key : changes.appeared) ++counts[{key.q, key.vertices}];
+}
+
+TEST(GrowingCliqueComplex, MatchesRecomputationAfterEveryEdge) {
+    std::mt19937 engine(20261220);
+    auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::uint32_t n = 1 + random() % 8;
+        const std::uint32_t edge_count = random() % 24;
+        const MaxQ max_q = random() % 3 == 0 ? MaxQ{} : MaxQ{random() % 6};
+        GrowingCliqueComplex complex(n, max_q);
+        ComponentChanges changes;
+        KeyCounts replayed;
+        std::vector<Edge> edges;
+        for (std::uint32_t i = 0; i < edge_count; ++i) {
+            const Edge edge{random() % n, random() % n};
+            edges.push_back(edge);
+            complex.add_edge(edge.u, edge.v, changes);
+            replay(changes, replayed);
+            ASSERT_EQ(replayed, recomputed(edges, max_q)) << "trial " << trial << ", edge " << i;
+        }
+    }
+}
+
+TEST(GrowingCliqueComplex, RepeatedEdgeChangesNothing) {
+    GrowingCliqueComplex complex(3, MaxQ{});
+    ComponentChanges changes;
+    complex.add_edge(0, 1, changes);
+    EXPECT_FALSE(changes.appeared.empty());
+    for (const auto& [u, v] : {std::pair{0u, 1u}, std::pair{1u, 0u}, std::pair{1u, 1u}}) {
+        complex.add_edge(u, v, changes);
+        EXPECT_TRUE(changes.vanished.empty());
+        EXPECT_TRUE(changes.appeared.empty());
+    }
+}
+
+TEST(GrowingCliqueComplex, ClosingATriangleMergesAndGrows) {
+    GrowingCliqueComplex complex(3, MaxQ{});
+    ComponentChanges changes;
+    complex.add_edge(0, 1, changes);
+    complex.add_edge(1, 2, changes);
+    complex.add_edge(0, 2, changes);
+    // {0, 2} joins {0} and {2}, already one component: level 0 keeps its key.
+    auto has = [](const std::vector<ComponentKey>& keys, Level q, std::vector<std::uint32_t> v) {
+        return std::find(keys.begin(), keys.end(), ComponentKey{q, v}) != keys.end();
+    };
+    EXPECT_FALSE(has(changes.vanished, 0, {0, 1, 2}));
+    EXPECT_TRUE(has(changes.vanished, 1, {0, 1}));
+    EXPECT_TRUE(has(changes.vanished, 1, {1, 2}));
+    EXPECT_TRUE(has(changes.appeared, 1, {0, 1, 2}));
+    EXPECT_TRUE(has(changes.appeared, 2, {0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace facetry
