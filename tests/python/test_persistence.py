@@ -178,7 +178,16 @@ weights = st.one_of(
     st.integers(-3, 3),
     st.floats(width=64),
 )
-weighted_edges = st.lists(st.tuples(vertices, vertices, weights), max_size=9)
+sparse_edges = st.lists(st.tuples(vertices, vertices, weights), max_size=9)
+# Nearly complete graphs on few vertices: many cliques appear and merge as the edges arrive.
+dense_edges = st.lists(
+    st.tuples(st.sampled_from(list(itertools.combinations(range(6), 2))), weights).map(
+        lambda e: (*e[0], e[1])
+    ),
+    min_size=6,
+    max_size=16,
+)
+weighted_edges = st.one_of(sparse_edges, dense_edges)
 bounds = st.one_of(st.none(), st.integers(0, 4), st.just(BIG))
 
 
