@@ -3,6 +3,8 @@
 // Everything the body owned has been released by the time the error reaches the caller.
 #pragma once
 
+#include <cassert>
+
 #include "pybindings/py_ref.hpp"
 #include "pybindings/python_error.hpp"
 
@@ -18,6 +20,7 @@ PyObject* guarded_call(Body&& body) noexcept {
     try {
         Ref result = body();
         if (!result) throw PythonError{};
+        assert(PyErr_Occurred() == nullptr && "a result comes with no pending error");
         return result.release();
     } catch (...) {
         return raise_current_failure();

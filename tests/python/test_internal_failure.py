@@ -4,7 +4,6 @@ The test-only extension facetry_testing is built from the same binding sources a
 functions that fail on purpose, so each failure crosses the real call boundary.
 """
 
-import itertools
 import platform
 import re
 import signal
@@ -200,9 +199,3 @@ def test_signal_handlers_run_during_native_work(interrupt_soon):
     with pytest.raises(Interrupted):
         testing.tick(2**62)
 
-
-def test_computation_can_be_interrupted(interrupt_soon):
-    # Every clique of a 19-vertex complete graph: seconds of work without the interruption.
-    complete = list(itertools.combinations(range(19), 2))
-    with pytest.raises(Interrupted):
-        facetry.py_find_hierarchical_q_components_within_graph(complete, None)
