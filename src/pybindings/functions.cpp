@@ -13,6 +13,7 @@
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/conversions.hpp"
+#include "pybindings/module_functions.hpp"
 #include "pybindings/results.hpp"
 #include "pybindings/signal_check.hpp"
 
@@ -38,11 +39,6 @@ std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* con
     std::array<Ref, N> arguments;
     for (std::size_t i = 0; i < N; ++i) arguments[i] = Ref::borrow(slots[i]);
     return arguments;
-}
-
-PyCFunction entry(PyObject* (*function)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)) {
-    // METH_FASTCALL | METH_KEYWORDS functions are stored as PyCFunction and called with their real type.
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(function));
 }
 
 }  // namespace
@@ -77,13 +73,14 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
 }
 
 std::span<PyMethodDef> function_table() {
+    constexpr int flags = METH_FASTCALL | METH_KEYWORDS;
     static std::array<PyMethodDef, 3> table{{
-        {"py_find_hierarchical_q_components", entry(py_find_hierarchical_q_components), METH_FASTCALL | METH_KEYWORDS,
+        {"py_find_hierarchical_q_components", as_method(py_find_hierarchical_q_components), flags,
          "py_find_hierarchical_q_components(py_simplices)\n--\n\n"},
-        {"py_calculate_persistent_q_components", entry(py_calculate_persistent_q_components),
-         METH_FASTCALL | METH_KEYWORDS, "py_calculate_persistent_q_components(edges, max_q)\n--\n\n"},
-        {"py_find_hierarchical_q_components_within_graph", entry(py_find_hierarchical_q_components_within_graph),
-         METH_FASTCALL | METH_KEYWORDS, "py_find_hierarchical_q_components_within_graph(edges, max_q)\n--\n\n"},
+        {"py_calculate_persistent_q_components", as_method(py_calculate_persistent_q_components), flags,
+         "py_calculate_persistent_q_components(edges, max_q)\n--\n\n"},
+        {"py_find_hierarchical_q_components_within_graph", as_method(py_find_hierarchical_q_components_within_graph),
+         flags, "py_find_hierarchical_q_components_within_graph(edges, max_q)\n--\n\n"},
     }};
     return table;
 }

@@ -25,8 +25,6 @@ using python::ParameterDescription;
 using python::PythonError;
 using python::Ref;
 
-using Entry = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
-
 template <std::size_t N>
 std::array<PyObject*, N> match(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
                                PyObject* kwnames) {
@@ -158,24 +156,20 @@ PyObject* vectorcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     });
 }
 
-PyCFunction entry(Entry function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(function));
-}
-
 constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 
 std::array<PyMethodDef, 11> functions{{
-    {"break_invariant", entry(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
-    {"throw_non_text", entry(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
-    {"throw_standard_exception", entry(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
-    {"exhaust_memory", entry(exhaust_memory), kFlags, "exhaust_memory()\n--\n\n"},
-    {"call", entry(call), kFlags, "call(callable)\n--\n\n"},
-    {"fail_without_error", entry(fail_without_error), kFlags, "fail_without_error()\n--\n\n"},
-    {"fail_creating_object", entry(fail_creating_object), kFlags, "fail_creating_object()\n--\n\n"},
-    {"internal_failure_type", entry(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
-    {"tick", entry(tick), kFlags, "tick(ticks)\n--\n\n"},
-    {"match", entry(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
-    {"vectorcall", entry(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
+    {"break_invariant", python::as_method(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
+    {"throw_non_text", python::as_method(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
+    {"throw_standard_exception", python::as_method(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
+    {"exhaust_memory", python::as_method(exhaust_memory), kFlags, "exhaust_memory()\n--\n\n"},
+    {"call", python::as_method(call), kFlags, "call(callable)\n--\n\n"},
+    {"fail_without_error", python::as_method(fail_without_error), kFlags, "fail_without_error()\n--\n\n"},
+    {"fail_creating_object", python::as_method(fail_creating_object), kFlags, "fail_creating_object()\n--\n\n"},
+    {"internal_failure_type", python::as_method(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
+    {"tick", python::as_method(tick), kFlags, "tick(ticks)\n--\n\n"},
+    {"match", python::as_method(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
+    {"vectorcall", python::as_method(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
 }};
 
 PyModuleDef module_definition = {
