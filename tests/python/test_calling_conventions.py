@@ -1,6 +1,8 @@
 """The module object, its function table, and how call arguments are matched to parameters."""
 
+import ast
 import importlib
+import pathlib
 import platform
 import sys
 
@@ -44,6 +46,18 @@ def test_functions_are_builtins_of_the_module(name):
 )
 def test_text_signature_is_the_parameter_list(function, signature):
     assert function.__text_signature__ == signature
+
+
+def test_type_stub_matches_the_module():
+    stub = ast.parse((pathlib.Path(__file__).parents[2] / "src" / "facetry.pyi").read_text())
+    functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
+    [declared_all] = [node.value for node in stub.body if isinstance(node, ast.Assign)]
+    assert ast.literal_eval(declared_all) == NAMES
+    assert list(functions) == NAMES
+    for name, node in functions.items():
+        parameters = [a.arg for a in node.args.args]
+        if CPYTHON:
+            assert f"({', '.join(parameters)})" == getattr(facetry, name).__text_signature__
 
 
 def test_importing_again_gives_the_same_module():
