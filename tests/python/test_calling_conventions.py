@@ -49,7 +49,10 @@ def test_text_signature_is_the_parameter_list(function, signature):
 
 
 def test_type_stub_matches_the_module():
-    stub = ast.parse((pathlib.Path(__file__).parents[2] / "src" / "facetry.pyi").read_text())
+    path = pathlib.Path(__file__).parents[2] / "src" / "facetry.pyi"
+    if not path.exists():
+        pytest.skip("no source tree")
+    stub = ast.parse(path.read_text())
     functions = {node.name: node for node in stub.body if isinstance(node, ast.FunctionDef)}
     [declared_all] = [node.value for node in stub.body if isinstance(node, ast.Assign)]
     assert ast.literal_eval(declared_all) == NAMES
