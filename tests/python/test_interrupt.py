@@ -1,0 +1,110 @@
+"""Ctrl-C during a long computation: KeyboardInterrupt soon after, and a module that still works.
+
+Each case runs in a child interpreter that starts a call which would otherwise run for minutes;
+the test sends it SIGINT after about a second. The child reports when it caught the
+KeyboardInterrupt (both processes read the same monotonic clock), then calls all three functions
+on small inputs and checks their results.
+"""
+
+import os
+import platform
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import pytest
+
+pytestmark = [
+    pytest.mark.skipif(
+        os.environ.get("FACETRY_EMULATED") == "1",
+        reason="a child interpreter would be the host's, not the emulated one",
+    ),
+    pytest.mark.skipif(sys.platform == "win32", reason="needs POSIX signals"),
+    # Measured on PyPy 7.3.11: during a native call neither PyErr_CheckSignals nor
+    # PyOS_InterruptOccurred sees a pending SIGINT; the handler runs once the call has returned.
+    pytest.mark.xfail(
+        platform.python_implementation() == "PyPy",
+        reason="PyPy runs signal handlers only once the native call has returned",
+        strict=True,
+    ),
+]
+
+# The inputs are built before "ready" is printed, so the signal lands inside the native call.
+LONG_CALLS = {
+    # Every clique of a 24-vertex complete graph: 2**24 - 1 simplices.
+    "graph with a large clique": """
+        edges = list(itertools.combinations(range(24), 2))
+        call = lambda: facetry.py_find_hierarchical_q_components_within_graph(edges, None)
+    """,
+    # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
+    "simplices with many overlaps": """
+        pick = random.Random(7)
+        simplices = [pick.sample(range(40), 30) for _ in range(60000)]
+        call = lambda: facetry.py_find_hierarchical_q_components(simplices)
+    """,
+    # The edges of a 24-vertex complete graph one by one: the clique complex grows to 2**24 cliques.
+    "persistence over a dense graph": """
+        edges = [(u, v, float(i)) for i, (u, v) in enumerate(itertools.combinations(range(24), 2))]
+        call = lambda: facetry.py_calculate_persistent_q_components(edges, None)
+    """,
+}
+
+CHILD = """
+import itertools, random, signal, sys, time
+import facetry
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+{setup}
+print("ready", flush=True)
+try:
+    call()
+except KeyboardInterrupt:
+    print("interrupted at", time.monotonic(), flush=True)
+else:
+    print("finished", flush=True)
+    sys.exit(0)
+
+components = lambda levels: [sorted(sorted(c) for c in level) for level in levels]
+assert components(facetry.py_find_hierarchical_q_components([[1, 2, 3], [3, 4]])) == [[[0, 1]], [[0], [1]], [[0]]]
+assert components(facetry.py_find_hierarchical_q_components_within_graph([(1, 2), (2, 3)], None)) == [
+    [[1, 2, 3]], [[1, 2], [2, 3]]]
+assert sorted(facetry.py_calculate_persistent_q_components([(1, 2, 0.5)], None)) == [
+    ((0, [1, 2]), 0.5, 0.5), ((1, [1, 2]), 0.5, 0.5)]
+print("still works", flush=True)
+"""
+
+# Far below the minutes the calls would take; generous, because a loaded or instrumented machine
+# answers more slowly (the latency measured is printed on failure).
+SECONDS_TO_ANSWER = 5.0
+SECONDS_BEFORE_SIGNAL = 1.0
+
+
+@pytest.mark.parametrize("setup", LONG_CALLS.values(), ids=LONG_CALLS.keys())
+def test_sigint_interrupts_a_long_call(setup):
+    script = CHILD.format(setup=textwrap.dedent(setup))
+    child = subprocess.Popen(
+        [sys.executable, "-c", script],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert child.stdout.readline() == "ready\n", child.communicate()
+        time.sleep(SECONDS_BEFORE_SIGNAL)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=SECONDS_TO_ANSWER + 5)
+    except subprocess.TimeoutExpired:
+        child.kill()  # never leave a runaway computation behind
+        out, err = child.communicate()
+        pytest.fail(f"no answer to SIGINT: {out!r} {err!r}")
+
+    # Only the child's own report lines; anything else on stdout is ignored.
+    lines = [line for line in out.splitlines() if line.startswith(("interrupted", "finished", "still"))]
+    assert lines and lines[0].startswith("interrupted at "), (out, err)
+    latency = float(lines[0].split()[-1]) - sent
+    assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
+    assert lines[1:] == ["still works"], (out, err)
+    assert child.returncode == 0, err
