@@ -1,0 +1,139 @@
+"""The benchmark cases: which input, which bound, which tools. Standard library only.
+
+A case's `source` names how its input is made (datasets.py builds it); `series` and `size` let the
+runner skip a tool on the larger members of a series once it has run out of time or memory on a
+smaller one, and give the x axis of the plots.
+"""
+
+from dataclasses import dataclass, field
+
+SIMPLICES, GRAPH, PERSISTENCE = "F1", "F2", "F3"
+BLOWUP_LIMIT_S = 30
+
+FUNCTION_TITLES = {
+    SIMPLICES: "F1: q-components of a simplex list (all levels)",
+    GRAPH: "F2: q-components of a graph's clique complex (all levels, cliques of at most K vertices)",
+    PERSISTENCE: "F3: persistence of the q-components over edge weights (one step per edge)",
+}
+
+# Peers per function; "facetry" is always first and is the reference for every check.
+TOOLS = {
+    SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
+    GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
+    PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0"],
+}
+
+TOOL_TITLES = {
+    "facetry": "facetry",
+    "hnx": "HyperNetX s_connected_components per level",
+    "scipy_incidence": "scipy incidence product BᵀB per level",
+    "networkx": "networkx enumerate_all_cliques + UnionFind",
+    "gudhi": "GUDHI SimplexTree expansion + scipy components",
+    "igraph_cliques": "igraph cliques(0, K), enumeration only",
+    "gudhi_per_edge": "GUDHI flag filtration + per-edge scipy components",
+    "networkx_per_edge": "networkx recipe recomputed per edge",
+    "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
+}
+
+
+@dataclass(frozen=True)
+class Case:
+    id: str
+    function: str
+    label: str
+    source: tuple
+    series: str
+    max_q: object = None  # None: no bound (the graph functions only)
+    quick: bool = False
+    size_hint: int = 0  # orders the members of a series; the real size is measured from the input
+    tools: tuple = field(default=())
+    limit_s: float = 0  # overrides the function's time limit when set
+
+    def tool_list(self):
+        return list(self.tools) if self.tools else TOOLS[self.function]
+
+
+def _f1():
+    real = [
+        ("sgb-lesmis", "sgb-lesmis.simplices", True),
+        ("email-Enron", "email-Enron.simplices", False),
+        ("contact-high-school", "contact-high-school.simplices", False),
+        ("congress-bills", "congress-bills-1989-2004.simplices", False),
+        ("tags-math-sx", "tags-math-sx-first150k.simplices", False),
+    ]
+    cases = [Case(f"F1-{name}", SIMPLICES, name, ("simplices_file", fname), f"real:{name}", quick=quick)
+             for name, fname, quick in real]
+    for n, label, quick in [(1_000, "1k", True), (10_000, "10k", False), (100_000, "100k", False),
+                            (1_000_000, "1M", False)]:
+        cases.append(Case(f"F1-random-{label}", SIMPLICES, f"random {label} simplices (≤10 vertices)",
+                          ("random_simplices", n, 42), "random", quick=quick, size_hint=n))
+    return cases
+
+
+def _f2():
+    cases = [
+        Case("F2-gnm-100-3000", GRAPH, "G(100, 3000)", ("gnm", 100, 3000, 42), "gnm-unbounded", None,
+             size_hint=3000),
+        Case("F2-gnm-200-10000-K5", GRAPH, "G(200, 10000), K=5", ("gnm", 200, 10000, 42), "gnm-K5", 5,
+             size_hint=10000),
+    ]
+    for n, label in [(1_000, "1k"), (20_000, "20k"), (100_000, "100k")]:
+        for max_q, bound in [(None, "unbounded"), (4, "K4")]:
+            tag = "" if max_q is None else ", K=4"
+            cases.append(Case(f"F2-hk-{label}-{bound}", GRAPH, f"Holme-Kim n={label}{tag}",
+                              ("holme_kim", n, 5, 0.5, 42), f"hk-{bound}", max_q,
+                              quick=(n == 1_000), size_hint=n))
+    # clique number of each graph; with no bound a graph of clique number w has at least 2^w - 1
+    # cliques, so from w = 30 on nobody can finish and a short limit says as much
+    real = [("karate", 5), ("lesmis", 10), ("ca-GrQc", 44), ("ca-HepTh", 32), ("facebook-combined", 69),
+            ("email-Eu-core", 18)]
+    for name, omega in real:
+        for max_q, bound in [(None, "unbounded"), (4, "K4")]:
+            tag = f" (ω={omega})" if max_q is None else ", K=4"
+            cases.append(Case(f"F2-{name}-{bound}", GRAPH, f"{name}{tag}", ("edges_file", f"{name}.edges"),
+                              f"real:{name}-{bound}", max_q, quick=(name == "karate"),
+                              limit_s=BLOWUP_LIMIT_S if max_q is None and omega >= 30 else 0))
+    for k in (12, 20, 30):
+        cases.append(Case(f"F2-planted-{k}", GRAPH, f"planted {k}-clique in G(5000, 20000)",
+                          ("planted_clique", 5000, 20000, k, 42), "planted-unbounded", None, size_hint=k,
+                          limit_s=BLOWUP_LIMIT_S if k >= 30 else 0))
+    cases.append(Case("F2-planted-30-K4", GRAPH, "planted 30-clique in G(5000, 20000), K=4",
+                      ("planted_clique", 5000, 20000, 30, 42), "planted-K4", 4, size_hint=30))
+    return cases
+
+
+def _f3():
+    cases = [
+        Case("F3-karate", PERSISTENCE, "karate (interaction counts, ties), K=4",
+             ("weighted_edges_file", "karate.edges"), "real:karate", 4, quick=True),
+        Case("F3-lesmis", PERSISTENCE, "lesmis (co-appearances, ties), K=4",
+             ("weighted_edges_file", "lesmis.edges"), "real:lesmis", 4, quick=True),
+    ]
+    for n in (300, 1000, 3000):
+        cases.append(Case(f"F3-hk-{n}", PERSISTENCE, f"Holme-Kim n={n}, uniform weights, K=4",
+                          ("holme_kim_weighted", n, 5, 0.5, 42), "hk", 4, size_hint=n))
+    # the timestamped graphs form one series by edge count: a peer that runs out of time on one of
+    # them is not run on the larger ones (facetry always is)
+    temporal = [
+        ("hospital-lyon", "first_contact_edges", "hospital-lyon.simplices", "first-contact time", 1283),
+        ("contact-high-school", "first_contact_edges", "contact-high-school.simplices", "first-contact time",
+         5818),
+        ("contact-primary-school", "first_contact_edges", "contact-primary-school.simplices",
+         "first-contact time", 8317),
+        ("college-msg", "weighted_edges_file", "college-msg.edges", "first-message time", 13838),
+        ("email-Eu", "first_contact_edges", "email-Eu.simplices", "first-contact time", 29299),
+    ]
+    for name, kind, fname, weight, edges in temporal:
+        cases.append(Case(f"F3-{name}", PERSISTENCE, f"{name} ({weight}), K=4", (kind, fname),
+                          "real-temporal", 4, size_hint=edges))
+    return cases
+
+
+ALL_CASES = _f1() + _f2() + _f3()
+CASES_BY_ID = {c.id: c for c in ALL_CASES}
+
+
+def data_file_of(case):
+    """The shared data file a case reads, or None for a generated input."""
+    kind = case.source[0]
+    return case.source[1] if kind.endswith("_file") or kind == "first_contact_edges" else None

@@ -1,0 +1,210 @@
+"""Inputs of the benchmark cases, in the form facetry takes them, cached as pickles.
+
+Real data is read from ../shared/data relative to the repository root (never copied into the
+project); generated inputs use fixed seeds, so every tool of a case sees the very same list.
+
+    python datasets.py --prepare CASE_ID ...   builds the missing cache files
+"""
+
+import argparse
+import pickle
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from cases import CASES_BY_ID  # noqa: E402
+from data_paths import data_path  # noqa: E402
+
+BENCH_DIR = Path(__file__).resolve().parent
+CACHE_DIR = BENCH_DIR / ".cache"
+CACHE_VERSION = 1  # bump when a generator changes
+
+
+def _data_lines(path):
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            parts = line.split()
+            if parts:
+                yield parts
+
+
+def _has_time_column(path):
+    with open(path) as f:
+        for line in f:
+            if not line.startswith("#"):
+                break
+            if line.startswith("# format:"):
+                return "first column is the time" in line
+    return False
+
+
+def read_simplices(path):
+    """(simplices, times): times is None when the file has no time column."""
+    timed = _has_time_column(path)
+    simplices, times = [], []
+    for parts in _data_lines(path):
+        if timed:
+            times.append(int(parts[0]))
+            parts = parts[1:]
+        simplices.append([int(x) for x in parts])
+    return simplices, (times if timed else None)
+
+
+def read_edges(path, weighted):
+    edges = []
+    for parts in _data_lines(path):
+        u, v = int(parts[0]), int(parts[1])
+        if weighted:
+            edges.append((u, v, float(parts[2])))
+        else:
+            edges.append((u, v))
+    return edges
+
+
+def first_contact_edges(simplices, times):
+    """Every pair of vertices that meet in a simplex becomes an edge weighted by its first time.
+
+    Edges come out in order of first contact, so equal times keep the order of the file (stable)."""
+    order = sorted(range(len(simplices)), key=times.__getitem__)
+    first = {}
+    for i in order:
+        s = sorted(set(simplices[i]))
+        t = times[i]
+        for a in range(len(s)):
+            for b in range(a + 1, len(s)):
+                key = (s[a], s[b])
+                if key not in first:
+                    first[key] = t
+    return [(u, v, float(t)) for (u, v), t in first.items()]
+
+
+def random_simplices(n, seed):
+    """n simplices of 2 to 10 draws with replacement (so 1 to 10 distinct vertices) on n/2
+    vertices whose popularity falls as rank^-0.8."""
+    rng = np.random.default_rng(seed)
+    n_vertices = max(n // 2, 100)
+    popularity = np.arange(1, n_vertices + 1, dtype=float) ** -0.8
+    popularity /= popularity.sum()
+    sizes = rng.integers(2, 11, size=n)
+    draws = rng.choice(n_vertices, size=int(sizes.sum()), p=popularity).tolist()
+    out, pos = [], 0
+    for k in sizes.tolist():
+        out.append(sorted(set(draws[pos:pos + k])))
+        pos += k
+    return out
+
+
+def _nx():
+    import networkx as nx
+    return nx
+
+
+def _graph_edges(g):
+    return [(int(u), int(v)) for u, v in g.edges()]
+
+
+def holme_kim(n, m, p, seed):
+    return _graph_edges(_nx().powerlaw_cluster_graph(n, m, p, seed=seed))
+
+
+def gnm(n, m, seed):
+    return _graph_edges(_nx().gnm_random_graph(n, m, seed=seed))
+
+
+def planted_clique(n, m, k, seed):
+    """A sparse G(n, m) with a clique on k random vertices added."""
+    rng = np.random.default_rng(seed)
+    edges = set(tuple(sorted(e)) for e in gnm(n, m, seed))
+    members = sorted(rng.choice(n, size=k, replace=False).tolist())
+    for a in range(k):
+        for b in range(a + 1, k):
+            edges.add((members[a], members[b]))
+    return sorted(edges)
+
+
+def with_uniform_weights(edges, seed):
+    rng = np.random.default_rng(seed + 1)
+    return [(u, v, float(w)) for (u, v), w in zip(edges, rng.random(len(edges)).tolist())]
+
+
+def build_input(case):
+    kind, *args = case.source
+    if kind == "simplices_file":
+        return read_simplices(data_path(args[0]))[0]
+    if kind == "random_simplices":
+        return random_simplices(*args)
+    if kind == "edges_file":
+        return [(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)]
+    if kind == "weighted_edges_file":
+        return read_edges(data_path(args[0]), weighted=True)
+    if kind == "first_contact_edges":
+        simplices, times = read_simplices(data_path(args[0]))
+        return first_contact_edges(simplices, times)
+    if kind == "gnm":
+        return gnm(*args)
+    if kind == "holme_kim":
+        return holme_kim(*args)
+    if kind == "holme_kim_weighted":
+        return with_uniform_weights(holme_kim(*args), args[-1])
+    if kind == "planted_clique":
+        return planted_clique(*args)
+    raise ValueError(f"unknown input kind {kind!r}")
+
+
+def cache_path(case):
+    return CACHE_DIR / f"{case.id}-v{CACHE_VERSION}.pickle"
+
+
+def describe(case, data):
+    """Sizes of an input, for the table and the plots' x axis."""
+    if case.function == "F1":
+        return {"simplices": len(data), "incidences": sum(map(len, data)),
+                "vertices": len({v for s in data for v in s}), "max_size": max(map(len, data), default=0)}
+    return {"edges": len(data), "vertices": len({x for e in data for x in e[:2]})}
+
+
+def load_input(case):
+    with open(cache_path(case), "rb") as f:
+        return pickle.load(f)["data"]
+
+
+def prepare(case):
+    path = cache_path(case)
+    if path.is_file():
+        with open(path, "rb") as f:
+            return pickle.load(f)["size"]
+    data = build_input(case)
+    size = describe(case, data)
+    CACHE_DIR.mkdir(exist_ok=True)
+    tmp = path.with_suffix(".tmp")
+    with open(tmp, "wb") as f:
+        pickle.dump({"size": size, "data": data}, f, protocol=pickle.HIGHEST_PROTOCOL)
+    tmp.replace(path)
+    return size
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--prepare", nargs="+", required=True, metavar="CASE_ID")
+    parser.add_argument("--sizes-json", required=True, help="where to write {case id: sizes}")
+    args = parser.parse_args()
+    import json
+    sizes = {}
+    for case_id in args.prepare:
+        case = CASES_BY_ID[case_id]
+        start = time.perf_counter()
+        sizes[case_id] = prepare(case)
+        took = time.perf_counter() - start
+        if took > 1:
+            print(f"  input {case_id}: {took:.1f} s", flush=True)
+    with open(args.sizes_json, "w") as f:
+        json.dump(sizes, f)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,85 @@
+"""Order-insensitive fingerprints of results, so that results of separate processes can be compared.
+
+A fingerprint is a dict of named digests; two results agree when every digest both of them carry is
+equal. Components are hashed as sorted tuples (hash() of a tuple of ints or floats does not depend on
+PYTHONHASHSEED); a level or a record list is a multiset of such hashes. Where the order is part of
+facetry's contract (level 0 of the simplex function, ascending vertices of a record) the digest keeps it.
+"""
+
+import hashlib
+from array import array
+
+
+def _bytes_digest(values, ordered):
+    values = list(values) if ordered else sorted(values)
+    return hashlib.blake2b(array("q", values).tobytes(), digest_size=12).hexdigest()
+
+
+def _combine(parts):
+    return hashlib.blake2b("|".join(parts).encode(), digest_size=12).hexdigest()
+
+
+def _component_hashes(level):
+    return [hash(tuple(sorted(c))) for c in level]
+
+
+def simplex_levels(levels):
+    """levels[q] = list of sets of simplex indices; level 0 in its given order."""
+    parts = [_bytes_digest(_component_hashes(level), ordered=(q == 0)) for q, level in enumerate(levels)]
+    return {"levels": _combine(parts)}, {"components_per_level": [len(level) for level in levels]}
+
+
+def graph_levels(levels):
+    """levels[q] = list of vertex sets, any order within a level."""
+    parts = [_bytes_digest(_component_hashes(level), ordered=False) for level in levels]
+    fingerprint = {"levels": _combine(parts), "m": str(len(levels))}
+    if levels:
+        fingerprint["top"] = parts[-1]
+        fingerprint["vertices"] = _bytes_digest(set().union(*levels[0]), ordered=False)
+    return fingerprint, {"components_per_level": [len(level) for level in levels]}
+
+
+def top_cliques(vertices, cliques_by_size):
+    """The fingerprint a bare clique listing supports: the largest clique size m, the m-cliques (which
+    are exactly the components of the top level) and the vertex set."""
+    if not cliques_by_size:
+        return {"m": "0"}, {"cliques_by_size": {}}
+    m = max(cliques_by_size)
+    fingerprint = {
+        "m": str(m),
+        "top": _bytes_digest(_component_hashes(cliques_by_size[m]), ordered=False),
+        "vertices": _bytes_digest(vertices, ordered=False),
+    }
+    return fingerprint, {"cliques_by_size": {k: len(v) for k, v in sorted(cliques_by_size.items())}}
+
+
+def _record_hash(record):
+    (q, vertices), birth, death = record
+    return hash((q, tuple(vertices), birth, death))
+
+
+def persistence_records(records, level0_only=False):
+    """records = [((q, [vertices ascending]), birth, death)]; a level-0-only recipe gives just "q0"."""
+    q0 = [_record_hash(r) for r in records if r[0][0] == 0]
+    fingerprint = {"q0": _bytes_digest(q0, ordered=False)}
+    per_q = {}
+    for (q, _), _, _ in records:
+        per_q[q] = per_q.get(q, 0) + 1
+    summary = {"records": len(records), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
+    if not level0_only:
+        fingerprint["records"] = _bytes_digest(map(_record_hash, records), ordered=False)
+    return fingerprint, summary
+
+
+def persistence_order_problems(records):
+    """facetry's own ordering promises for records: deaths never decrease, vertices strictly ascend."""
+    problems = []
+    for i in range(1, len(records)):
+        if records[i][2] < records[i - 1][2]:
+            problems.append(f"death decreases at record {i}")
+            break
+    for i, ((_, vertices), _, _) in enumerate(records):
+        if any(vertices[j] >= vertices[j + 1] for j in range(len(vertices) - 1)):
+            problems.append(f"vertices of record {i} not strictly ascending")
+            break
+    return problems

@@ -1,0 +1,224 @@
+"""Turns a results JSON into a markdown table (<stem>.md) and one log-log plot per function
+(<stem>-F1.png, ...).
+
+    python report.py benchmarks/results/2026-01-01.json
+"""
+
+import json
+import sys
+from collections import defaultdict
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS  # noqa: E402
+
+SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
+         "gudhi": "GUDHI+scipy", "igraph_cliques": "igraph cliques (enum. only)",
+         "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
+         "scipy_mst_level0": "scipy MST (level 0 only)"}
+
+
+def _seconds(s):
+    if s >= 100:
+        return f"{s:.0f} s"
+    if s >= 1:
+        return f"{s:.1f} s"
+    if s >= 0.01:
+        return f"{s:.3f} s"
+    return f"{s * 1000:.2f} ms"
+
+
+def _megabytes(mb):
+    return f"{mb / 1024:.1f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+
+
+def _size(case):
+    size = case["size"]
+    if case["function"] == "F1":
+        text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
+    else:
+        text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
+    if case["function"] != "F1":
+        text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
+    return text
+
+
+def _failure(run, case, results):
+    status = run["status"]
+    if status == "timeout":
+        return f"timeout (>{case['compute_limit_s']:.0f} s)"
+    if status == "memout":
+        return f"memout (>{results['settings']['memory_limit_gb']:.0f} GB)"
+    if status == "skipped":
+        return "skipped (" + run.get("reason", "").split(" ")[0] + " on smaller)"
+    return status
+
+
+def _cell(run, reference, case, results):
+    if run is None:
+        return "–"
+    if run["status"] != "ok":
+        return _failure(run, case, results)
+    text = _seconds(run["compute_s"])
+    if reference is not None and reference["status"] == "ok" and reference is not run:
+        text += f" (×{run['compute_s'] / max(reference['compute_s'], 1e-9):.3g})"
+    elif reference is not None and reference["status"] == "timeout" and reference is not run:
+        text += f" (×<{run['compute_s'] / case['compute_limit_s']:.2g})"
+    return text + f", {_megabytes(run['peak_rss_mb'])}"
+
+
+def _peer_when_facetry_ok(run, facetry, case):
+    """Ratio text for a peer that did not finish although facetry did."""
+    if run and run["status"] in ("timeout", "skipped") and facetry and facetry["status"] == "ok":
+        return f" (×>{case['compute_limit_s'] / max(facetry['compute_s'], 1e-9):.3g})"
+    return ""
+
+
+def _check(case):
+    verdicts = case.get("checks", {})
+    if any(v.startswith("mismatch") for v in verdicts.values()):
+        return "**MISMATCH**"
+    agreeing = [t for t, v in verdicts.items() if v.startswith("ok")]
+    return f"{len(agreeing)} peer(s) agree" if agreeing else "no peer finished"
+
+
+def _extra(case):
+    facetry = case["runs"].get("facetry", {})
+    summary = facetry.get("summary") or next(
+        (r["summary"] for r in case["runs"].values() if r.get("status") == "ok" and "summary" in r), None)
+    parts = []
+    if summary and "components_per_level" in summary:
+        per_level = summary["components_per_level"]
+        parts.append(f"{len(per_level)} levels, {sum(per_level):,} components")
+    if summary and "records" in summary:
+        parts.append(f"{summary['records']:,} records")
+    cliques = case["runs"].get("igraph_cliques", {})
+    if cliques.get("status") == "ok":
+        parts.append(f"{sum(cliques['summary']['cliques_by_size'].values()):,} cliques")
+    return "; ".join(parts)
+
+
+def markdown(results):
+    lines = [f"# facetry benchmarks, {results['date']}{' (quick)' if results['quick'] else ''}", ""]
+    machine = results["machine"]
+    lines += [f"Machine: {machine['cpu']}, {machine['cores']} cores, {machine['memory']}; {machine['os']}; "
+              f"Python {machine['python']}; facetry at commit {machine['facetry_commit']}"
+              + (f" plus uncommitted {', '.join(machine['facetry_uncommitted'])}"
+                 if machine.get("facetry_uncommitted") else "") + ". "
+              f"Whole run: {results.get('elapsed_s', 0) / 60:.1f} min.", ""]
+    versions = {}
+    for case in results["cases"]:
+        for run in case["runs"].values():
+            versions.update(run.get("versions", {}))
+    if versions:
+        lines += ["Versions: " + ", ".join(f"{k} {v}" for k, v in sorted(versions.items())) + ".", ""]
+    settings = results["settings"]
+    lines += ["Each cell: time of the call alone (input already in memory as Python lists, imports done), "
+              "measured in a fresh process per (case, tool), cases one at a time; (×r) = peer time / "
+              "facetry time; then the peak RSS of that process when the call returned. "
+              f"Limits per call: {', '.join(f'{k} {v:.0f} s' for k, v in settings['compute_limit_s'].items())}; "
+              f"address space {settings['memory_limit_gb']:.0f} GB. A tool that ran out of time or memory on a "
+              "case is skipped on the larger cases of the same series. *floor* = building facetry's result "
+              "shape in Python from already computed tuples (facetry / floor in brackets). Every finished "
+              "peer's result is compared with facetry's.", ""]
+    if results.get("skipped_missing_data"):
+        lines += ["Skipped, data file missing: " + ", ".join(
+            f"{k} ({v})" for k, v in results["skipped_missing_data"].items()) + ".", ""]
+    by_function = defaultdict(list)
+    for case in results["cases"]:
+        by_function[case["function"]].append(case)
+    for function in ("F1", "F2", "F3"):
+        cases = by_function.get(function)
+        if not cases:
+            continue
+        tools = [t for t in TOOLS[function] if any(t in c["runs"] for c in cases)]
+        lines += [f"## {FUNCTION_TITLES[function]}", ""]
+        lines += ["Peers: " + "; ".join(f"**{SHORT[t]}**: {TOOL_TITLES[t]}" for t in tools[1:]) + ".", ""]
+        header = ["case", "input"] + [SHORT[t] for t in tools] + ["floor", "result", "check"]
+        lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        for case in cases:
+            facetry = case["runs"].get("facetry")
+            cells = [case["label"], _size(case)]
+            for tool in tools:
+                run = case["runs"].get(tool)
+                cell = _cell(run, facetry if tool != "facetry" else None, case, results)
+                if tool != "facetry":
+                    cell += _peer_when_facetry_ok(run, facetry, case)
+                cells.append(cell)
+            if facetry and facetry.get("status") == "ok" and "floor_s" in facetry:
+                floor = facetry["floor_s"]
+                cells.append(f"{_seconds(floor)} (×{facetry['compute_s'] / max(floor, 1e-9):.3g})")
+            else:
+                cells.append("–")
+            cells += [_extra(case), _check(case)]
+            lines.append("| " + " | ".join(cells) + " |")
+        lines.append("")
+    if results.get("mismatches"):
+        lines += ["## MISMATCHES", ""] + [f"- {m}" for m in results["mismatches"]] + [""]
+    return "\n".join(lines)
+
+
+def _x(case):
+    return case["size"]["simplices"] if case["function"] == "F1" else case["size"]["edges"]
+
+
+def plot(results, stem):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    markers = "osD^v<>p*"
+    written = []
+    by_function = defaultdict(list)
+    for case in results["cases"]:
+        by_function[case["function"]].append(case)
+    for function, cases in sorted(by_function.items()):
+        fig, ax = plt.subplots(figsize=(9, 6))
+        for i, tool in enumerate(TOOLS[function]):
+            color = f"C{i}"
+            series = defaultdict(list)
+            for case in cases:
+                run = case["runs"].get(tool)
+                if run and run["status"] == "ok":
+                    series[case["series"]].append((_x(case), max(run["compute_s"], 1e-5), True))
+                elif run and run["status"] in ("timeout", "memout"):
+                    series[case["series"]].append((_x(case), case["compute_limit_s"], False))
+            labelled = False
+            for points in series.values():
+                points.sort()
+                xs = [p[0] for p in points]
+                ys = [p[1] for p in points]
+                ax.plot(xs, ys, "-", color=color, alpha=0.35, linewidth=1)
+                done = [p for p in points if p[2]]
+                failed = [p for p in points if not p[2]]
+                if done:
+                    ax.plot([p[0] for p in done], [p[1] for p in done], markers[i], color=color,
+                            label=None if labelled else SHORT[tool])
+                    labelled = True
+                if failed:
+                    ax.plot([p[0] for p in failed], [p[1] for p in failed], "x", color=color, markersize=9)
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlabel("simplices" if function == "F1" else "edges")
+        ax.set_ylabel("time of the call (s)")
+        ax.set_title(FUNCTION_TITLES[function] + "\n(x: ran out of time or memory; lines join a series)",
+                     fontsize=9)
+        ax.grid(True, which="both", alpha=0.3)
+        ax.legend(fontsize=8)
+        fig.tight_layout()
+        path = Path(f"{stem}-{function}.png")
+        fig.savefig(path, dpi=110)
+        plt.close(fig)
+        written.append(path)
+    return written
+
+
+def main():
+    path = Path(sys.argv[1])
+    results = json.loads(path.read_text())
+    stem = path.with_suffix("")
+    stem.with_suffix(".md").write_text(markdown(results))
+    plot(results, stem)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,137 @@
+"""Runs one tool on one case in this (fresh) process and reports on stdout.
+
+    python runner.py CASE_ID TOOL
+
+Protocol, one line each, so the parent can hold each phase to its own time limit:
+    phase compute      the timed call starts now (input loaded, imports done)
+    phase verify       it returned; fingerprinting starts
+    result {json}      compute_s, peak RSS at return, fingerprint, summary, and facetry's output floor
+Exit code 3 means the tool cannot be imported here (unavailable).
+"""
+
+import gc
+import json
+import os
+import resource
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import datasets  # noqa: E402
+import digest  # noqa: E402
+from cases import CASES_BY_ID, GRAPH, PERSISTENCE, SIMPLICES  # noqa: E402
+
+UNAVAILABLE = 3
+
+
+def _peak_rss_mb():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+
+
+def _current_rss_mb():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") / 2**20
+
+
+def _tool(function, tool):
+    """(callable, module names it needs, fingerprint function)."""
+    import recipes_graph as g
+    import recipes_persistence as p
+    import recipes_simplices as s
+    table = {
+        (SIMPLICES, "facetry"): (s.facetry_levels, ["facetry"], digest.simplex_levels),
+        (SIMPLICES, "hnx"): (s.hnx_levels, ["hypernetx"], digest.simplex_levels),
+        (SIMPLICES, "scipy_incidence"): (s.scipy_incidence_levels, ["scipy.sparse.csgraph"],
+                                         digest.simplex_levels),
+        (GRAPH, "facetry"): (g.facetry_levels, ["facetry"], digest.graph_levels),
+        (GRAPH, "networkx"): (g.networkx_levels, ["networkx"], digest.graph_levels),
+        (GRAPH, "gudhi"): (g.gudhi_levels, ["gudhi", "scipy.sparse.csgraph"], digest.graph_levels),
+        (GRAPH, "igraph_cliques"): (g.igraph_cliques, ["igraph"],
+                                    lambda r: digest.top_cliques(*g.igraph_cliques_by_size(r))),
+        (PERSISTENCE, "facetry"): (p.facetry_records, ["facetry"], digest.persistence_records),
+        (PERSISTENCE, "gudhi_per_edge"): (p.gudhi_per_edge, ["gudhi", "scipy.sparse.csgraph"],
+                                          digest.persistence_records),
+        (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
+        (PERSISTENCE, "scipy_mst_level0"): (p.scipy_mst_level0, ["scipy.sparse.csgraph"],
+                                            lambda r: digest.persistence_records(r, level0_only=True)),
+    }
+    return table[(function, tool)]
+
+
+def _frozen_copy(function, result):
+    """facetry's result as plain tuples: the already computed data that the output floor starts from."""
+    if function == PERSISTENCE:
+        return [(q, tuple(vertices), birth, death) for (q, vertices), birth, death in result]
+    return [[tuple(c) for c in level] for level in result]
+
+
+def _rebuild(function, frozen):
+    """The cheapest Python construction of an object of facetry's result shape."""
+    if function == PERSISTENCE:
+        return [((q, list(vertices)), birth, death) for q, vertices, birth, death in frozen]
+    return [[set(c) for c in level] for level in frozen]
+
+
+def _time_rebuild(function, frozen):
+    gc.collect()
+    start = time.perf_counter()
+    rebuilt = _rebuild(function, frozen)
+    took = time.perf_counter() - start
+    del rebuilt
+    return took
+
+
+def _versions(modules):
+    from importlib.metadata import PackageNotFoundError, version
+    names = {"facetry": "facetry", "hypernetx": "hypernetx", "networkx": "networkx", "gudhi": "gudhi",
+             "igraph": "igraph", "scipy.sparse.csgraph": "scipy"}
+    out = {}
+    for module in modules:
+        try:
+            out[names[module]] = version(names[module])
+        except PackageNotFoundError:
+            out[names[module]] = "?"
+    return out
+
+
+def main():
+    case_id, tool = sys.argv[1], sys.argv[2]
+    limit = os.environ.get("FACETRY_BENCH_MEM_BYTES")
+    if limit:
+        resource.setrlimit(resource.RLIMIT_AS, (int(limit), int(limit)))
+    case = CASES_BY_ID[case_id]
+    fn, modules, fingerprint_of = _tool(case.function, tool)
+    try:
+        for module in modules:
+            __import__(module)
+    except Exception as error:  # a peer that does not install or import on this Python
+        print(f"unavailable: {type(error).__name__}: {error}", file=sys.stderr)
+        sys.exit(UNAVAILABLE)
+    data = datasets.load_input(case)
+    gc.collect()
+    base_rss = _current_rss_mb()
+
+    print("phase compute", flush=True)
+    start = time.perf_counter()
+    result = fn(data, case.max_q)
+    compute_s = time.perf_counter() - start
+    peak_rss = _peak_rss_mb()
+    print("phase verify", flush=True)
+
+    del data
+    fingerprint, summary = fingerprint_of(result)
+    report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
+              "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
+    if tool == "facetry":
+        if case.function == PERSISTENCE:
+            report["order_problems"] = digest.persistence_order_problems(result)
+        frozen = _frozen_copy(case.function, result)
+        del result
+        report["floor_s"] = _time_rebuild(case.function, frozen)
+    print("result " + json.dumps(report), flush=True)
+
+
+if __name__ == "__main__":
+    main()
