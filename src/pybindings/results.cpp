@@ -18,6 +18,24 @@ Ref tuple_of(Items... items) {
     return tuple;
 }
 
+// CPython's cyclic collector runs after every few hundred new containers, and its older generations
+// rescan all that is alive, so building a million sets spent most of its time (2.6x overall) in
+// collections of a result that cannot hold a cycle: lists and tuples of sets, ints and floats.
+class CollectorPause {
+public:
+#if !defined(PYPY_VERSION) && PY_VERSION_HEX >= 0x030A0000
+    CollectorPause() : was_enabled_(PyGC_Disable()) {}
+    ~CollectorPause() {
+        if (was_enabled_) PyGC_Enable();
+    }
+    CollectorPause(const CollectorPause&) = delete;
+    CollectorPause& operator=(const CollectorPause&) = delete;
+
+private:
+    int was_enabled_;
+#endif
+};
+
 }  // namespace
 
 Ref created(PyObject* new_object, std::source_location where) {
@@ -50,6 +68,7 @@ Ref set_of(std::span<const std::uint32_t> values) {
 }
 
 Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels) {
+    const CollectorPause pause;
     Ref result = new_list();
     for (auto& level : levels) {
         Ref components = new_list();
@@ -61,6 +80,7 @@ Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels) {
 }
 
 Ref from_persistence_records(const std::vector<PersistenceRecord>& records) {
+    const CollectorPause pause;
     Ref result = new_list();
     for (const PersistenceRecord& record : records) {
         Ref vertices = list_of(record.vertices);
