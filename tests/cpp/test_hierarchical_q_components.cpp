@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lib/hierarchical_q_components.hpp"
+
+namespace facetry {
+namespace {
+
+using Simplices = std::vector<std::vector<Vertex>>;
+
+// Levels above 0 have no defined component order: compare them sorted.
+SimplexHierarchy canonical(SimplexHierarchy hierarchy) {
+    for (std::size_t q = 1; q < hierarchy.size(); ++q) std::sort(hierarchy[q].begin(), hierarchy[q].end());
+    return hierarchy;
+}
+
+// Components straight from the definition: at level q, simplices with more than q vertices, joined
+// when they share more than q vertices, grouped by breadth-first search over all pairs.
+SimplexHierarchy by_definition(const Simplices& simplices) {
+    std::vector<std::set<Vertex>> sets;
+    int max_dim = -1;
+    for (const auto& simplex : simplices) {
+        sets.emplace_back(simplex.begin(), simplex.end());
+        max_dim = std::max(max_dim, static_cast<int>(sets.back().size()) - 1);
+    }
+    if (sets.empty()) return {};
+    if (max_dim < 0) return SimplexHierarchy(1);
+    const auto n = static_cast<SimplexIndex>(sets.size());
+    auto shared = [&](SimplexIndex a, SimplexIndex b) {
+        std::size_t count = 0;
+        for (const Vertex v : sets[a]) count += sets[b].count(v);
+        return count;
+    };
+    SimplexHierarchy hierarchy(static_cast<std::size_t>(max_dim) + 1);
+    for (std::size_t q = 0; q < hierarchy.size(); ++q) {
+        std::vector<bool> seen(n, false);
+        for (SimplexIndex start = 0; start < n; ++start) {
+            if (seen[start] || sets[start].size() <= q) continue;
+            std::vector<SimplexIndex> component{start};
+            seen[start] = true;
+            for (std::size_t k = 0; k < component.size(); ++k) {
+                for (SimplexIndex other = 0; other < n; ++other) {
+                    if (!seen[other] && sets[other].size() > q && shared(component[k], other) > q) {
+                        seen[other] = true;
+                        component.push_back(other);
+                    }
+                }
+            }
+            std::sort(component.begin(), component.end());
+            hierarchy[q].push_back(component);
+        }
+    }
+    return hierarchy;
+}
+
+struct Case {
+    std::string name;
+    Simplices simplices;
+    SimplexHierarchy expected;  // levels above 0 in any component order
+};
+
+class HierarchicalCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HierarchicalCases, MatchesExpectedLevels) {
+    const Case& c = GetParam();
+    EXPECT_EQ(canonical(find_hierarchical_q_components(c.simplices)), canonical(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, HierarchicalCases,
+    ::testing::Values(
+        Case{"empty_list", {}, {}},
+        Case{"only_empty_simplices", {{}, {}, {}}, {{}}},
+        Case{"single_simplex_one_level_per_dimension", {{7, 8, 9}}, {{{0}}, {{0}}, {{0}}}},
+        Case{"equal_simplices_stay_together", {{1, 2}, {2, 1}}, {{{0, 1}}, {{0, 1}}}},
+        Case{"repeated_vertex_counts_once", {{5, 5, 5}, {5}}, {{{0, 1}}}},
+        Case{"empty_simplex_is_in_no_component", {{1, 2}, {}, {2, 3}}, {{{0, 2}}, {{0}, {2}}}},
+        Case{"one_shared_vertex", {{1, 2, 3}, {3, 4, 5}}, {{{0, 1}}, {{0}, {1}}, {{0}, {1}}}},
+        Case{"chain_of_shared_edges",
+             {{1, 2, 3}, {2, 3, 4}, {3, 4, 5}},
+             {{{0, 1, 2}}, {{0, 1, 2}}, {{0}, {1}, {2}}}},
+        Case{"equal_points", {{1}, {1}}, {{{0, 1}}}},
+        Case{"distinct_points", {{1}, {2}}, {{{0}, {1}}}},
+        Case{"sparse_large_labels",
+             {{4294967295u, 0, 1u << 31}, {4294967295u, 1u << 31}, {12345}},
+             {{{0, 1}, {2}}, {{0, 1}}, {{0}}}},
+        Case{"level_zero_by_smallest_index",
+             {{9}, {1, 2}, {5}, {2, 3}, {9, 5}, {7}},
+             {{{0, 2, 4}, {1, 3}, {5}}, {{1}, {3}, {4}}}},
+        // Identical sets join at their own level even where no other link reaches it.
+        Case{"duplicates_among_smaller_sets",
+             {{1, 2, 3, 4}, {3, 4}, {1, 2, 3, 4}, {4, 5}},
+             {{{0, 1, 2, 3}}, {{0, 1, 2}, {3}}, {{0, 2}}, {{0, 2}}}},
+        // A weak link between two strongly joined groups must not merge them at the higher level.
+        Case{"strong_groups_weak_bridge",
+             {{1, 2, 3, 4}, {2, 3, 4, 5}, {4, 5, 6, 7}, {5, 6, 7, 8}},
+             {{{0, 1, 2, 3}}, {{0, 1, 2, 3}}, {{0, 1}, {2, 3}}, {{0}, {1}, {2}, {3}}}}),
+    [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
+
+TEST(HierarchicalQComponents, EverySimplexInOneComponentPerLevelUpToItsDimension) {
+    const Simplices simplices{{1, 2, 3, 4}, {}, {4, 5}, {6}, {1, 2, 3, 4, 5}};
+    const SimplexHierarchy hierarchy = find_hierarchical_q_components(simplices);
+    ASSERT_EQ(hierarchy.size(), 5u);
+    for (SimplexIndex i = 0; i < simplices.size(); ++i) {
+        const auto dim = static_cast<int>(simplices[i].size()) - 1;
+        for (std::size_t q = 0; q < hierarchy.size(); ++q) {
+            std::size_t hits = 0;
+            for (const auto& component : hierarchy[q]) hits += static_cast<std::size_t>(std::count(component.begin(), component.end(), i));
+            EXPECT_EQ(hits, static_cast<int>(q) <= dim ? 1u : 0u) << "simplex " << i << " level " << q;
+        }
+    }
+}
+
+// Random lists small enough for the pairwise reference, with duplicates and empty simplices mixed
+// in, in three shapes: small simplices on few vertices (many shared faces), large simplices on many
+// vertices (long simplices, few partners), and simplices around one popular vertex.
+TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
+    struct Shape {
+        Vertex fewest_vertices, most_vertices;
+        std::size_t largest;
+        unsigned hub_percent;
+    };
+    const Shape shapes[] = {{1, 9, 6, 0}, {20, 60, 16, 0}, {5, 30, 8, 80}};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 900; ++round) {
+        const Shape& shape = shapes[round % 3];
+        const auto count = std::uniform_int_distribution<int>(0, 16)(random);
+        const auto universe = std::uniform_int_distribution<Vertex>(shape.fewest_vertices, shape.most_vertices)(random);
+        const auto largest = std::uniform_int_distribution<std::size_t>(0, shape.largest)(random);
+        Simplices simplices;
+        for (int i = 0; i < count; ++i) {
+            if (!simplices.empty() && random() % 6 == 0) {
+                simplices.push_back(simplices[random() % simplices.size()]);
+                std::shuffle(simplices.back().begin(), simplices.back().end(), random);
+                continue;
+            }
+            std::vector<Vertex> simplex(std::uniform_int_distribution<std::size_t>(0, largest)(random));
+            for (Vertex& v : simplex) v = std::uniform_int_distribution<Vertex>(0, universe - 1)(random) * 1000003u;
+            if (random() % 100 < shape.hub_percent) simplex.push_back(4000000000u);
+            simplices.push_back(simplex);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), canonical(by_definition(simplices)));
+    }
+}
+
+TEST(HierarchicalQComponents, InterruptCheckCanAbandonTheCall) {
+    Simplices simplices;
+    for (Vertex i = 0; i < 4000; ++i) simplices.push_back({i % 50, i % 50 + 1, i % 50 + 2, 100 + i});
+    struct Stop {};
+    const Interrupt interrupt([] { throw Stop{}; });
+    EXPECT_THROW(find_hierarchical_q_components(simplices, interrupt), Stop);
+}
+
+}  // namespace
+}  // namespace facetry
