@@ -292,7 +292,7 @@ void link_shared_edges(const DistinctSets& sets, UnionFind& level1, const Interr
                 near = in_current[other.back()] == s ||
                        std::binary_search(other_prefix.begin(), other_prefix.end(), vertices.back());
             }
-            if (near && t > 3) level1.unite(s, t);
+            if (near) level1.unite(s, t);
         }
         touched.clear();
     }
