@@ -1,26 +1,24 @@
-// q-components of an explicit simplex list, all levels from one pass over the shared-vertex pairs.
+// q-components of an explicit simplex list, all levels at once.
 //
-// Two simplices sharing c >= 2 vertices are q-near exactly for q <= c - 1, and both have dimension
-// >= c - 1, so such a pair is a link of weight c - 1 that belongs to every level from 1 to its weight.
-// Level q is the connectivity of the links of weight >= q among the simplices of dimension >= q.
-// Level 0 needs no pairs: simplices are 0-near when they share one vertex, so uniting each vertex's
-// star gives it directly. Identical vertex sets are q-near at every level up to their dimension, so
-// the work runs on the distinct sets and each set stands for all its input indices.
+// Level q joins the simplices of dimension >= q that share q + 1 or more vertices. Identical vertex
+// sets are q-near at every level up to their dimension, so the work runs on the distinct sets and each
+// set stands for all its input indices. Each level has its own union-find over the sets of dimension
+// >= q; the sets are numbered by descending dimension, so those are the ids below a bound.
 //
-// Finding the links. Order the vertices rarest first and call a set's vertices but its last (most
-// frequent) one its prefix. If s and t share c >= 2 vertices, the rarest shared vertex x has another
-// shared vertex after it in both sets, so x lies in both prefixes. Indexing every set under its prefix
-// vertices alone therefore finds every link, while the most popular vertex of each set, the one with
-// the longest list, is never walked. The walk counts the shared prefix vertices; the two last vertices
-// complete the exact count.
+// - Level 0: sets sharing a vertex. Each set joins the first set that held each of its vertices.
+// - Level 1: sets sharing two vertices, through their vertex pairs or a walk (link_shared_edges).
+// - Levels >= 2: a pair sharing c >= 3 vertices is a link of weight c - 1, which joins it at every level
+//   from 2 to c - 1 (both sets have dimension >= c - 1). A link is applied as soon as it is counted,
+//   from its weight downwards. Links of weight w reach every level <= w, so the partition of level q
+//   refines that of level q - 1: once the two ends are joined at some level they are joined at every
+//   lower one and the walk down stops. Each step but the last merges two classes, so the work is the
+//   number of links plus the structures' size, and no link is stored.
 //
-// Each level q >= 1 has its own union-find over the sets of dimension >= q. The sets are numbered by
-// descending dimension, so those are the ids below a bound and the structures are prefixes of each
-// other. A link is applied as soon as it is counted, from its weight downwards. Since a link of weight
-// w reaches every level <= w, the partition of level q always refines that of level q - 1, so once its
-// ends are already joined at some level they are joined at every lower one and the walk stops. Each
-// step but the last merges two classes: the work is the number of links plus the structures' size,
-// and no link is stored.
+// Meeting partners without walking hubs. Vertices are numbered rarest first, and a set's d-prefix is
+// all but its d last (most frequent) vertices. If s and t share at least d + 1 vertices, the rarest
+// shared one has d more shared vertices after it in both sets, so it lies in both d-prefixes: indexing
+// each set under its prefix alone still meets every such pair, while the most popular vertices, whose
+// lists are the longest, are seldom walked (d = 1 for level 1, d = 2 above it).
 #include "lib/hierarchical_q_components.hpp"
 
 #include <algorithm>
@@ -85,16 +83,25 @@ struct DistinctSets {
     }
 };
 
-// One LSD radix pass: stable scatter of items by 16 bits of their key.
+// Stable sort of items by a key of `bits` bits: LSD radix passes of 16 bits, or a comparison sort
+// when there are too few items to repay the bucket tables.
 template <class Item, class Key>
-void radix_pass(std::vector<Item>& items, std::vector<Item>& scratch, Key key, unsigned shift) {
+void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsigned bits) {
     constexpr std::size_t kBuckets = std::size_t{1} << 16;
-    std::vector<std::size_t> start(kBuckets + 1, 0);
-    for (const Item& item : items) ++start[((key(item) >> shift) & (kBuckets - 1)) + 1];
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    scratch.resize(items.size());
-    for (const Item& item : items) scratch[start[(key(item) >> shift) & (kBuckets - 1)]++] = item;
-    items.swap(scratch);
+    if (items.size() < kBuckets) {
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const Item& a, const Item& b) { return (key(a) >> shift) < (key(b) >> shift); });
+        return;
+    }
+    std::vector<Item> scratch(items.size());
+    std::vector<std::size_t> start(kBuckets + 1);
+    for (unsigned low = shift; low < shift + bits; low += 16) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Item& item : items) ++start[((key(item) >> low) & (kBuckets - 1)) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const Item& item : items) scratch[start[(key(item) >> low) & (kBuckets - 1)]++] = item;
+        items.swap(scratch);
+    }
 }
 
 // Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value.
@@ -102,12 +109,8 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<Vertex>& la
                                                    std::uint32_t& vertex_count) {
     // (label, position) pairs in label order.
     std::vector<std::uint64_t> keyed(labels.size());
-    std::vector<std::uint64_t> scratch;
     for (std::size_t k = 0; k < labels.size(); ++k) keyed[k] = (std::uint64_t{labels[k]} << 32) | k;
-    const auto key = [](std::uint64_t item) { return item; };
-    radix_pass(keyed, scratch, key, 32);
-    radix_pass(keyed, scratch, key, 48);
-    std::vector<std::uint64_t>().swap(scratch);
+    stable_sort_by_key(keyed, [](std::uint64_t item) { return item; }, 32, 32);
 
     // Runs of one label; a run's length is the label's frequency. Stable ordering of the runs by
     // length keeps equal frequencies in label order.
@@ -120,10 +123,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<Vertex>& la
         if (k == 0 || (keyed[k] >> 32) != (keyed[k - 1] >> 32)) runs.push_back({static_cast<std::uint32_t>(k), 0});
         ++runs.back().length;
     }
-    std::vector<Run> run_scratch;
-    const auto length = [](const Run& run) { return run.length; };
-    radix_pass(runs, run_scratch, length, 0);
-    radix_pass(runs, run_scratch, length, 16);
+    stable_sort_by_key(runs, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
 
     std::vector<std::uint32_t> ids(labels.size());
     for (std::uint32_t id = 0; id < runs.size(); ++id) {

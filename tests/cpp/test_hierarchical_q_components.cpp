@@ -120,34 +120,65 @@ TEST(HierarchicalQComponents, EverySimplexInOneComponentPerLevelUpToItsDimension
 // Random lists small enough for the pairwise reference, with duplicates and empty simplices mixed
 // in, in three shapes: small simplices on few vertices (many shared faces), large simplices on many
 // vertices (long simplices, few partners), and simplices around one popular vertex.
-TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
+Simplices random_simplices(std::mt19937& random, int shape_index, Vertex label_base) {
     struct Shape {
         Vertex fewest_vertices, most_vertices;
         std::size_t largest;
         unsigned hub_percent;
     };
-    const Shape shapes[] = {{1, 9, 6, 0}, {20, 60, 16, 0}, {5, 30, 8, 80}};
+    static constexpr Shape kShapes[] = {{1, 9, 6, 0}, {20, 60, 16, 0}, {5, 30, 8, 80}};
+    const Shape& shape = kShapes[shape_index % 3];
+    const auto count = std::uniform_int_distribution<int>(0, 16)(random);
+    const auto universe = std::uniform_int_distribution<Vertex>(shape.fewest_vertices, shape.most_vertices)(random);
+    const auto largest = std::uniform_int_distribution<std::size_t>(0, shape.largest)(random);
+    Simplices simplices;
+    for (int i = 0; i < count; ++i) {
+        if (!simplices.empty() && random() % 6 == 0) {
+            simplices.push_back(simplices[random() % simplices.size()]);
+            std::shuffle(simplices.back().begin(), simplices.back().end(), random);
+            continue;
+        }
+        std::vector<Vertex> simplex(std::uniform_int_distribution<std::size_t>(0, largest)(random));
+        for (Vertex& v : simplex) v = label_base + std::uniform_int_distribution<Vertex>(0, universe - 1)(random) * 9973u;
+        if (random() % 100 < shape.hub_percent) simplex.push_back(label_base + 600000u);
+        simplices.push_back(simplex);
+    }
+    return simplices;
+}
+
+TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
     std::mt19937 random(20240611);
     for (int round = 0; round < 900; ++round) {
-        const Shape& shape = shapes[round % 3];
-        const auto count = std::uniform_int_distribution<int>(0, 16)(random);
-        const auto universe = std::uniform_int_distribution<Vertex>(shape.fewest_vertices, shape.most_vertices)(random);
-        const auto largest = std::uniform_int_distribution<std::size_t>(0, shape.largest)(random);
-        Simplices simplices;
-        for (int i = 0; i < count; ++i) {
-            if (!simplices.empty() && random() % 6 == 0) {
-                simplices.push_back(simplices[random() % simplices.size()]);
-                std::shuffle(simplices.back().begin(), simplices.back().end(), random);
-                continue;
-            }
-            std::vector<Vertex> simplex(std::uniform_int_distribution<std::size_t>(0, largest)(random));
-            for (Vertex& v : simplex) v = std::uniform_int_distribution<Vertex>(0, universe - 1)(random) * 1000003u;
-            if (random() % 100 < shape.hub_percent) simplex.push_back(4000000000u);
-            simplices.push_back(simplex);
-        }
+        const Simplices simplices = random_simplices(random, round, 0);
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), canonical(by_definition(simplices)));
     }
+}
+
+// Many random lists on disjoint vertex labels spread over the whole 32-bit range, concatenated: the
+// whole is large enough for the bulk code paths, and its components are those of the blocks, shifted
+// by the blocks' positions.
+TEST(HierarchicalQComponents, DisjointBlocksKeepTheirOwnComponents) {
+    std::mt19937 random(7);
+    Simplices simplices;
+    SimplexHierarchy expected;
+    for (Vertex block = 0; block < 6000; ++block) {
+        const Simplices part = random_simplices(random, static_cast<int>(block), block * 700000u);
+        const auto offset = static_cast<SimplexIndex>(simplices.size());
+        SimplexHierarchy levels = by_definition(part);
+        if (levels.size() > expected.size()) expected.resize(levels.size());
+        for (std::size_t q = 0; q < levels.size(); ++q) {
+            for (auto& component : levels[q]) {
+                for (SimplexIndex& i : component) i += offset;
+                expected[q].push_back(component);
+            }
+        }
+        simplices.insert(simplices.end(), part.begin(), part.end());
+    }
+    std::size_t incidences = 0;
+    for (const auto& simplex : simplices) incidences += simplex.size();
+    ASSERT_GT(incidences, 100000u);
+    EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), canonical(expected));
 }
 
 TEST(HierarchicalQComponents, InterruptCheckCanAbandonTheCall) {
