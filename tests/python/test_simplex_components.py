@@ -86,7 +86,30 @@ def test_reference_on_worked_examples(simplices, expected):
 # A small vertex pool makes shared faces common; the large numbers check that only equality counts.
 vertices = st.one_of(st.integers(0, 5), st.sampled_from([2**31 - 1, 2**31, BIG]))
 simplex = st.lists(vertices, max_size=6)
-simplex_lists = st.lists(st.one_of(simplex, simplex.map(tuple)), max_size=9)
+small_lists = st.lists(st.one_of(simplex, simplex.map(tuple)), max_size=9)
+
+
+def vary(bases, variations):
+    simplices = []
+    for which, dropped, added in variations:
+        base = bases[which % len(bases)]
+        simplices.append([v for k, v in enumerate(base) if k not in dropped] + added)
+    return simplices
+
+
+# Larger simplices as variations of a few base sets, so that they share many vertices.
+base_sets = st.lists(st.integers(0, 30), min_size=1, max_size=12, unique=True)
+variation = st.tuples(
+    st.integers(0, 3),  # which base
+    st.lists(st.integers(0, 11), max_size=3),  # positions dropped from it
+    st.lists(st.integers(0, 30), max_size=2),  # vertices added, perhaps already there
+)
+clustered_lists = st.builds(
+    vary, st.lists(base_sets, min_size=1, max_size=4), st.lists(variation, max_size=16)
+)
+
+
+simplex_lists = st.one_of(small_lists, clustered_lists)
 
 
 @given(simplex_lists)
