@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "lib/persistent_q_components.hpp"
+
+namespace facetry {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
+
+using Key = std::pair<Level, std::vector<Vertex>>;
+
+// The (level, vertex set) pairs of a graph's clique complex, straight from the definitions: every
+// clique of at most K vertices, joined at level q when two share q + 1 vertices (all pairs compared).
+std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
+                                       const std::set<std::pair<Vertex, Vertex>>& edges, MaxQ max_q) {
+    const std::size_t bound = max_q ? std::max<std::uint32_t>(*max_q, 1) : vertices.size();
+    const auto adjacent = [&](Vertex a, Vertex b) { return edges.count({std::min(a, b), std::max(a, b)}) > 0; };
+    // Every clique, grown from each smaller one by a larger vertex adjacent to all of it.
+    std::vector<std::vector<Vertex>> cliques;
+    for (const Vertex v : vertices) cliques.push_back({v});
+    for (std::size_t k = 0; k < cliques.size(); ++k) {
+        if (cliques[k].size() >= bound) continue;
+        for (auto it = vertices.upper_bound(cliques[k].back()); it != vertices.end(); ++it) {
+            if (std::all_of(cliques[k].begin(), cliques[k].end(), [&](Vertex u) { return adjacent(u, *it); })) {
+                std::vector<Vertex> larger = cliques[k];
+                larger.push_back(*it);
+                cliques.push_back(std::move(larger));
+            }
+        }
+    }
+    std::size_t largest = 0;
+    for (const auto& clique : cliques) largest = std::max(largest, clique.size());
+    std::set<Key> components;
+    for (std::size_t q = 0; q < largest; ++q) {
+        std::vector<bool> seen(cliques.size(), false);
+        for (std::size_t start = 0; start < cliques.size(); ++start) {
+            if (seen[start] || cliques[start].size() <= q) continue;
+            std::vector<std::size_t> group{start};
+            seen[start] = true;
+            std::set<Vertex> covered;
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                const auto& current = cliques[group[k]];
+                covered.insert(current.begin(), current.end());
+                for (std::size_t other = 0; other < cliques.size(); ++other) {
+                    if (seen[other] || cliques[other].size() <= q) continue;
+                    std::vector<Vertex> common;
+                    std::set_intersection(current.begin(), current.end(), cliques[other].begin(),
+                                          cliques[other].end(), std::back_inserter(common));
+                    if (common.size() > q) {
+                        seen[other] = true;
+                        group.push_back(other);
+                    }
+                }
+            }
+            components.insert({static_cast<Level>(q), std::vector<Vertex>(covered.begin(), covered.end())});
+        }
+    }
+    return components;
+}
+
+// Lives of the components with the graph recomputed after every retained edge, in sorted order.
+std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, MaxQ max_q) {
+    std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
+    std::set<Vertex> vertices;
+    std::set<std::pair<Vertex, Vertex>> graph;
+    std::map<Key, double> live;
+    std::vector<PersistenceRecord> records;
+    for (const WeightedEdge& e : edges) {
+        vertices.insert({e.u, e.v});
+        if (e.u != e.v) graph.insert({std::min(e.u, e.v), std::max(e.u, e.v)});
+        const std::set<Key> present = components_by_definition(vertices, graph, max_q);
+        for (auto it = live.begin(); it != live.end();) {
+            if (present.count(it->first)) {
+                ++it;
+            } else {
+                records.push_back({it->first.first, it->first.second, it->second, e.weight});
+                it = live.erase(it);
+            }
+        }
+        for (const Key& key : present) live.try_emplace(key, e.weight);
+    }
+    for (const auto& [key, birth] : live) records.push_back({key.first, key.second, birth, edges.back().weight});
+    return records;
+}
+
+// Records as comparable values, weights by their bits, in a fixed order (the result's own order
+// within one ending step is unspecified).
+using Row = std::tuple<std::uint64_t, Level, std::vector<Vertex>, std::uint64_t>;
+
+std::vector<Row> rows(const std::vector<PersistenceRecord>& records) {
+    std::vector<Row> out;
+    for (const PersistenceRecord& r : records) {
+        out.emplace_back(std::bit_cast<std::uint64_t>(r.death), r.q, r.vertices, std::bit_cast<std::uint64_t>(r.birth));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Row row(Level q, std::vector<Vertex> vertices, double birth, double death) {
+    return {std::bit_cast<std::uint64_t>(death), q, std::move(vertices), std::bit_cast<std::uint64_t>(birth)};
+}
+
+std::vector<Row> sorted(std::vector<Row> expected) {
+    std::sort(expected.begin(), expected.end());
+    return expected;
+}
+
+void expect_well_formed(const std::vector<PersistenceRecord>& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const PersistenceRecord& r = records[i];
+        EXPECT_TRUE(std::isfinite(r.birth) && std::isfinite(r.death));
+        EXPECT_LE(r.birth, r.death);
+        EXPECT_TRUE(std::adjacent_find(r.vertices.begin(), r.vertices.end(), std::greater_equal<>()) == r.vertices.end())
+            << "vertices not strictly ascending in record " << i;
+        if (i > 0) {
+            EXPECT_LE(records[i - 1].death, r.death) << "death decreases at record " << i;
+        }
+    }
+}
+
+TEST(PersistentQComponents, NothingToFollow) {
+    EXPECT_TRUE(calculate_persistent_q_components({}, std::nullopt).empty());
+    EXPECT_TRUE(calculate_persistent_q_components({{1, 2, kNaN}, {2, 3, kInf}, {3, 4, -kInf}}, std::nullopt).empty());
+}
+
+TEST(PersistentQComponents, NonFiniteWeightsTakeNoPart) {
+    const std::vector<WeightedEdge> finite{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
+    std::vector<WeightedEdge> mixed{{9, 1, kNaN}, {1, 2, 1.0}, {2, 3, 2.0}, {2, 9, kInf}, {1, 3, 3.0}, {1, 3, -kInf}};
+    EXPECT_EQ(rows(calculate_persistent_q_components(mixed, std::nullopt)),
+              rows(calculate_persistent_q_components(finite, std::nullopt)));
+}
+
+TEST(PersistentQComponents, SingleEdgeLivesForNoLength) {
+    EXPECT_EQ(rows(calculate_persistent_q_components({{7, 3, 2.5}}, std::nullopt)),
+              sorted({row(0, {3, 7}, 2.5, 2.5), row(1, {3, 7}, 2.5, 2.5)}));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{5, 5, -1.0}}, std::nullopt)), sorted({row(0, {5}, -1.0, -1.0)}));
+}
+
+// After (1, 2) alone its level-0 component exists for one step; (2, 3) at the same weight ends it.
+TEST(PersistentQComponents, EqualWeightsAreSeparateStepsInInputOrder) {
+    const std::vector<Row> survivors{row(0, {1, 2, 3}, 1.0, 1.0), row(1, {1, 2}, 1.0, 1.0), row(1, {2, 3}, 1.0, 1.0)};
+    std::vector<Row> a_first = survivors;
+    a_first.push_back(row(0, {1, 2}, 1.0, 1.0));
+    std::vector<Row> b_first = survivors;
+    b_first.push_back(row(0, {2, 3}, 1.0, 1.0));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 1.0}}, std::nullopt)), sorted(a_first));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{2, 3, 1.0}, {1, 2, 1.0}}, std::nullopt)), sorted(b_first));
+}
+
+TEST(PersistentQComponents, RepeatedEdgeIsAStepOfItsOwn) {
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 1, 5.0}}, std::nullopt);
+    EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 5.0), row(1, {1, 2}, 1.0, 5.0)}));
+}
+
+TEST(PersistentQComponents, GrowingComponentEndsAndIsBornAgainAsAnother) {
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}}, std::nullopt);
+    expect_well_formed(records);
+    EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
+                                     row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 2, 3}, 3.0, 3.0),
+                                     row(2, {1, 2, 3}, 3.0, 3.0)}));
+    // The survivors come last.
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records.front().death, 2.0);
+}
+
+TEST(PersistentQComponents, CliqueSizeBoundLimitsTheLevels) {
+    const std::vector<WeightedEdge> triangle{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
+    for (const std::uint32_t max_q : {0u, 1u}) {
+        SCOPED_TRACE("max_q " + std::to_string(max_q));
+        EXPECT_EQ(rows(calculate_persistent_q_components(triangle, max_q)),
+                  sorted({row(0, {1}, 1.0, 3.0), row(0, {2}, 1.0, 3.0), row(0, {3}, 2.0, 3.0)}));
+    }
+    EXPECT_EQ(rows(calculate_persistent_q_components(triangle, 2u)),
+              sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
+                      row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 3}, 3.0, 3.0)}));
+}
+
+// Equal weights of both signs keep their input order, and each weight is reported bit for bit.
+TEST(PersistentQComponents, SignedZerosKeepTheirOrderAndSign) {
+    const auto plus_first = calculate_persistent_q_components({{1, 2, 0.0}, {3, 4, -0.0}}, std::nullopt);
+    EXPECT_EQ(rows(plus_first), sorted({row(0, {1, 2}, 0.0, -0.0), row(1, {1, 2}, 0.0, -0.0),
+                                        row(0, {3, 4}, -0.0, -0.0), row(1, {3, 4}, -0.0, -0.0)}));
+    const auto minus_first = calculate_persistent_q_components({{3, 4, -0.0}, {1, 2, 0.0}}, std::nullopt);
+    EXPECT_EQ(rows(minus_first), sorted({row(0, {1, 2}, 0.0, 0.0), row(1, {1, 2}, 0.0, 0.0),
+                                         row(0, {3, 4}, -0.0, 0.0), row(1, {3, 4}, -0.0, 0.0)}));
+    for (const PersistenceRecord& r : minus_first) EXPECT_FALSE(std::signbit(r.death));
+}
+
+TEST(PersistentQComponents, LargeSparseLabels) {
+    const auto records = calculate_persistent_q_components({{4294967295u, 0, -3.0}, {0, 2147483648u, 7.0}}, std::nullopt);
+    EXPECT_EQ(rows(records), sorted({row(0, {0, 4294967295u}, -3.0, 7.0), row(1, {0, 4294967295u}, -3.0, 7.0),
+                                     row(0, {0, 2147483648u, 4294967295u}, 7.0, 7.0), row(1, {0, 2147483648u}, 7.0, 7.0)}));
+}
+
+// Small random weighted graphs with ties, repeats, self-loops and non-finite weights, against the
+// recomputation from the definitions after every edge.
+TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
+    std::mt19937 random(99);
+    const double weights[] = {-kMax, -2.0, -0.0, 0.0, 0.5, 1.0, 1.0, 3.0, kMax, kNaN, kInf};
+    const MaxQ bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u};
+    for (int round = 0; round < 300; ++round) {
+        const auto vertex_count = std::uniform_int_distribution<Vertex>(1, 7)(random);
+        const auto edge_count = std::uniform_int_distribution<int>(0, 14)(random);
+        std::vector<WeightedEdge> edges;
+        for (int i = 0; i < edge_count; ++i) {
+            const Vertex u = std::uniform_int_distribution<Vertex>(0, vertex_count - 1)(random) * 1000u;
+            const Vertex v = std::uniform_int_distribution<Vertex>(0, vertex_count - 1)(random) * 1000u;
+            edges.push_back({u, v, weights[random() % std::size(weights)]});
+        }
+        const MaxQ max_q = bounds[random() % std::size(bounds)];
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto records = calculate_persistent_q_components(edges, max_q);
+        expect_well_formed(records);
+        EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, max_q)));
+    }
+}
+
+// Enough edges of one weight that an unstable sort would reorder them: a path laid in shuffled order
+// (which decides the level-0 runs that live for no length), with a few edges of other weights.
+TEST(PersistentQComponents, ManyEqualWeightsKeepTheirInputOrder) {
+    std::vector<WeightedEdge> edges;
+    for (Vertex i = 0; i < 60; ++i) edges.push_back({i, i + 1, i % 7 == 0 ? 2.0 : 1.0});
+    std::shuffle(edges.begin(), edges.end(), std::mt19937(5));
+    const auto records = calculate_persistent_q_components(edges, std::nullopt);
+    expect_well_formed(records);
+    EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, std::nullopt)));
+}
+
+}  // namespace
+}  // namespace facetry
