@@ -11,7 +11,7 @@ mkdir -p "$BUILD"
 unset PYTHONDONTWRITEBYTECODE
 
 header() {
-    printf '\n==================== %s ====================\n' "$*"
+    printf '\n==================== %s [%s] ====================\n' "$*" "$(date +%T)"
 }
 
 # configure_and_build BUILD_DIR TARGET... -- CMAKE_ARGS...

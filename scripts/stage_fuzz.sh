@@ -30,7 +30,9 @@ for i in "${!pids[@]}"; do
         failed=1
         echo "${names[$i]}: FAILED; last lines of $work/log:"
         tail -n 40 "$work/log"
-        ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* 2>/dev/null || true
+        for input in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
+            [ -e "$input" ] && echo "reproduce with: $dir/${names[$i]} $input"
+        done
     fi
 done
 exit "$failed"
