@@ -198,7 +198,8 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     }
     sets.vertices = vertex_ids_rarest_first(labels, sets.vertex_count);
     for (std::uint32_t s = 0; s < count; ++s) {
-        std::sort(sets.vertices.begin() + sets.offsets[s], sets.vertices.begin() + sets.offsets[s + 1]);
+        const auto first = sets.vertices.begin() + static_cast<std::ptrdiff_t>(sets.offsets[s]);
+        std::sort(first, first + static_cast<std::ptrdiff_t>(sets.offsets[s + 1] - sets.offsets[s]));
     }
     return sets;
 }
