@@ -17,11 +17,25 @@ inline std::uint64_t process_hash_seed() {
     return seed;
 }
 
-inline std::uint64_t hash_mix(std::uint64_t a, std::uint64_t b) {
+// The 64 x 64 -> 128-bit product folded to 64 bits. 32-bit targets have no 128-bit integer, so the
+// product is assembled from 32-bit halves there.
+inline std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
     __extension__ using Wide = unsigned __int128;
-    const Wide product = static_cast<Wide>(a ^ 0xa0761d6478bd642full) *
-                         (b ^ 0xe7037ed1a0b428dbull);
+    const Wide product = static_cast<Wide>(a) * b;
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+#else
+    const std::uint64_t a_lo = a & 0xffffffffu, a_hi = a >> 32, b_lo = b & 0xffffffffu, b_hi = b >> 32;
+    const std::uint64_t lo_lo = a_lo * b_lo, hi_lo = a_hi * b_lo, lo_hi = a_lo * b_hi, hi_hi = a_hi * b_hi;
+    const std::uint64_t middle = (lo_lo >> 32) + (hi_lo & 0xffffffffu) + lo_hi;
+    const std::uint64_t low = (middle << 32) | (lo_lo & 0xffffffffu);
+    const std::uint64_t high = hi_hi + (hi_lo >> 32) + (middle >> 32);
+    return low ^ high;
+#endif
+}
+
+inline std::uint64_t hash_mix(std::uint64_t a, std::uint64_t b) {
+    return multiply_fold(a ^ 0xa0761d6478bd642full, b ^ 0xe7037ed1a0b428dbull);
 }
 
 template <class T>
