@@ -12,6 +12,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Debian's python3.X/pyconfig.h includes <arm-linux-gnueabihf/python3.X/pyconfig.h>.
 set(CMAKE_C_FLAGS_INIT "-idirafter ${ARMHF_SYSROOT}/usr/include")
-# -Wno-psabi: GCC notes every std::pair-like argument whose passing changed in GCC 7.1; nothing here
-# links against code built before that.
-set(CMAKE_CXX_FLAGS_INIT "-idirafter ${ARMHF_SYSROOT}/usr/include -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "-idirafter ${ARMHF_SYSROOT}/usr/include")
