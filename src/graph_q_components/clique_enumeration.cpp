@@ -39,7 +39,9 @@ std::uint32_t enumerate_cliques(const Adjacency& graph, std::uint32_t max_clique
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> kept;
     // 64-bit so that a bound of 2^32 - 1 cannot wrap; the loop ends at the first empty size anyway.
-    for (std::uint64_t s = 2; s <= max_clique_size; ++s) {
+    for (std::uint64_t size = 2; size <= max_clique_size; ++size) {
+        // At most one more than the largest clique, so it fits a size_t even on 32-bit targets.
+        const auto s = static_cast<std::size_t>(size);
         const std::size_t base_count = registry.ids_of_size(s - 1).size();
         if (base_count == 0) break;
         for (std::size_t i = 0; i < base_count; ++i) {

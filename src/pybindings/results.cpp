@@ -68,7 +68,7 @@ Ref set_of(std::span<const std::uint32_t> values) {
 }
 
 Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels) {
-    const CollectorPause pause;
+    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
     Ref result = new_list();
     for (auto& level : levels) {
         Ref components = new_list();
@@ -80,7 +80,7 @@ Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels) {
 }
 
 Ref from_persistence_records(const std::vector<PersistenceRecord>& records) {
-    const CollectorPause pause;
+    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
     Ref result = new_list();
     for (const PersistenceRecord& record : records) {
         Ref vertices = list_of(record.vertices);
