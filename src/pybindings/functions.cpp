@@ -46,29 +46,32 @@ std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* con
 PyObject* py_find_hierarchical_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                             PyObject* kwnames) {
     return guarded_call([&] {
+        const Interrupt interrupt = signal_check();  // first, so a Ctrl-C during conversion counts
         const auto [py_simplices] = matched<1>(kHierarchicalParameters, args, nargs, kwnames);
         std::vector<std::vector<Vertex>> simplices = to_vector(py_simplices.get(), to_vertices);
-        return from_levels(find_hierarchical_q_components(std::move(simplices), signal_check()));
+        return from_levels(find_hierarchical_q_components(std::move(simplices), interrupt));
     });
 }
 
 PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                                PyObject* kwnames) {
     return guarded_call([&] {
+        const Interrupt interrupt = signal_check();
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), to_weighted_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, signal_check()));
+        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt));
     });
 }
 
 PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                                          PyObject* kwnames) {
     return guarded_call([&] {
+        const Interrupt interrupt = signal_check();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
         const Adjacency graph = make_adjacency(to_vector(py_edges.get(), to_edge));
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_levels(find_all_q_connected_components(graph, max_q, signal_check()));
+        return from_levels(find_all_q_connected_components(graph, max_q, interrupt));
     });
 }
 

@@ -4,14 +4,10 @@
 #pragma once
 
 #include "lib/interrupt.hpp"
-#include "pybindings/python_error.hpp"
 
 namespace facetry::python {
 
-inline Interrupt signal_check() {
-    return Interrupt([] {
-        if (PyErr_CheckSignals() != 0) throw PythonError{};
-    });
-}
+// Valid for one call: create it when the call starts and keep it until the call has returned.
+Interrupt signal_check();
 
 }  // namespace facetry::python

@@ -7,7 +7,6 @@ on small inputs and checks their results.
 """
 
 import os
-import platform
 import signal
 import subprocess
 import sys
@@ -22,13 +21,6 @@ pytestmark = [
         reason="a child interpreter would be the host's, not the emulated one",
     ),
     pytest.mark.skipif(sys.platform == "win32", reason="needs POSIX signals"),
-    # Measured on PyPy 7.3.11: during a native call neither PyErr_CheckSignals nor
-    # PyOS_InterruptOccurred sees a pending SIGINT; the handler runs once the call has returned.
-    pytest.mark.xfail(
-        platform.python_implementation() == "PyPy",
-        reason="PyPy runs signal handlers only once the native call has returned",
-        strict=True,
-    ),
 ]
 
 # The inputs are built before "ready" is printed, so the signal lands inside the native call.
