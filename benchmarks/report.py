@@ -54,6 +54,12 @@ def _failure(run, case, results):
     return status
 
 
+def _ratio(r):
+    if r >= 100:
+        return f"{r:,.0f}"
+    return f"{r:.3g}" if r >= 0.001 else f"{r:.1e}"
+
+
 def _cell(run, reference, case, results):
     if run is None:
         return "–"
@@ -61,16 +67,16 @@ def _cell(run, reference, case, results):
         return _failure(run, case, results)
     text = _seconds(run["compute_s"])
     if reference is not None and reference["status"] == "ok" and reference is not run:
-        text += f" (×{run['compute_s'] / max(reference['compute_s'], 1e-9):.3g})"
+        text += f" (×{_ratio(run['compute_s'] / max(reference['compute_s'], 1e-9))})"
     elif reference is not None and reference["status"] == "timeout" and reference is not run:
-        text += f" (×<{run['compute_s'] / case['compute_limit_s']:.2g})"
+        text += f" (×<{_ratio(run['compute_s'] / case['compute_limit_s'])})"
     return text + f", {_megabytes(run['peak_rss_mb'])}"
 
 
 def _peer_when_facetry_ok(run, facetry, case):
     """Ratio text for a peer that did not finish although facetry did."""
-    if run and run["status"] in ("timeout", "skipped") and facetry and facetry["status"] == "ok":
-        return f" (×>{case['compute_limit_s'] / max(facetry['compute_s'], 1e-9):.3g})"
+    if run and run["status"] == "timeout" and facetry and facetry["status"] == "ok":
+        return f" (×>{_ratio(case['compute_limit_s'] / max(facetry['compute_s'], 1e-9))})"
     return ""
 
 
@@ -84,8 +90,10 @@ def _check(case):
 
 def _extra(case):
     facetry = case["runs"].get("facetry", {})
+    # facetry's summary, else that of a peer whose result is complete (not a level-0 or clique listing)
     summary = facetry.get("summary") or next(
-        (r["summary"] for r in case["runs"].values() if r.get("status") == "ok" and "summary" in r), None)
+        (r["summary"] for r in case["runs"].values() if r.get("status") == "ok"
+         and {"levels", "records"} & set(r.get("fingerprint", {}))), None)
     parts = []
     if summary and "components_per_level" in summary:
         per_level = summary["components_per_level"]
@@ -147,7 +155,7 @@ def markdown(results):
                 cells.append(cell)
             if facetry and facetry.get("status") == "ok" and "floor_s" in facetry:
                 floor = facetry["floor_s"]
-                cells.append(f"{_seconds(floor)} (×{facetry['compute_s'] / max(floor, 1e-9):.3g})")
+                cells.append(f"{_seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
             else:
                 cells.append("–")
             cells += [_extra(case), _check(case)]
