@@ -255,7 +255,7 @@ def main():
     sizes = prepare_inputs(cases)
 
     today = datetime.date.today().isoformat()
-    stem = Path(args.output) if args.output else \
+    stem = Path(args.output).resolve() if args.output else \
         BENCH_DIR / "results" / (f"quick/{today}" if args.quick else today)
     stem.parent.mkdir(parents=True, exist_ok=True)
     memory_bytes = int(args.memory_gb * 2**30)
