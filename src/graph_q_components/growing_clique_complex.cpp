@@ -116,21 +116,18 @@ void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
     const auto clique = registry_.clique(id);
     const std::size_t q = clique.size() - 2;
     LevelState& level = levels_[q];
-    std::vector<std::uint32_t> facet(clique.size() - 1);
+    std::vector<std::uint32_t> scratch;
     std::uint32_t first = Dsu::kAbsent;
-    for (std::size_t skip = 0; skip < clique.size(); ++skip) {
-        std::copy(clique.begin(), clique.begin() + static_cast<std::ptrdiff_t>(skip), facet.begin());
-        std::copy(clique.begin() + static_cast<std::ptrdiff_t>(skip) + 1, clique.end(),
-                  facet.begin() + static_cast<std::ptrdiff_t>(skip));
+    combinations_recursive(clique, clique.size() - 1, 0, scratch, [&](std::span<const Vertex> facet) {
         const auto facet_id = registry_.find(facet);
         ensure(facet_id.has_value(), "a facet of a registered clique is not registered");
         const std::uint32_t local = local_index_[*facet_id];
         if (first == Dsu::kAbsent) {
             first = local;
-            continue;
+            return;
         }
         const std::uint32_t a = *level.dsu.find(first), b = *level.dsu.find(local);
-        if (a == b) continue;
+        if (a == b) return;
         touch(q, a, changes);
         touch(q, b, changes);
         level.dsu.unite(a, b);
@@ -142,7 +139,7 @@ void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
         level.vertices[survivor] = std::move(merged);
         std::vector<std::uint32_t>().swap(level.vertices[absorbed]);
         interrupt.tick();
-    }
+    });
 }
 
 void GrowingCliqueComplex::touch(std::size_t q, std::uint32_t root, ComponentChanges& changes) {

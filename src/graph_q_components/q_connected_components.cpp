@@ -41,12 +41,9 @@ void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above
         above.for_each_member(root, [&](std::uint32_t member) {
             interrupt.tick();
             const std::span<const Vertex> clique = registry.clique(above_block.first + member);
-            for (std::size_t dropped = 0; dropped < clique.size(); ++dropped) {
-                face.clear();
-                for (std::size_t i = 0; i < clique.size(); ++i) {
-                    if (i != dropped) face.push_back(clique[i]);
-                }
-                const std::optional<CliqueId> id = registry.find(face);
+            face.clear();
+            combinations_recursive(clique, clique.size() - 1, 0, face, [&](std::span<const Vertex> facet) {
+                const std::optional<CliqueId> id = registry.find(facet);
                 ensure(id.has_value() && *id - block.first < block.count, "a face of a clique is not registered");
                 const std::uint32_t local = *id - block.first;
                 if (first == Dsu::kAbsent) {
@@ -54,7 +51,7 @@ void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above
                 } else {
                     level.unite(first, local);
                 }
-            }
+            });
         });
     }
 }
