@@ -147,8 +147,9 @@ def test_repeated_calls_leave_nothing_behind(capfd):
     for _ in range(200):
         repeat_everything(testing)
     gc.collect()
-    # A single object left behind per call would show up thousands of times here.
-    assert sys.getallocatedblocks() - blocks < 200
+    # A single object left behind per call would show up thousands of times here; the interpreter's
+    # own caches drift by a few hundred blocks over such a run (seen on 3.13).
+    assert sys.getallocatedblocks() - blocks < 1000
     assert len(gc.get_objects()) - objects < 50
     capfd.readouterr()
 
