@@ -1,0 +1,7 @@
+"""``python -m facetry_analysis``: the ``facetry`` command."""
+
+import sys
+
+from .cli import main
+
+sys.exit(main())
