@@ -82,7 +82,7 @@ def _from_array(array: Any, weighted: bool) -> list:
         bad = ~(np.isfinite(ends) & (ends == np.floor(ends)))
         if bad.any():
             row, col = (int(i) for i in np.argwhere(bad)[0])
-            raise ValueError(f"edges[{row}] has the vertex {ends[row, col]!r}, which is not a whole number")
+            raise ValueError(f"edges[{row}] has the vertex {ends[row, col].item()!r}, which is not a whole number")
         ends = ends.astype(np.int64)
     pairs = ends.tolist()
     if not weighted:

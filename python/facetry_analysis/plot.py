@@ -76,7 +76,8 @@ def plot_component_sizes(result: Components, ax: Any = None) -> Any:
         counts = sorted(Counter(result.component_sizes(q)).items())
         if counts:
             sizes, numbers = zip(*counts)
-            ax.plot(sizes, numbers, marker="o", markersize=3, color=cmap(q / top), label=f"q = {q}")
+            ax.plot(sizes, numbers, marker="o", markersize=4, linewidth=0.8, alpha=0.8, color=cmap(q / top),
+                    label=f"q = {q}")
     ax.set_xscale("log")
     ax.set_yscale("log")
     ax.set_xlabel("simplices per component" if isinstance(result, SimplexComponents) else "vertices per component")
@@ -111,10 +112,11 @@ def plot_barcode(result: Persistence, q: int, ax: Any = None) -> Any:
     finite = [x for life in result.records for x in (life.birth, life.death) if math.isfinite(x)]
     low, high = (min(finite), max(finite)) if finite else (0.0, 1.0)
     right = high + 0.05 * ((high - low) or 1.0)
+    width = min(1.5, 60 / max(len(lives), 1))  # bars stay apart however many lives a level has
     for row, life in enumerate(lives):
         end = life.death if math.isfinite(life.death) else right
         if end > life.birth:
-            ax.hlines(row, life.birth, end, color="tab:blue", linewidth=1.5)
+            ax.hlines(row, life.birth, end, color="tab:blue", linewidth=width)
         else:
             ax.plot([life.birth], [row], "o", color="tab:blue", markersize=2)
         if not math.isfinite(life.death):
