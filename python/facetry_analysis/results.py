@@ -226,9 +226,9 @@ class Persistence:
         return {q: sorted(bars[q], key=lambda life: (life.birth, life.death)) for q in sorted(bars)}
 
     def longest(self, n: Optional[int] = None) -> list:
-        """The `n` longest lives (all when `n` is None), longest first; ties go to the higher level
-        and then to the larger component."""
-        ranked = sorted(self.records, key=lambda life: (-life.length, -life.q, -len(life.vertices)))
+        """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth,
+        then to the higher level and the larger component."""
+        ranked = sorted(self.records, key=lambda life: (-life.length, life.birth, -life.q, -len(life.vertices)))
         return ranked if n is None else ranked[:n]
 
     def lives_per_level(self) -> dict:
