@@ -87,7 +87,9 @@ def _run(args: argparse.Namespace) -> Any:
 
 
 def _count(n: int, noun: str) -> str:
-    return f"{n} {noun}" if n == 1 else f"{n} {noun}s" if not noun.endswith("x") else f"{n} {noun[:-1]}ces"
+    if n == 1:
+        return f"{n} {noun}"
+    return f"{n} {noun[:-2]}ices" if noun.endswith("ex") else f"{n} {noun}s"
 
 
 def _labels(labels: Sequence, limit: int = 12) -> str:
@@ -106,31 +108,33 @@ def _q_vector_lines(q_vector: tuple) -> list:
     ]
 
 
+def _top_levels(levels: list, top: int, describe: Any) -> list:
+    """The largest components of the `top` highest levels, one line each by `describe`."""
+    lines = ["Largest components at the top levels:"] if levels else []
+    for q in range(len(levels) - 1, max(len(levels) - 1 - top, -1), -1):
+        lines.append(f"  q = {q}: {_count(len(levels[q]), 'component')}")
+        lines.extend("    " + describe(component) for component in levels[q][:top])
+    return lines
+
+
 def _summary_simplices(data: list, result: SimplexComponents, top: int) -> list:
     vertices = {v for s in result.simplices for v in s}
     lines = [f"{len(data)} simplices on {len(vertices)} vertices"]
     lines += _q_vector_lines(result.q_vector)
-    if result.levels:
-        lines.append("Largest components at the top levels:")
-    for q in range(len(result.levels) - 1, max(len(result.levels) - 1 - top, -1), -1):
-        level = result.levels[q]
-        lines.append(f"  q = {q}: {_count(len(level), 'component')}")
-        for component in level[:top]:
-            lines.append(f"    {_count(len(component.members), 'simplex')} on {_count(len(component.vertices), 'vertex')}: "
-                         + _labels(component.vertices))
-    eccentric = sorted(
-        ((e.value, i) for i, e in enumerate(result.eccentricities) if not math.isnan(e.value) and e.bottom_q >= 0),
-        key=lambda x: -x[0],
-    )[:top]
+    lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c.members), 'simplex')} on "
+                                                       f"{_count(len(c.vertices), 'vertex')}: {_labels(c.vertices)}")
+    eccentricities = result.eccentricities
+    eccentric = sorted((i for i, e in enumerate(eccentricities) if e.bottom_q >= 0),
+                       key=lambda i: -eccentricities[i].value)[:top]
     if eccentric:
         lines.append("Most eccentric simplices ((top q - bottom q) / (bottom q + 1)):")
-        for value, i in eccentric:
-            e = result.eccentricities[i]
+        for i in eccentric:
+            e = eccentricities[i]
             lines.append(f"  simplex {result.names[i]} (top q {e.top_q}, bottom q {e.bottom_q}): "
-                         f"{value:.3g}; vertices {_labels(result.simplices[i])}")
-    isolated = sum(1 for e in result.eccentricities if e.top_q >= 0 and e.bottom_q < 0)
+                         f"{e.value:.3g}; vertices {_labels(result.simplices[i])}")
+    isolated = sum(1 for e in eccentricities if e.top_q >= 0 and e.bottom_q < 0)
     if isolated:
-        lines.append(f"{isolated} simplices share no vertex with any other (eccentricity inf)")
+        lines.append(f"{_count(isolated, 'simplex')} share no vertex with any other (eccentricity inf)")
     return lines
 
 
@@ -139,13 +143,7 @@ def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
     lines = [f"{len(data)} edges on {len(vertices)} vertices; cliques of the graph, {bound}"]
     lines += _q_vector_lines(result.q_vector)
-    if result.levels:
-        lines.append("Largest components at the top levels:")
-    for q in range(len(result.levels) - 1, max(len(result.levels) - 1 - top, -1), -1):
-        level = result.levels[q]
-        lines.append(f"  q = {q}: {_count(len(level), 'component')}")
-        for component in level[:top]:
-            lines.append(f"    {_count(len(component), 'vertex')}: {_labels(component)}")
+    lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c), 'vertex')}: {_labels(c)}")
     return lines
 
 

@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import math
 from collections import Counter
+from functools import cached_property
 from typing import Any, Hashable, NamedTuple, Optional
 
 
@@ -108,7 +109,7 @@ class SimplexComponents:
         """``Q[q]``, the number of components of level q, for q = 0 up to the largest dimension."""
         return q_vector(self.levels)
 
-    @property
+    @cached_property
     def eccentricities(self) -> list:
         """The `Eccentricity` of each simplex, in input order.
 
