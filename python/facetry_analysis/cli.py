@@ -15,6 +15,7 @@ import argparse
 import csv
 import json
 import math
+import os
 import sys
 from typing import Any, Optional, Sequence
 
@@ -33,6 +34,12 @@ def _max_q(text: str) -> int:
     if not 0 <= value <= MAX_UNSIGNED:
         raise argparse.ArgumentTypeError(f"expected a number from 0 to {MAX_UNSIGNED}, got {value}")
     return value
+
+
+def _how_many(text: str) -> int:
+    if not text.isdigit():
+        raise argparse.ArgumentTypeError(f"expected a whole number of 0 or more, got {text!r}")
+    return int(text)
 
 
 def _plot_path(text: str) -> str:
@@ -70,7 +77,7 @@ def _parser() -> argparse.ArgumentParser:
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
         sub.add_argument("--plot", type=_plot_path, metavar="FILE",
                          help="also draw the result into FILE (.png, .svg or .pdf)")
-        sub.add_argument("--top", type=int, default=3, metavar="N",
+        sub.add_argument("--top", type=_how_many, default=3, metavar="N",
                          help="how many levels, components and lives the summary lists (default 3)")
     return parser
 
@@ -200,6 +207,18 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     status."""
     args = _parser().parse_args(argv)
     try:
+        return _command(args)
+    except KeyboardInterrupt:
+        print("facetry: interrupted", file=sys.stderr)
+        return 130
+    except BrokenPipeError:
+        # The reader went away (`facetry ... | head`): stop quietly, as other text tools do.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 0
+
+
+def _command(args: argparse.Namespace) -> int:
+    try:
         data, result = _run(args)
     except readers.FileFormatError as error:
         return _fail(str(error))
@@ -222,6 +241,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         print("\n".join(summary[args.command](data, result, args.top)))
         if args.plot:
             print(f"plot written to {args.plot}")
+    sys.stdout.flush()
     return 0
 
 

@@ -9,7 +9,7 @@ which the labels were first met.
 
 from __future__ import annotations
 
-from typing import Hashable, Iterable, Sequence
+from typing import Hashable, Iterable
 
 
 class Labelling:
@@ -44,7 +44,3 @@ class Labelling:
         """The labels of `ids`, in ascending id order."""
         labels = self.labels
         return tuple(labels[i] for i in sorted(ids))
-
-    def to_ids(self, labels: Sequence[Hashable]) -> list:
-        ids = self.ids
-        return [ids[label] for label in labels]
