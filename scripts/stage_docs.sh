@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The analysis layer with all its optional inputs and plots (numpy, networkx, pandas, matplotlib) on
-# the newest CPython, its docstring examples, and the documentation built with Sphinx, warnings as
+# the newest CPython, the examples of its docstrings and pages, and the documentation built with Sphinx, warnings as
 # errors. Those heavy packages are installed here only: elsewhere the tests that need them skip, so
 # the other Python stages stay light.
 set -euo pipefail
@@ -20,6 +20,8 @@ trap 'rm -rf "$outside"' EXIT
 header "analysis layer with numpy, networkx, pandas and matplotlib (CPython $("$base" -c 'import platform; print(platform.python_version())'))"
 (cd "$outside" && MPLBACKEND=Agg "$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "$ROOT/tests/python/analysis" \
     && "$venv/bin/python" -m pytest -q -p no:cacheprovider --doctest-modules --pyargs facetry_analysis)
+# The examples of the documentation pages, run from the root where the tutorial's data files are.
+(cd "$ROOT" && MPLBACKEND=Agg "$venv/bin/python" -m pytest -q -p no:cacheprovider --doctest-glob="*.rst" docs)
 
 header "documentation (Sphinx, warnings are errors)"
 rm -rf "$BUILD/docs"
