@@ -193,6 +193,17 @@ def edge_input(
     return EdgeInput(labelling, converted)
 
 
+_PLAIN_SIMPLEX_TYPES = (list, tuple, set, frozenset, range)
+
+
+def _checked_simplex(item: Any, where: str) -> Iterable:
+    if _instance_of(item, "numpy", "ndarray"):
+        return item.tolist()
+    if isinstance(item, (str, bytes, Mapping)) or not isinstance(item, Iterable):
+        raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or tuple)")
+    return list(item)  # a generator is read once
+
+
 def simplex_input(simplices: Any) -> SimplexInput:
     """Convert simplices in any supported form into dense ids.
 
@@ -218,18 +229,17 @@ def simplex_input(simplices: Any) -> SimplexInput:
         names = list(range(len(items)))
     vertex_lists = []
     for name, item in zip(names, items):
-        where = f"simplices[{name!r}]"
-        if _instance_of(item, "numpy", "ndarray"):
-            item = item.tolist()
-        if isinstance(item, (str, bytes, Mapping)) or not isinstance(item, Iterable):
-            raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or tuple)")
-        vertices = list(item)
-        for vertex in vertices:
-            _check_hashable(vertex, where)
-        vertex_lists.append(list(dict.fromkeys(vertices)))
+        if type(item) not in _PLAIN_SIMPLEX_TYPES:  # the common containers need no checks
+            item = _checked_simplex(item, f"simplices[{name!r}]")
+        try:
+            vertex_lists.append(list(dict.fromkeys(item)))
+        except TypeError:  # an unhashable vertex: find it for the message
+            for vertex in item:
+                _check_hashable(vertex, f"simplices[{name!r}]")
+            raise
     labelling = Labelling(v for vertices in vertex_lists for v in vertices)
-    ids = labelling.ids
-    converted = [[ids[v] for v in vertices] for vertices in vertex_lists]
-    labels = [labelling.to_labels(s) for s in converted]
+    to_id, to_label = labelling.ids.__getitem__, labelling.labels.__getitem__
+    converted = [sorted(map(to_id, vertices)) for vertices in vertex_lists]
+    labels = [tuple(map(to_label, s)) for s in converted]
     return SimplexInput(labelling, names, converted, labels)
 

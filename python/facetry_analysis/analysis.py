@@ -48,15 +48,25 @@ def simplex_components(simplices: Any) -> SimplexComponents:
     """
     converted = simplex_input(simplices)
     hierarchy = facetry.py_find_hierarchical_q_components(converted.simplices)
-    names, ids = converted.names, converted.simplices
+    names, ids, simplex_labels = converted.names, converted.simplices, converted.vertex_labels
     to_labels = converted.labelling.to_labels
+    make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
     levels = []
     for level in hierarchy:
-        components = sorted((sorted(c) for c in level), key=lambda c: (-len(c), c[0]))
-        levels.append([
-            SimplexComponent(tuple(names[i] for i in c), to_labels({v for i in c for v in ids[i]}))
-            for c in components
-        ])
+        singles, groups = [], []
+        for component in level:
+            if len(component) == 1:
+                singles.extend(component)
+            else:
+                groups.append(sorted(component))
+        groups.sort(key=lambda c: (-len(c), c[0]))
+        singles.sort()
+        levels.append(
+            [make(SimplexComponent, (tuple(map(names.__getitem__, c)), to_labels({v for i in c for v in ids[i]})))
+             for c in groups]
+            # A component of one simplex covers exactly that simplex's vertices, labelled already.
+            + [make(SimplexComponent, ((names[i],), simplex_labels[i])) for i in singles]
+        )
     return SimplexComponents(names, converted.vertex_labels, levels)
 
 
@@ -170,7 +180,6 @@ def persistence(
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
     native = facetry.py_calculate_persistent_q_components(converted.edges, max_q)
-    labels = converted.labelling.labels
     deaths = [death for _, _, death in native]
     if infinite_survivors and native:
         # The survivors are the lives of the components of the whole graph; each is the last
@@ -185,8 +194,10 @@ def persistence(
             if key in alive:
                 alive.discard(key)
                 deaths[i] = math.inf
+    label = converted.labelling.labels.__getitem__
+    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
     records = [
-        Life(q, tuple(labels[v] for v in vertices), birth, death)
+        make(Life, (q, tuple(map(label, vertices)), birth, death))
         for ((q, vertices), birth, _), death in zip(native, deaths)
     ]
     return Persistence(max_q, records, infinite_survivors)

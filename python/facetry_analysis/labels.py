@@ -42,5 +42,4 @@ class Labelling:
 
     def to_labels(self, ids: Iterable[int]) -> tuple:
         """The labels of `ids`, in ascending id order."""
-        labels = self.labels
-        return tuple(labels[i] for i in sorted(ids))
+        return tuple(map(self.labels.__getitem__, sorted(ids)))
