@@ -115,9 +115,9 @@ def graph_components(
     """
     converted = edge_input(edges, weighted=False, source=source, target=target)
     native = facetry.py_find_hierarchical_q_components_within_graph(converted.edges, max_q)
-    to_labels = converted.labelling.to_labels
+    label = converted.labelling.labels.__getitem__
     levels = [
-        [to_labels(c) for c in sorted((sorted(c) for c in level), key=lambda c: (-len(c), c))]
+        [tuple(map(label, c)) for c in sorted((sorted(c) for c in level), key=lambda c: (-len(c), c))]
         for level in native
     ]
     return GraphComponents(max_q, levels)
