@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-STAGES=(cpp cpython pypy armhf python-asan fuzz)
+STAGES=(cpp cpython pypy armhf python-asan fuzz docs)
 declare -A SCRIPT=(
     [cpp]=stage_cpp.sh                  # GoogleTest, natively and under ASan + UBSan
     [cpython]=stage_cpython.sh          # Python suite on every CPython 3.9+ (pip install .)
@@ -13,6 +13,7 @@ declare -A SCRIPT=(
     [armhf]=stage_armhf.sh              # C++ and Python suites cross-built for armhf, under qemu
     [python-asan]=stage_python_asan.sh  # Python suite against an ASan/UBSan/LSan build of the module
     [fuzz]=stage_fuzz.sh                # libFuzzer harnesses against brute force
+    [docs]=stage_docs.sh                # analysis layer with its optional packages; Sphinx, -W
 )
 
 selected=("$@")

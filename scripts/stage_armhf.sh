@@ -41,7 +41,7 @@ python_suite_on() {
     ls "$dir"/facetry"$suffix" "$dir"/testing/facetry_testing"$suffix" >/dev/null
     printf '#!/bin/sh\nexec qemu-arm-static -L "%s" "%s" "$@"\n' "$S" "$S/usr/bin/$exe" >"$dir/python"
     chmod +x "$dir/python"
-    PYTHONPATH=$dir:$dir/testing FACETRY_EMULATED=1 FACETRY_QUICK_TESTS=1 run_python_suite "$dir/python"
+    PYTHONPATH=$dir:$dir/testing:$ROOT/python FACETRY_EMULATED=1 FACETRY_QUICK_TESTS=1 run_python_suite "$dir/python"
 }
 
 header "Python suite on armhf CPython 3.11 (qemu)"

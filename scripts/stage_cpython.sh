@@ -19,6 +19,6 @@ for base in "${interpreters[@]}"; do
     last_venv=$venv
 done
 
-header "README example with the installed module (CPython)"
-(cd "$BUILD" && "$last_venv/bin/python" "$ROOT/examples/q_analysis.py" "$ROOT/examples/data/sgb-lesmis.simplices" \
-    && "$last_venv/bin/python" "$ROOT/examples/q_analysis.py" "$ROOT/examples/data/karate.edges" --max-q 4)
+header "README commands with the installed module (CPython)"
+(cd "$BUILD" && "$last_venv/bin/facetry" simplices "$ROOT/examples/data/sgb-lesmis.simplices" --timed \
+    && "$last_venv/bin/facetry" persistence "$ROOT/examples/data/karate.edges" --max-q 4)

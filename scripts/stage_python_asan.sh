@@ -46,4 +46,4 @@ configure_and_build "$dir" facetry facetry_testing -- -DFACETRY_BUILD_TESTS=ON -
 python=$dir/python-asan
 asan_python "$venv/bin/python" "$python"
 (cd "$BUILD" && PYTHONPATH=$dir "$python" -c 'import facetry; print("facetry imported from", facetry.__file__)')
-PYTHONPATH=$dir:$(testing_dir "$dir") run_python_suite "$python"
+PYTHONPATH=$dir:$(testing_dir "$dir"):$ROOT/python run_python_suite "$python"

@@ -1,0 +1,8 @@
+"""``python -m facetry_analysis``: the ``facetry`` command."""
+
+import sys
+
+from .cli import main
+
+if __name__ == "__main__":
+    sys.exit(main())

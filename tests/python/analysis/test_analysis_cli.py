@@ -1,0 +1,197 @@
+"""The facetry command: file formats, the bundled data sets end to end, plots and the error path."""
+
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+from collections import Counter
+
+import pytest
+
+import facetry
+
+fa = pytest.importorskip("facetry_analysis")
+from facetry_analysis.cli import main  # noqa: E402
+
+DATA = pathlib.Path(__file__).resolve().parents[3] / "examples" / "data"
+LESMIS = DATA / "sgb-lesmis.simplices"
+KARATE = DATA / "karate.edges"
+
+child_process = pytest.mark.skipif(
+    os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's, not the emulated one"
+)
+
+
+def command():
+    """The installed console script, or the module when the package is only on the path."""
+    script = shutil.which("facetry", path=os.path.dirname(sys.executable))
+    return [script] if script else [sys.executable, "-m", "facetry_analysis"]
+
+
+def run_json(capsys, argv):
+    assert main(argv + ["--json"]) == 0
+    return json.loads(capsys.readouterr().out)
+
+
+# (subcommand and options, file text, the data the file must read as, the analysis to run on it)
+FORMATS = [
+    pytest.param(["graph"], "1 2\n2 3\n1 3\n3 4\n", [(1, 2), (2, 3), (1, 3), (3, 4)], id="whitespace ints"),
+    pytest.param(["graph"], "1,2\n2, 3\n 1 ,3,\n", [(1, 2), (2, 3), (1, 3)], id="comma separated"),
+    pytest.param(["graph", "--max-q", "2"], "# a graph\n\n1\t2  # first edge\n2\t3 7.5 x\n", [(1, 2), (2, 3)],
+                 id="tabs, comments, extra fields"),
+    pytest.param(["graph"], "Valjean Javert\nJavert 12\n", [("Valjean", "Javert"), ("Javert", "12")],
+                 id="string labels"),
+    pytest.param(["persistence"], "a b 0.5\nb c 1\na c 2e0\nc d nan\n",
+                 [("a", "b", 0.5), ("b", "c", 1.0), ("a", "c", 2.0), ("c", "d", float("nan"))], id="weights"),
+    pytest.param(["persistence", "--max-q", "3"], "7 8 1700000000 call\n8 9 1600000000 sms\n",
+                 [(7, 8, 1.7e9), (8, 9, 1.6e9)], id="timestamps"),
+    pytest.param(["simplices"], "a b c\nb c d\n# none\nd\n", [("a", "b", "c"), ("b", "c", "d"), ("d",)],
+                 id="simplices"),
+    pytest.param(["simplices", "--timed"], "1 10 11\n1 11 12 13\n2 10\n", [(10, 11), (11, 12, 13), (10,)],
+                 id="timed simplices"),
+    pytest.param(["simplices"], "1,2,3\n3,4\n", [(1, 2, 3), (3, 4)], id="comma separated simplices"),
+]
+
+
+def analyse(argv, data):
+    options = {"max_q": int(argv[argv.index("--max-q") + 1]) if "--max-q" in argv else None}
+    if argv[0] == "simplices":
+        return fa.simplex_components(data)
+    if argv[0] == "graph":
+        return fa.graph_components(data, **options)
+    return fa.persistence(data, **options)
+
+
+@pytest.mark.parametrize("argv, text, data, ", FORMATS)
+def test_file_formats(tmp_path, capsys, argv, text, data):
+    path = tmp_path / "input.txt"  # the suffix says nothing: the subcommand chooses the kind
+    path.write_text(text)
+    assert run_json(capsys, [argv[0], str(path)] + argv[1:]) == analyse(argv, data).to_dict()
+
+
+# (subcommand, file content, the one line printed)
+MALFORMED = [
+    pytest.param("graph", "1 2\n3\n", "input.txt:2: expected 'u v' or 'u v weight', got 1 field", id="short edge"),
+    pytest.param("persistence", "a b\n", "input.txt:1: expected 'u v weight', got 2 fields", id="no weight"),
+    pytest.param("persistence", "a b 1\na c soon\n", "input.txt:2: the weight 'soon' is not a number", id="bad weight"),
+    pytest.param("simplices --timed", "5\n", "input.txt:1: expected 'time v1 v2 ...', got only '5'", id="time alone"),
+    pytest.param("graph", b"1 2\n\xff\xfe 3\n", "input.txt: not UTF-8 text (byte 4 cannot be decoded)", id="binary"),
+    pytest.param("graph", None, "input.txt: No such file or directory", id="missing file"),
+]
+
+
+@pytest.mark.parametrize("subcommand, content, message", MALFORMED)
+def test_malformed_files(tmp_path, capsys, subcommand, content, message):
+    path = tmp_path / "input.txt"
+    if isinstance(content, bytes):
+        path.write_bytes(content)
+    elif content is not None:
+        path.write_text(content)
+    words = subcommand.split()
+    assert main([words[0], str(path)] + words[1:]) == 1
+    captured = capsys.readouterr()
+    assert captured.out == ""
+    assert captured.err == f"facetry: error: {tmp_path / message}\n"
+
+
+@pytest.mark.parametrize("argv", [["graph", "x", "--max-q", "-1"], ["graph", "x", "--max-q", str(2**32)],
+                                  ["graph", "x", "--plot", "out.gif"], ["graph", "x", "--json", "--csv"]])
+def test_bad_options_are_usage_errors(capsys, argv):
+    with pytest.raises(SystemExit) as raised:
+        main(argv)
+    assert raised.value.code == 2
+    assert "Traceback" not in capsys.readouterr().err
+
+
+@child_process
+def test_summary_of_the_bundled_data_sets():
+    lesmis = subprocess.run(command() + ["simplices", str(LESMIS), "--timed"], capture_output=True, text=True)
+    assert lesmis.returncode == 0, lesmis.stderr
+    assert "402 simplices on 80 vertices" in lesmis.stdout
+    assert "  Q  4 57 22  9  9  7  5  4  2" in lesmis.stdout
+    assert "  q = 8: 2 components" in lesmis.stdout
+    karate = subprocess.run(command() + ["persistence", str(KARATE), "--max-q", "4"], capture_output=True, text=True)
+    assert karate.returncode == 0, karate.stderr
+    assert "Longest lives:" in karate.stdout
+
+
+def karate_edges():
+    rows = [line.split() for line in KARATE.read_text().splitlines() if line.strip() and not line.startswith("#")]
+    return [(int(u), int(v), float(w)) for u, v, w in rows]
+
+
+def lesmis_simplices():
+    rows = [line.split() for line in LESMIS.read_text().splitlines() if line.strip() and not line.startswith("#")]
+    return [[int(v) for v in row[1:]] for row in rows]
+
+
+@child_process
+@pytest.mark.parametrize("subcommand", ["simplices", "graph", "persistence"])
+def test_json_parses_back_to_the_native_result(subcommand):
+    if subcommand == "simplices":
+        argv, native = [str(LESMIS), "--timed"], facetry.py_find_hierarchical_q_components(lesmis_simplices())
+    elif subcommand == "graph":
+        edges = [(u, v) for u, v, _ in karate_edges()]
+        argv, native = [str(KARATE), "--max-q", "4"], facetry.py_find_hierarchical_q_components_within_graph(edges, 4)
+    else:
+        argv, native = [str(KARATE)], facetry.py_calculate_persistent_q_components(karate_edges(), None)
+    done = subprocess.run(command() + [subcommand] + argv + ["--json"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    result = json.loads(done.stdout)
+    assert result["kind"] == subcommand
+    if subcommand == "persistence":
+        got = Counter((r["q"], tuple(r["vertices"]), r["birth"], r["death"]) for r in result["records"])
+        assert got == Counter((q, tuple(vs), b, d) for (q, vs), b, d in native)
+        return
+    members = "members" if subcommand == "simplices" else None
+    got = [Counter(frozenset(c[members] if members else c) for c in level) for level in result["levels"]]
+    assert got == [Counter(frozenset(c) for c in level) for level in native]
+    assert result["q_vector"] == [len(level) for level in native]
+
+
+IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
+
+
+@child_process
+@pytest.mark.parametrize("subcommand, argv, suffix", [
+    ("simplices", [str(LESMIS), "--timed"], ".png"),
+    ("graph", [str(KARATE), "--max-q", "4"], ".svg"),
+    ("persistence", [str(KARATE), "--max-q", "3", "--infinite-survivors"], ".pdf"),
+])
+def test_plot_files_are_images(tmp_path, subcommand, argv, suffix):
+    pytest.importorskip("matplotlib")
+    out = tmp_path / f"figure{suffix}"
+    done = subprocess.run(command() + [subcommand] + argv + ["--plot", str(out)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    content = out.read_bytes()
+    assert content.startswith(IMAGE_MAGIC[suffix])
+    if suffix == ".png":  # the IHDR chunk: a real picture, wider than tall
+        width, height = int.from_bytes(content[16:20], "big"), int.from_bytes(content[20:24], "big")
+        assert width > height > 100
+    if suffix == ".svg":
+        assert b"<svg" in content and content.rstrip().endswith(b"</svg>")
+
+
+@child_process
+def test_unreadable_input_is_one_line_without_traceback(tmp_path):
+    path = tmp_path / "broken.edges"
+    path.write_text("1 2 0.5\n2 3\n")
+    done = subprocess.run(command() + ["persistence", str(path)], capture_output=True, text=True)
+    assert done.returncode == 1
+    assert done.stdout == ""
+    assert done.stderr == f"facetry: error: {path}:2: expected 'u v weight', got 2 fields\n"
+
+
+def test_csv_tables(tmp_path, capsys):
+    path = tmp_path / "input.txt"
+    path.write_text("a b 1\nb c 2\na c 3\n")
+    assert main(["graph", str(path), "--csv"]) == 0
+    rows = capsys.readouterr().out.splitlines()
+    assert rows[0] == "q,component,vertex"
+    assert sorted(rows[1:]) == sorted(f"{q},0,{v}" for q in range(3) for v in "abc")
+    assert main(["persistence", str(path), "--csv", "--infinite-survivors"]) == 0
+    rows = capsys.readouterr().out.splitlines()
+    assert rows[0] == "q,birth,death,size,vertices"
+    assert "2,3.0,inf,3,a b c" in rows

@@ -1,0 +1,216 @@
+"""The analysis layer's adapters: every input form against the native module on a relabelled copy.
+
+The oracle relabels the caller's labels to ints by a mapping of its own, calls the native function
+and maps back; the analysis layer must give the same components, in the caller's label objects.
+"""
+
+from collections import Counter
+
+import pytest
+
+import facetry
+
+fa = pytest.importorskip("facetry_analysis")
+
+
+def native_graph(label_edges, max_q):
+    """The native graph result in the caller's labels, as one Counter of frozensets per level."""
+    labels = sorted({x for e in label_edges for x in e[:2]}, key=repr)
+    ids = {label: i for i, label in enumerate(labels)}
+    result = facetry.py_find_hierarchical_q_components_within_graph([(ids[u], ids[v]) for u, v, *_ in label_edges], max_q)
+    return [Counter(frozenset(labels[i] for i in c) for c in level) for level in result]
+
+
+def native_persistence(label_edges, max_q):
+    labels = sorted({x for e in label_edges for x in e[:2]}, key=repr)
+    ids = {label: i for i, label in enumerate(labels)}
+    result = facetry.py_calculate_persistent_q_components([(ids[u], ids[v], w) for u, v, w in label_edges], max_q)
+    return Counter((q, frozenset(labels[i] for i in vs), b, d) for (q, vs), b, d in result)
+
+
+def labels_in(result_levels):
+    return {v for level in result_levels for c in level for v in c}
+
+
+TRIANGLE_TAIL = [("a", "b"), ("b", "c"), ("a", "c"), ("c", "d")]
+
+
+def networkx_lesmis():
+    nx = pytest.importorskip("networkx")
+    graph = nx.les_miserables_graph()
+    graph.add_node("Nobody")  # an isolated node is a vertex of its own: a self-loop for the oracle
+    return graph, list(graph.edges()) + [("Nobody", "Nobody")]
+
+
+def networkx_grid():
+    nx = pytest.importorskip("networkx")
+    graph = nx.grid_2d_graph(3, 4)  # tuple labels
+    graph.add_edges_from([((0, 0), (1, 1)), ((1, 1), (0, 1))])
+    return graph, list(graph.edges())
+
+
+def numpy_ints():
+    np = pytest.importorskip("numpy")
+    array = np.array([[10, 20], [20, 30], [10, 30], [30, 7], [2**40, 7]])
+    return array, [tuple(row) for row in array.tolist()]
+
+
+def numpy_floats():
+    np = pytest.importorskip("numpy")
+    array = np.array([[0.0, 1.0, 0.5], [1.0, 2.0, 0.25], [0.0, 2.0, 2.0]])
+    return array, [(0, 1), (1, 2), (0, 2)]
+
+
+def pandas_frame():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame({"source": ["x", "y", "x"], "target": ["y", "z", "z"], "weight": [1, 2, 3]})
+    return frame, [("x", "y"), ("y", "z"), ("x", "z")]
+
+
+GRAPH_FORMATS = [
+    pytest.param(lambda: (TRIANGLE_TAIL, TRIANGLE_TAIL), id="tuples of strings"),
+    pytest.param(lambda: ([list(e) for e in TRIANGLE_TAIL], TRIANGLE_TAIL), id="lists"),
+    pytest.param(lambda: ([set(e) for e in TRIANGLE_TAIL], TRIANGLE_TAIL), id="sets"),
+    pytest.param(lambda: (((u, v, 1.5) for u, v in TRIANGLE_TAIL), TRIANGLE_TAIL), id="generator of weighted edges"),
+    pytest.param(lambda: ([(-5, 2**64), (2**64, "s"), ("s", -5), (None, -5)],) * 2, id="ints out of range, mixed types"),
+    pytest.param(lambda: ([(1, 1), (2, 3)],) * 2, id="self-loop"),
+    pytest.param(networkx_lesmis, id="networkx string nodes"),
+    pytest.param(networkx_grid, id="networkx tuple nodes"),
+    pytest.param(numpy_ints, id="numpy N x 2"),
+    pytest.param(numpy_floats, id="numpy N x 3 floats"),
+    pytest.param(pandas_frame, id="pandas frame"),
+]
+
+
+@pytest.mark.parametrize("max_q", [None, 3])
+@pytest.mark.parametrize("make", GRAPH_FORMATS)
+def test_graph_formats(make, max_q):
+    given, label_edges = make()
+    result = fa.graph_components(given, max_q)
+    assert [Counter(frozenset(c) for c in level) for level in result.levels] == native_graph(label_edges, max_q)
+    # The caller's own label objects come back, of their own types.
+    expected = {x for e in label_edges for x in e[:2]}
+    assert labels_in(result.levels) == expected
+    assert {type(x) for x in labels_in(result.levels)} == {type(x) for x in expected}
+    assert result.q_vector == tuple(len(level) for level in result.levels)
+
+
+WEIGHTED = [("a", "b", 0.5), ("b", "c", 1.0), ("a", "c", 2.0), ("c", "d", 0.5), ("a", "d", float("nan"))]
+
+
+def networkx_weighted():
+    nx = pytest.importorskip("networkx")
+    graph = nx.Graph()
+    graph.add_edges_from((u, v, {"count": w}) for u, v, w in WEIGHTED)
+    return graph, {"weight": "count"}, WEIGHTED
+
+
+def numpy_weighted():
+    np = pytest.importorskip("numpy")
+    ids = {"a": 0, "b": 1, "c": 2, "d": 3}
+    ints = [(ids[u], ids[v], w) for u, v, w in WEIGHTED]
+    return np.array(ints), {}, ints
+
+
+def pandas_weighted():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame(WEIGHTED, columns=["from", "to", "when"])
+    return frame, {"source": "from", "target": "to", "weight": "when"}, WEIGHTED
+
+
+PERSISTENCE_FORMATS = [
+    pytest.param(lambda: (WEIGHTED, {}, WEIGHTED), id="tuples"),
+    pytest.param(lambda: ((list(e) for e in WEIGHTED), {}, WEIGHTED), id="generator of lists"),
+    pytest.param(lambda: ([(u, v, {"w": w, "other": 1}) for u, v, w in WEIGHTED], {"weight": "w"}, WEIGHTED),
+                 id="attribute dicts"),
+    pytest.param(networkx_weighted, id="networkx attribute"),
+    pytest.param(numpy_weighted, id="numpy N x 3"),
+    pytest.param(pandas_weighted, id="pandas frame"),
+]
+
+
+@pytest.mark.parametrize("make", PERSISTENCE_FORMATS)
+def test_persistence_formats(make):
+    given, options, label_edges = make()
+    result = fa.persistence(given, None, **options)
+    got = Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in result.records)
+    assert got == native_persistence(label_edges, None)
+    deaths = [r.death for r in result.records]
+    assert deaths == sorted(deaths)
+
+
+def test_simplex_formats_round_trip():
+    simplices = {"e1": {"ann", "bob", "cy"}, "e2": ("bob", "cy", "bob"), "e3": iter(["dee"]), "e4": []}
+    result = fa.simplex_components(simplices)
+    assert result.names == ["e1", "e2", "e3", "e4"]
+    assert result.simplices == [("ann", "bob", "cy"), ("bob", "cy"), ("dee",), ()]
+    native = facetry.py_find_hierarchical_q_components([[0, 1, 2], [1, 2], [3], []])
+    names = result.names
+    assert [Counter(frozenset(names[i] for i in c) for c in level) for level in native] == [
+        Counter(frozenset(c.members) for c in level) for level in result.levels
+    ]
+    assert result.levels[1] == [fa.SimplexComponent(("e1", "e2"), ("ann", "bob", "cy"))]
+    generator = fa.simplex_components(frozenset(s) for s in [(1, 2), (2, 3)])
+    assert generator.names == [0, 1] and generator.q_vector == (1, 2)
+
+
+def numpy_array(values):
+    np = pytest.importorskip("numpy")
+    return np.array(values)
+
+
+def pandas_frame_of(columns):
+    pd = pytest.importorskip("pandas")
+    return pd.DataFrame({c: [1] for c in columns})
+
+
+def networkx_unweighted():
+    nx = pytest.importorskip("networkx")
+    return nx.Graph([(1, 2)])
+
+
+# (call, exception, message): each names the position and the expected shape.
+MALFORMED = [
+    pytest.param(lambda: fa.graph_components(5, None), TypeError,
+                 "expected edges as a networkx graph, an N x 2 array, an edge frame or an iterable of (u, v) or (u, v, weight), got int 5",
+                 id="not iterable"),
+    pytest.param(lambda: fa.graph_components("ab", None), TypeError, "got str 'ab'", id="str"),
+    pytest.param(lambda: fa.graph_components([(1, 2), (3,)], None), ValueError,
+                 "edges[1] is (3,): expected (u, v) or (u, v, weight)", id="short edge"),
+    pytest.param(lambda: fa.graph_components([(1, 2), "ab"], None), ValueError,
+                 "edges[1] is 'ab': expected (u, v) or (u, v, weight)", id="str edge"),
+    pytest.param(lambda: fa.graph_components([(1, 2, 3, 4)], None), ValueError, "edges[0] is (1, 2, 3, 4)", id="long edge"),
+    pytest.param(lambda: fa.graph_components([(1, [2])], None), TypeError,
+                 "edges[0] has the unhashable vertex [2]; vertex labels must be hashable", id="unhashable"),
+    pytest.param(lambda: fa.graph_components([(1, 2)], -1), OverflowError, "negative", id="negative max_q"),
+    pytest.param(lambda: fa.persistence([(1, 2, 0.5), (1, 2)], None), ValueError,
+                 "edges[1] is (1, 2): expected (u, v, weight) or (u, v, {attribute: weight})", id="no weight"),
+    pytest.param(lambda: fa.persistence([(1, 2, "x")], None), TypeError,
+                 "edges[0] has the weight 'x', which is not a number", id="str weight"),
+    pytest.param(lambda: fa.persistence([(1, 2, {"w": 1})], None), ValueError,
+                 "edges[0] has no 'weight' attribute", id="attribute missing"),
+    pytest.param(lambda: fa.persistence(networkx_unweighted(), None), ValueError,
+                 "edge (1, 2) has no 'weight' attribute; pass weight= to name another", id="networkx unweighted"),
+    pytest.param(lambda: fa.graph_components(numpy_array([1, 2, 3]), None), ValueError,
+                 "expected edges as an N x 2 array (u, v) or N x 3 (u, v, weight), got an array of shape (3,)",
+                 id="numpy 1-d"),
+    pytest.param(lambda: fa.persistence(numpy_array([[1, 2]]), None), ValueError,
+                 "expected edges as an N x 3 array (u, v, weight), got an array of shape (1, 2)", id="numpy no weights"),
+    pytest.param(lambda: fa.graph_components(numpy_array([[0, 1], [1.5, 2]]), None), ValueError,
+                 "edges[1] has the vertex 1.5, which is not a whole number", id="numpy fractional vertex"),
+    pytest.param(lambda: fa.graph_components(pandas_frame_of(["u", "v"]), None), ValueError,
+                 "the edge frame has no column 'source' (its columns: u, v)", id="pandas columns"),
+    pytest.param(lambda: fa.simplex_components([[1, 2], 3]), TypeError,
+                 "simplices[1] is 3: expected an iterable of vertex labels", id="simplex not iterable"),
+    pytest.param(lambda: fa.simplex_components(["abc"]), TypeError, "simplices[0] is 'abc'", id="simplex str"),
+    pytest.param(lambda: fa.simplex_components({"s": [[1]]}), TypeError,
+                 "simplices['s'] has the unhashable vertex [1]", id="simplex unhashable"),
+    pytest.param(lambda: fa.simplex_components(7), TypeError, "expected simplices as", id="simplices not iterable"),
+]
+
+
+@pytest.mark.parametrize("call, exception, message", MALFORMED)
+def test_malformed_inputs(call, exception, message):
+    with pytest.raises(exception) as raised:
+        call()
+    assert message in str(raised.value)

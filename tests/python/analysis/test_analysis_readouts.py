@@ -1,0 +1,83 @@
+"""The read-outs of q-analysis against direct computations from their definitions."""
+
+import math
+from collections import Counter
+
+import pytest
+from hypothesis import given, strategies as st
+
+import reference
+
+fa = pytest.importorskip("facetry_analysis")
+
+# Labels of two types, so that no common order exists and the first-seen order is used.
+LABELS = st.sampled_from(["a", "b", "c", "d", "e", "f", 1, 2, 3])
+SIMPLICES = st.lists(st.frozensets(LABELS, max_size=5), max_size=8)
+
+
+def eccentricity_by_definition(simplices, i):
+    """(top q, bottom q, value): top q is the dimension, bottom q the largest q at which simplex i
+    is q-near another simplex (shares q + 1 vertices), -1 when it shares no vertex."""
+    top = len(simplices[i]) - 1
+    shared = [len(simplices[i] & t) for j, t in enumerate(simplices) if j != i]
+    bottom = max(shared, default=0) - 1
+    if top < 0:
+        return top, bottom, math.nan
+    return top, bottom, (top - bottom) / (bottom + 1) if bottom >= 0 else math.inf
+
+
+@given(SIMPLICES)
+def test_simplex_read_outs_match_the_definitions(simplices):
+    result = fa.simplex_components(iter(simplices))
+    expected_levels = reference.simplex_components(simplices)
+    assert result.q_vector == tuple(len(level) for level in expected_levels)
+    assert [Counter(frozenset(c.members) for c in level) for level in result.levels] == [
+        Counter(level) for level in expected_levels
+    ]
+    for level in result.levels:
+        for component in level:
+            assert set(component.vertices) == set().union(*(simplices[i] for i in component.members))
+        assert [len(c.members) for c in level] == sorted((len(c.members) for c in level), reverse=True)
+    for i, e in enumerate(result.eccentricities):
+        top, bottom, value = eccentricity_by_definition(simplices, i)
+        assert (e.top_q, e.bottom_q) == (top, bottom)
+        assert e.value == value or (math.isnan(e.value) and math.isnan(value))
+
+
+EDGES = st.lists(st.tuples(st.sampled_from("abcdefg"), st.sampled_from("abcdefg")), max_size=14)
+
+
+@given(EDGES, st.sampled_from([None, 0, 2, 3]))
+def test_graph_q_vector_matches_the_definition(edges, max_q):
+    result = fa.graph_components(edges, max_q)
+    expected = reference.graph_components(edges, max_q)
+    assert result.q_vector == tuple(len(level) for level in expected)
+    assert [Counter(frozenset(c) for c in level) for level in result.levels] == [Counter(level) for level in expected]
+
+
+WEIGHTED_EDGES = st.lists(
+    st.tuples(st.sampled_from("abcdef"), st.sampled_from("abcdef"), st.sampled_from([0.0, 1.0, 2.5, 3.0, math.nan])),
+    max_size=10,
+)
+
+
+@given(WEIGHTED_EDGES, st.sampled_from([None, 2, 3]))
+def test_barcodes_and_infinite_survivors_match_the_definition(edges, max_q):
+    groups, records = reference.persistence_groups(edges, max_q)
+    lives = Counter((q, frozenset(vs), b, d) for (q, vs), b, d in records)
+    survivors = Counter((q, frozenset(vs), b, d) for (q, vs), b, d in (groups[-1] if groups else []))
+
+    finite = fa.persistence(edges, max_q)
+    assert Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in finite.records) == lives
+    for q, bars in finite.barcodes.items():
+        assert all(life.q == q for life in bars)
+        assert [(x.birth, x.death) for x in bars] == sorted((x.birth, x.death) for x in bars)
+    assert sum(len(bars) for bars in finite.barcodes.values()) == len(finite.records)
+
+    # The components present after the last edge, and only they, die at inf.
+    infinite = fa.persistence(edges, max_q, infinite_survivors=True)
+    last = max((w for _, _, w in edges if math.isfinite(w)), default=None)
+    dead = Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in infinite.records if r.death != math.inf)
+    alive = Counter((r.q, frozenset(r.vertices), r.birth, last) for r in infinite.records if r.death == math.inf)
+    assert alive == survivors
+    assert dead == lives - survivors
