@@ -127,7 +127,9 @@ def repeat_everything(testing):
             testing.throw_non_text,
             testing.exhaust_memory,
             testing.fail_without_error,
-            testing.fail_creating_object,
+            lambda: testing.fail_creating_object(SystemError),
+            lambda: testing.fail_creating_object(MemoryError),
+            lambda: testing.count_simplices(2, 1),
             lambda: testing.call(lambda: testing.break_invariant("nested")),
             lambda: testing.py_find_hierarchical_q_components([[RaisingIndex()]]),
         ):
