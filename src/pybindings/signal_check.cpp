@@ -21,11 +21,17 @@ volatile std::sig_atomic_t python_code_depth = 0;  // > 0: the interpreter gets 
 struct sigaction interpreter_handler = {};           // what the outermost watch replaced
 bool watch_active = false;
 
+// A Ctrl-C is noted for the next check. A second one that arrives while Python code runs and the first
+// is still unanswered goes to the interpreter instead, which raises KeyboardInterrupt in that code: so
+// even a __getitem__ that never returns to the module can be interrupted.
 extern "C" void on_sigint(int signum, siginfo_t* info, void* context) {
     const struct sigaction& previous = interpreter_handler;
-    if (python_code_depth > 0 && (previous.sa_flags & SA_SIGINFO) != 0) {
+    const bool forward = python_code_depth > 0 && sigint_seen != 0;
+    if (forward && (previous.sa_flags & SA_SIGINFO) != 0) {
+        sigint_seen = 0;
         previous.sa_sigaction(signum, info, context);
-    } else if (python_code_depth > 0 && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    } else if (forward && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        sigint_seen = 0;
         previous.sa_handler(signum);
     } else {
         sigint_seen = 1;
@@ -98,10 +104,6 @@ PythonCodeStretch::PythonCodeStretch() noexcept {
     if (!watch_active || !on_main_thread()) return;
     counted_ = true;
     python_code_depth = python_code_depth + 1;
-    if (sigint_seen) {  // noted before: the interpreter raises it in the Python code about to run
-        sigint_seen = 0;
-        std::raise(SIGINT);
-    }
 }
 
 PythonCodeStretch::~PythonCodeStretch() {

@@ -38,10 +38,11 @@ private:
 };
 
 // Brackets native code calling into objects that may run Python code (a caller's __iter__, __index__,
-// __float__). PyPy runs no signal handler while native code holds the interpreter, so for the length
-// of a call a C handler notes SIGINT; within such a stretch the signal goes to the interpreter
-// instead, which raises KeyboardInterrupt in that Python code, so even a __getitem__ that never
-// returns can be interrupted. Nothing to do on CPython, whose Python code runs handlers itself.
+// __float__). PyPy runs no signal handler while native code holds the interpreter, and runs it in
+// Python code only at loops and the like, so for the length of a call a C handler notes SIGINT for the
+// checks; a second SIGINT within such a stretch, while the first is unanswered, goes to the
+// interpreter, so that even Python code that never returns can be interrupted. Nothing to do on
+// CPython, whose Python code runs handlers itself.
 class PythonCodeStretch {
 public:
 #if defined(PYPY_VERSION)
