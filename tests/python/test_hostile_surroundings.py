@@ -2,6 +2,7 @@
 an address-space limit. Each case runs in a child interpreter, since a fault here ends the process (or,
 for subinterpreters, breaks the module for the rest of it)."""
 
+import importlib.util
 import os
 import platform
 import subprocess
@@ -24,11 +25,9 @@ def run_child(script, *args, timeout=300):
     return child.returncode, child.stdout, child.stderr
 
 
-def has_module(name):
-    return run_child(f"import {name}")[0] == 0
-
-
-needs_testcapi = pytest.mark.skipif(not CPYTHON or not has_module("_testcapi"), reason="needs CPython's _testcapi")
+needs_testcapi = pytest.mark.skipif(
+    not CPYTHON or importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi"
+)
 
 
 @needs_testcapi
