@@ -45,7 +45,7 @@ bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid
 // keeps the signal. signal.getsignal is built into the interpreter, so asking runs no Python code in
 // which a pending Ctrl-C could be raised; an error it raises is the caller's.
 bool default_handler_installed() {
-    static PyObject* getsignal = nullptr;         // kept for the life of the process, like the module
+    static PyObject* getsignal = nullptr;  // kept for the process, which runs one PyPy interpreter
     static PyObject* default_handler = nullptr;
     if (default_handler == nullptr) {
         const Ref signal = checked(PyImport_ImportModule("signal"));
