@@ -220,6 +220,18 @@ def machine_info(facetry_path):
             "facetry_uncommitted": [line[3:] for line in dirty if line.strip()]}
 
 
+def relative_paths(value):
+    """The results with every path inside the repository (module, tracebacks) relative to its root, so
+    that the JSON names no folder of the machine it ran on."""
+    if isinstance(value, str):
+        return value.replace(str(REPO_ROOT) + os.sep, "")
+    if isinstance(value, list):
+        return [relative_paths(item) for item in value]
+    if isinstance(value, dict):
+        return {key: relative_paths(item) for key, item in value.items()}
+    return value
+
+
 def select_cases(args):
     cases = [c for c in ALL_CASES if c.quick] if args.quick else list(ALL_CASES)
     if args.only:
@@ -296,11 +308,11 @@ def main():
                 log(f"!!! MISMATCH {case.id} / {tool}: {verdict}")
         results["cases"].append(entry)
         results["elapsed_s"] = time.monotonic() - begun
-        stem.with_suffix(".json").write_text(json.dumps(results, indent=1))
+        stem.with_suffix(".json").write_text(json.dumps(relative_paths(results), indent=1))
 
     results["mismatches"] = mismatches
     results["elapsed_s"] = time.monotonic() - begun
-    stem.with_suffix(".json").write_text(json.dumps(results, indent=1))
+    stem.with_suffix(".json").write_text(json.dumps(relative_paths(results), indent=1))
     subprocess.run([str(VENV_PYTHON), str(BENCH_DIR / "report.py"), str(stem.with_suffix(".json"))],
                    check=True, cwd=BENCH_DIR)
     log(stem.with_suffix(".md").read_text())

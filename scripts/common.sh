@@ -25,14 +25,21 @@ configure_and_build() {
     cmake --build "$dir" -j"$JOBS" "${targets[@]}"
 }
 
-# The pyenv CPythons 3.9 and later, one per minor version (the newest patch release), oldest first.
+# The CPythons 3.9 and later, one per minor version, oldest first: pyenv's newest patch release of
+# each when pyenv is present, else python3.N on PATH.
 cpython_interpreters() {
-    local dir minor best
-    for minor in $(ls -d /root/.pyenv/versions/3.* 2>/dev/null | sed -n 's#.*/3\.\([0-9]*\)\..*#\1#p' | sort -un); do
-        [ "$minor" -ge 9 ] || continue
-        best=$(ls -d /root/.pyenv/versions/3."$minor".* | sort -V | tail -n 1)
-        [ -x "$best/bin/python3" ] && echo "$best/bin/python3"
+    local minor exe versions=${PYENV_ROOT:-$HOME/.pyenv}/versions
+    for minor in $(seq 9 20); do
+        exe=$(ls -d "$versions"/3."$minor".* 2>/dev/null | grep -E "/3\.$minor\.[0-9]+$" | sort -V | tail -n 1)
+        if [ -n "$exe" ] && [ -x "$exe/bin/python3" ]; then
+            exe=$exe/bin/python3
+        else
+            exe=$(command -v "python3.$minor" || true)
+        fi
+        [ -n "$exe" ] && "$exe" -c 'import platform, sys; sys.exit(platform.python_implementation() != "CPython")' \
+            2>/dev/null && echo "$exe"
     done
+    return 0
 }
 
 # run_python_suite PYTHON [PYTEST_ARGS...]: the whole suite, from a folder outside the source tree so

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every test of the project: installs what they need, then runs the stages in order and fails at the
-# first failure. `bash scripts/run_tests.sh STAGE...` runs only the stages named (see STAGES below).
-# Builds go to build/ci/; FACETRY_FUZZ_SECONDS sets each fuzzer's time (default 30).
+# Every test of the project: installs what they need (Debian packages through apt, so it runs as root),
+# then runs the stages in order and fails at the first failure. `bash scripts/run_tests.sh STAGE...` runs only the stages named (see STAGES below).
+# Builds go to build/ci/ (about 900 MB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
+# sets each fuzzer's time (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +24,7 @@ for stage in "${selected[@]}"; do
 done
 
 start=$SECONDS
-bash scripts/install_deps.sh
+bash scripts/install_deps.sh "${selected[@]}"  # only what the chosen stages need
 timings=("dependencies: $((SECONDS - start)) s")
 for stage in "${selected[@]}"; do
     began=$SECONDS

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # C++ unit tests of the core (GoogleTest through ctest): a plain build, then one instrumented with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; and a configure with the oldest CMake the build declares.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,3 +13,16 @@ configure_and_build "$BUILD/cpp-asan" -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUIL
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$BUILD/cpp-asan" -j"$JOBS" --output-on-failure
+
+# CMakeLists.txt declares the oldest CMake it supports: configure (module and tests) with exactly that one.
+minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$ROOT/CMakeLists.txt")
+header "Configure with the declared minimum CMake $minimum"
+[ -x "$BUILD/cmake-$minimum/bin/cmake" ] || {
+    python3 -m venv "$BUILD/cmake-$minimum"
+    "$BUILD/cmake-$minimum/bin/python" -m pip install -q --disable-pip-version-check "cmake==$minimum.*"
+}
+rm -rf "$BUILD/cpp-cmake-$minimum"
+"$BUILD/cmake-$minimum/bin/cmake" -S "$ROOT" -B "$BUILD/cpp-cmake-$minimum" -G Ninja -DFACETRY_BUILD_TESTS=ON \
+    -DPython_EXECUTABLE="$(command -v python3)" >"$BUILD/cpp-cmake-$minimum.log" 2>&1 \
+    || { cat "$BUILD/cpp-cmake-$minimum.log"; exit 1; }
+"$BUILD/cmake-$minimum/bin/cmake" --version | head -n 1

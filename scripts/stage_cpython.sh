@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The Python suite on every CPython 3.9+ of pyenv: the module installed into a fresh venv with
+# The Python suite on every CPython 3.9+ found (pyenv's, or python3.N on PATH): the module installed into a fresh venv with
 # `pip install .`, the test-only extension built with CMake for the same interpreter beside it.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/python_env.sh"
 
 mapfile -t interpreters < <(cpython_interpreters)
-[ "${#interpreters[@]}" -gt 0 ] || { echo "no CPython 3.9+ found under /root/.pyenv/versions" >&2; exit 1; }
+[ "${#interpreters[@]}" -gt 0 ] || { echo "no CPython 3.9+ found: none under pyenv, no python3.9 ... python3.20 on PATH" >&2; exit 1; }
 
 for base in "${interpreters[@]}"; do
     tag=cp$("$base" -c 'import sys; print("%d%d" % sys.version_info[:2])')

@@ -8,7 +8,7 @@ source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/python_env.sh"
 
 base=$(cpython_interpreters | tail -n 1)
-[ -n "$base" ] || { echo "no CPython 3.9+ found among the pyenv versions" >&2; exit 1; }
+[ -n "$base" ] || { echo "no CPython 3.9+ found: none under pyenv, no python3.9 ... python3.20 on PATH" >&2; exit 1; }
 tag=cp$("$base" -c 'import sys; print("%d%d" % sys.version_info[:2])')
 venv=$BUILD/venv-docs-$tag
 make_venv "$base" "$venv"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "lib/internal_failure.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
     // Every edge contributes at most two entries, and the offsets are 32-bit.
-    ensure(edges.size() <= std::numeric_limits<std::uint32_t>::max() / 2, "too many edges for the adjacency");
+    checked_count(edges.size(), "edges", std::numeric_limits<std::uint32_t>::max() / 2);
 
     graph.vertices.reserve(2 * edges.size());
     for (const Edge& edge : edges) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
@@ -50,7 +50,7 @@ void CliqueManager::add_clique(std::span<const Vertex> vertices) {
 
     const CliqueId id = size();
     // The all-ones id would make an entry with an all-ones tag look empty.
-    ensure(id < ~CliqueId{0}, "clique registry is full");
+    checked_count(id, "cliques", ~CliqueId{0} - 1);
     // Keep the load at most one half, so probe runs stay short. Probed before the pool grows:
     // `vertices` may point into the pool (a prefix of a registered clique, say) and would dangle.
     if (2 * (std::size_t{id} + 1) > slots_.size()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "lib/internal_failure.hpp"
 
@@ -14,6 +15,13 @@ void intersect_into(std::span<const std::uint32_t> a, std::span<const std::uint3
                     std::vector<std::uint32_t>& out) {
     out.clear();
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+}
+
+// Every face of a level is an element of that level's union-find from the moment it is registered.
+std::uint32_t root_of(Dsu& dsu, std::uint32_t face) {
+    const std::optional<std::uint32_t> root = dsu.find(face);
+    ensure(root.has_value(), "a face of a level is missing from its union-find");
+    return *root;
 }
 
 }  // namespace
@@ -126,12 +134,12 @@ void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
             first = local;
             return;
         }
-        const std::uint32_t a = *level.dsu.find(first), b = *level.dsu.find(local);
+        const std::uint32_t a = root_of(level.dsu, first), b = root_of(level.dsu, local);
         if (a == b) return;
         touch(q, a, changes);
         touch(q, b, changes);
         level.dsu.unite(a, b);
-        const std::uint32_t survivor = *level.dsu.find(a), absorbed = survivor == a ? b : a;
+        const std::uint32_t survivor = root_of(level.dsu, a), absorbed = survivor == a ? b : a;
         std::vector<std::uint32_t> merged;
         merged.reserve(level.vertices[a].size() + level.vertices[b].size());
         std::set_union(level.vertices[a].begin(), level.vertices[a].end(), level.vertices[b].begin(),

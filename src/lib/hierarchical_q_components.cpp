@@ -32,6 +32,7 @@
 
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 namespace {
@@ -192,9 +193,8 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     sets.offsets.reserve(std::size_t{count} + 1);
     sets.offsets.push_back(0);
     for (const std::uint32_t i : first_of_id) {
-        ensure(simplices[i].size() < kNone - labels.size(), "too many vertex incidences for 32-bit positions");
+        sets.offsets.push_back(checked_count(labels.size() + simplices[i].size(), "vertex incidences", kNone - 1));
         labels.insert(labels.end(), simplices[i].begin(), simplices[i].end());
-        sets.offsets.push_back(static_cast<std::uint32_t>(labels.size()));
     }
     sets.vertices = vertex_ids_rarest_first(labels, sets.vertex_count);
     for (std::uint32_t s = 0; s < count; ++s) {
@@ -390,14 +390,13 @@ void link_shared_vertices(const DistinctSets& sets, UnionFind& level0, const Int
 SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>> simplices,
                                                 const Interrupt& interrupt) {
     if (simplices.empty()) return {};
-    ensure(simplices.size() < kNone, "too many simplices for 32-bit indices");
+    checked_count(simplices.size(), "simplices", kNone - 1);  // kNone marks an empty simplex
 
     Level max_dim = -1;
     for (std::vector<Vertex>& simplex : simplices) {
         std::sort(simplex.begin(), simplex.end());
         simplex.erase(std::unique(simplex.begin(), simplex.end()), simplex.end());
-        ensure(simplex.size() <= static_cast<std::size_t>(std::numeric_limits<Level>::max()),
-               "simplex too large for a 32-bit dimension");
+        checked_count(simplex.size(), "vertices in one simplex", std::numeric_limits<Level>::max());
         max_dim = std::max(max_dim, static_cast<Level>(simplex.size()) - 1);
     }
     if (max_dim < 0) return SimplexHierarchy(1);

@@ -10,6 +10,7 @@
 #include "graph_q_components/growing_clique_complex.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
@@ -76,7 +77,7 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
                                           labels.begin());
     };
 
-    GrowingCliqueComplex complex(static_cast<std::uint32_t>(labels.size()), max_q);
+    GrowingCliqueComplex complex(checked_count(labels.size(), "vertices"), max_q);
     ComponentChanges changes;
     LiveMap live;
     std::vector<LiveMap::value_type*> affected;

@@ -91,7 +91,7 @@ std::optional<std::string_view> keyword_text(PyObject* name) {
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(name, &size);
     if (utf8 == nullptr) {
-        discard_pending_error();
+        discard_ordinary_error();
         return std::nullopt;
     }
     return std::string_view(utf8, static_cast<std::size_t>(size));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/internal_failure.hpp"
+#include "lib/size_limit.hpp"
 #include "pybindings/fetched_error.hpp"
 #include "pybindings/internal_failure_type.hpp"
 
@@ -29,11 +30,13 @@ void raise_internal_failure(const std::string& message) {
     set_internal_failure(message);
 }
 
+// The pending error is the caller's, exactly as the interpreter raised it; only an InternalFailure
+// coming back from Python code is continued as one of this call.
 void pass_on_pending_error() {
-    try {
-        restore_error(fetch_pending_error());
-    } catch (const ResumedInternalFailure& failure) {
-        raise_internal_failure(failure.message);
+    if (PyErr_Occurred() == nullptr) {
+        PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    } else if (pending_is_internal_failure()) {
+        raise_internal_failure(resume_pending_internal_failure());
     }
 }
 
@@ -42,14 +45,15 @@ void translate_current_failure() {
         throw;
     } catch (const PythonError&) {
         pass_on_pending_error();
-    } catch (const ResumedInternalFailure& failure) {
-        raise_internal_failure(failure.message);
     } catch (const InternalFailure& failure) {
         report(failure.where(), failure.what());
         raise_internal_failure(failure.what());
     } catch (const std::bad_alloc&) {
         PyErr_Clear();
         PyErr_NoMemory();
+    } catch (const SizeLimitExceeded& limit) {  // the caller's input, not a fault of the module
+        PyErr_Clear();
+        PyErr_SetString(PyExc_OverflowError, limit.what());
     } catch (const std::exception& failure) {
         report(std::source_location::current(), failure.what());
         raise_internal_failure(failure.what());
@@ -61,9 +65,26 @@ void translate_current_failure() {
 
 }  // namespace
 
+void prepare_thread_for_failures() noexcept {
+    // The first throw of a thread allocates the C++ runtime's per-thread exception state (dynamic
+    // thread-local storage of the libraries loaded with the module), and the C library aborts the
+    // process when that allocation fails. Thrown once per thread at call entry, before the call has
+    // used any memory, so that a throw under memory exhaustion later finds it in place.
+    thread_local bool prepared = false;
+    if (prepared) return;
+    try {
+        throw prepared;
+    } catch (bool) {
+        prepared = true;
+    }
+}
+
 PyObject* raise_current_failure() noexcept {
     try {
         translate_current_failure();
+    } catch (const std::bad_alloc&) {  // a message could not be copied
+        PyErr_Clear();
+        PyErr_NoMemory();
     } catch (...) {
         std::fputs("facetry: fatal: a failure escaped at the boundary to the Python interpreter\n", stderr);
         std::abort();

@@ -1,5 +1,6 @@
 // The single exit from native code of every entry point: a Python error is passed on, an internal
-// failure of any kind becomes binding_runtime.InternalFailure, and std::bad_alloc becomes MemoryError.
+// failure of any kind becomes binding_runtime.InternalFailure, std::bad_alloc becomes MemoryError and an input
+// beyond the core's 32-bit counts (SizeLimitExceeded) becomes OverflowError with its message.
 // Everything the body owned has been released by the time the error reaches the caller.
 #pragma once
 
@@ -14,9 +15,13 @@ namespace facetry::python {
 // block. If even that fails, the process aborts with a message on standard error.
 PyObject* raise_current_failure() noexcept;
 
+// Makes the first C++ throw on the calling thread as safe as any later one (see the definition).
+void prepare_thread_for_failures() noexcept;
+
 // Runs body() -> Ref and returns its new reference, or NULL with an error set.
 template <class Body>
 PyObject* guarded_call(Body&& body) noexcept {
+    prepare_thread_for_failures();
     try {
         Ref result = body();
         if (!result) throw PythonError{};

@@ -24,6 +24,49 @@ std::uint64_t to_uint64(PyObject* integer) {
     return value;
 }
 
+std::uint64_t index_value(PyObject* object) {
+    if (PyLong_CheckExact(object)) return to_uint64(object);
+    [[maybe_unused]] const PythonCodeStretch stretch;
+    if (PyLong_Check(object)) return to_uint64(object);
+    // PyPy's unsigned conversion would apply __index__ itself; CPython's would refuse. Doing it here
+    // gives both the same behaviour.
+    const Ref index = checked(PyNumber_Index(object));
+    return to_uint64(index.get());
+}
+
+std::size_t tuple_length(PyObject* tuple);
+Ref tuple_item(PyObject* tuple, std::size_t index);
+
+#if defined(PYPY_VERSION)
+// PyPy's C view of a tuple subclass is a copy sized by the subclass's own __len__ and filled from its
+// own __iter__ (too few items leave the rest unset), where CPython reads the stored items. Reading
+// through the methods of tuple itself gives the stored items on both.
+Ref call_tuple_method(const char* name, PyObject* tuple, PyObject* argument) {
+    const Ref method = checked(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyTuple_Type), name));
+    return checked(PyObject_CallFunctionObjArgs(method.get(), tuple, argument, nullptr));
+}
+
+std::size_t tuple_length(PyObject* tuple) {
+    if (PyTuple_CheckExact(tuple)) return static_cast<std::size_t>(PyTuple_GET_SIZE(tuple));
+    const Ref length = call_tuple_method("__len__", tuple, nullptr);
+    const Py_ssize_t value = PyLong_AsSsize_t(length.get());
+    if (value < 0) throw PythonError{};
+    return static_cast<std::size_t>(value);
+}
+
+Ref tuple_item(PyObject* tuple, std::size_t index) {
+    if (PyTuple_CheckExact(tuple)) return Ref::borrow(PyTuple_GET_ITEM(tuple, static_cast<Py_ssize_t>(index)));
+    const Ref position = checked(PyLong_FromSize_t(index));
+    return call_tuple_method("__getitem__", tuple, position.get());
+}
+#else
+std::size_t tuple_length(PyObject* tuple) { return static_cast<std::size_t>(PyTuple_GET_SIZE(tuple)); }
+
+Ref tuple_item(PyObject* tuple, std::size_t index) {
+    return Ref::borrow(PyTuple_GET_ITEM(tuple, static_cast<Py_ssize_t>(index)));
+}
+#endif
+
 }  // namespace
 
 std::string type_name_of(PyObject* object) {
@@ -34,20 +77,12 @@ std::string type_name_of(PyObject* object) {
             return std::string(utf8, static_cast<std::size_t>(size));
         }
     }
-    if (PyErr_Occurred() != nullptr) discard_pending_error();
+    if (PyErr_Occurred() != nullptr) discard_ordinary_error();
     return "<failed to extract type name>";
 }
 
 Vertex to_vertex(PyObject* object) {
-    std::uint64_t value = 0;
-    if (PyLong_Check(object)) {
-        value = to_uint64(object);
-    } else {
-        // PyPy's unsigned conversion would apply __index__ itself; CPython's would refuse. Doing it
-        // here gives both the same behaviour.
-        const Ref index = checked(PyNumber_Index(object));
-        value = to_uint64(index.get());
-    }
+    const std::uint64_t value = index_value(object);
     if (value > std::numeric_limits<Vertex>::max()) {
         raise_error(PyExc_OverflowError, "out of range integral type conversion attempted");
     }
@@ -56,6 +91,13 @@ Vertex to_vertex(PyObject* object) {
 
 double to_double(PyObject* object) {
     if (PyFloat_CheckExact(object)) return PyFloat_AS_DOUBLE(object);
+    [[maybe_unused]] const PythonCodeStretch stretch;
+    if (PyFloat_Check(object)) {
+        // CPython's float conversion reads the stored value of any float instance, PyPy's calls an
+        // overridden __float__; float(w) is the same on both.
+        const Ref value = checked(PyNumber_Float(object));
+        return PyFloat_AsDouble(value.get());
+    }
     const double value = PyFloat_AsDouble(object);
     if (value != -1.0 || PyErr_Occurred() == nullptr) return value;
 #if defined(PYPY_VERSION)
@@ -77,40 +119,82 @@ MaxQ to_max_q(PyObject* object) {
     return to_vertex(object);
 }
 
+bool is_builtin_sequence(PyObject* object) {
+#if defined(PYPY_VERSION)
+    const bool range = false;  // no C-level range type to test against: taken as any other sequence
+#else
+    const bool range = PyRange_Check(object);
+#endif
+    return PyList_CheckExact(object) || PyTuple_CheckExact(object) || PyBytes_CheckExact(object) || range;
+}
+
 std::size_t expect_sequence(PyObject* object) {
     if (PyUnicode_Check(object)) {
         raise_error(PyExc_TypeError, "'str' object cannot be converted to a vector of items");
     }
     if (PySequence_Check(object) == 0) fail_conversion(object, "Sequence");
-    const Py_ssize_t length = PySequence_Size(object);
+    Py_ssize_t length = 0;
+    if (is_builtin_sequence(object)) {
+        length = PySequence_Size(object);
+    } else {
+        [[maybe_unused]] const PythonCodeStretch stretch;
+        length = PySequence_Size(object);
+    }
+    // Only a hint: an ordinary error is ignored, but a KeyboardInterrupt or SystemExit propagates.
     if (length < 0) {
-        discard_pending_error();
+        discard_ordinary_error();
         return 0;
     }
     return std::min(static_cast<std::size_t>(length), kMaxReservation);
 }
 
-void expect_tuple(PyObject* object, std::size_t length) {
+Ref iterate(PyObject* object, bool runs_python_code) {
+    if (!runs_python_code) return checked(PyObject_GetIter(object));
+    [[maybe_unused]] const PythonCodeStretch stretch;
+    return checked(PyObject_GetIter(object));
+}
+
+Ref next_item(PyObject* iterator, bool runs_python_code) {
+    PyObject* item = nullptr;
+    if (runs_python_code) {
+        [[maybe_unused]] const PythonCodeStretch stretch;
+        item = PyIter_Next(iterator);
+    } else {
+        item = PyIter_Next(iterator);
+    }
+    if (item == nullptr && PyErr_Occurred() != nullptr) throw PythonError{};
+    return Ref::steal(item);
+}
+
+template <std::size_t N>
+std::array<Ref, N> tuple_items(PyObject* object) {
     if (!PyTuple_Check(object)) fail_conversion(object, "PyTuple");
-    const auto actual = static_cast<std::size_t>(PyTuple_GET_SIZE(object));
-    if (actual != length) {
-        raise_error(PyExc_ValueError, "expected tuple of length " + std::to_string(length) +
+    const std::size_t actual = tuple_length(object);
+    if (actual != N) {
+        raise_error(PyExc_ValueError, "expected tuple of length " + std::to_string(N) +
                                           ", but got tuple of length " + std::to_string(actual));
     }
+    std::array<Ref, N> items;
+    for (std::size_t i = 0; i < N; ++i) items[i] = tuple_item(object, i);
+    return items;
 }
+
+template std::array<Ref, 2> tuple_items<2>(PyObject*);
+template std::array<Ref, 3> tuple_items<3>(PyObject*);
 
 // Braced initialisation evaluates its items in order, so the fields convert in index order.
 Edge to_edge(PyObject* object) {
-    expect_tuple(object, 2);
-    return Edge{to_vertex(PyTuple_GET_ITEM(object, 0)), to_vertex(PyTuple_GET_ITEM(object, 1))};
+    const auto [u, v] = tuple_items<2>(object);
+    return Edge{to_vertex(u.get()), to_vertex(v.get())};
 }
 
 WeightedEdge to_weighted_edge(PyObject* object) {
-    expect_tuple(object, 3);
-    return WeightedEdge{to_vertex(PyTuple_GET_ITEM(object, 0)), to_vertex(PyTuple_GET_ITEM(object, 1)),
-                        to_double(PyTuple_GET_ITEM(object, 2))};
+    const auto [u, v, weight] = tuple_items<3>(object);
+    return WeightedEdge{to_vertex(u.get()), to_vertex(v.get()), to_double(weight.get())};
 }
 
-std::vector<Vertex> to_vertices(PyObject* object) { return to_vector(object, to_vertex); }
+std::vector<Vertex> to_vertices(PyObject* object, const Interrupt& interrupt) {
+    return to_vector(object, interrupt, to_vertex);
+}
 
 }  // namespace facetry::python

@@ -2,13 +2,16 @@
 // with the error set that the caller receives unchanged (no parameter name is added to it).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "lib/interrupt.hpp"
 #include "lib/types.hpp"
 #include "pybindings/py_ref.hpp"
 #include "pybindings/python_error.hpp"
+#include "pybindings/signal_check.hpp"
 
 namespace facetry::python {
 
@@ -22,23 +25,38 @@ MaxQ to_max_q(PyObject* object);     // None: no bound
 // Rejects a str, then anything that fails the sequence check; returns a capacity worth reserving.
 std::size_t expect_sequence(PyObject* object);
 
-// The items of any non-str sequence, in iteration order, converted one by one.
+// True for the built-in sequences whose iteration runs no Python code.
+bool is_builtin_sequence(PyObject* object);
+
+// An iterator over the object (PythonError on failure).
+Ref iterate(PyObject* object, bool runs_python_code);
+
+// The next item of the iterator, or an empty handle when it is exhausted (PythonError on failure).
+Ref next_item(PyObject* iterator, bool runs_python_code);
+
+// The items of any non-str sequence, in iteration order, converted one by one. Each item ticks
+// `interrupt`, so a Ctrl-C is noticed during a long conversion too.
 template <class Convert>
-auto to_vector(PyObject* object, Convert convert) -> std::vector<decltype(convert(object))> {
+auto to_vector(PyObject* object, const Interrupt& interrupt, Convert convert)
+    -> std::vector<decltype(convert(object))> {
     std::vector<decltype(convert(object))> values;
     values.reserve(expect_sequence(object));
-    const Ref iterator = checked(PyObject_GetIter(object));
+    const bool runs_python_code = !is_builtin_sequence(object);
+    const Ref iterator = iterate(object, runs_python_code);
     // Each item is owned while it is converted: its __index__ or __float__ may run arbitrary code.
-    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) values.push_back(convert(item.get()));
-    if (PyErr_Occurred() != nullptr) throw PythonError{};
+    while (Ref item = next_item(iterator.get(), runs_python_code)) {
+        interrupt.tick();
+        values.push_back(convert(item.get()));
+    }
     return values;
 }
 
-// Rejects anything but a tuple (or tuple subclass) of exactly `length` items.
-void expect_tuple(PyObject* object, std::size_t length);
+// The items of a tuple (or tuple subclass) of exactly N items, owned; anything else is rejected.
+template <std::size_t N>
+std::array<Ref, N> tuple_items(PyObject* object);
 
 Edge to_edge(PyObject* object);
 WeightedEdge to_weighted_edge(PyObject* object);
-std::vector<Vertex> to_vertices(PyObject* object);
+std::vector<Vertex> to_vertices(PyObject* object, const Interrupt& interrupt);
 
 }  // namespace facetry::python

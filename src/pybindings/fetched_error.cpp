@@ -1,21 +1,14 @@
 #include "pybindings/fetched_error.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pybindings/internal_failure_type.hpp"
+#include "pybindings/python_error.hpp"
 
 namespace facetry::python {
 
 namespace {
-
-bool is_internal_failure_type(PyObject* type) {
-    PyObject* internal_failure = internal_failure_type();
-    if (internal_failure == nullptr) {
-        PyErr_Clear();  // it could not be created, so nothing can be an instance of it
-        return false;
-    }
-    return type == internal_failure;
-}
 
 std::string message_of(PyObject* value) {
     if (value != nullptr) {
@@ -36,15 +29,9 @@ void normalize(FetchedError& error) noexcept {
     error = {Ref::steal(type), Ref::steal(value), Ref::steal(traceback)};
 }
 
-[[noreturn]] void resume_internal_failure(FetchedError error) {
-    normalize(error);
-    std::string message = message_of(error.value.get());
-    std::fputs("facetry: resuming an internal failure fetched back from Python\n"
-               "Python stack trace below:\n",
-               stderr);
-    std::fflush(stderr);
-    print_error(std::move(error));
-    throw ResumedInternalFailure{std::move(message)};
+bool ends_with(const char* text, const char* suffix) {
+    const std::size_t length = std::strlen(text), suffix_length = std::strlen(suffix);
+    return length >= suffix_length && std::strcmp(text + length - suffix_length, suffix) == 0;
 }
 
 }  // namespace
@@ -63,19 +50,33 @@ void print_error(FetchedError error) noexcept {
     PyErr_Display(error.type.get(), error.value.get(), error.traceback.get());
 }
 
-FetchedError fetch_pending_error() {
-    if (PyErr_Occurred() == nullptr) {
-        PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
-    }
+bool pending_is_internal_failure() noexcept {
+    PyObject* type = PyErr_Occurred();
+    if (type == nullptr || !PyType_Check(type)) return false;
+    const char* name = reinterpret_cast<PyTypeObject*>(type)->tp_name;
+    if (name == nullptr || !ends_with(name, "InternalFailure")) return false;
+    // A rare candidate: looking the type up may itself fail, so the error is set aside meanwhile.
     FetchedError error = take_pending_error();
-    if (is_internal_failure_type(error.type.get())) resume_internal_failure(std::move(error));
-    return error;
-}
-
-void restore_error(FetchedError error) noexcept {
+    const bool same = error.type.get() == existing_internal_failure_type();
     PyErr_Restore(error.type.release(), error.value.release(), error.traceback.release());
+    return same;
 }
 
-void discard_pending_error() { (void)fetch_pending_error(); }
+std::string resume_pending_internal_failure() noexcept {
+    FetchedError error = take_pending_error();
+    normalize(error);
+    std::string message = message_of(error.value.get());
+    std::fputs("facetry: resuming an internal failure fetched back from Python\n"
+               "Python stack trace below:\n",
+               stderr);
+    std::fflush(stderr);
+    print_error(std::move(error));
+    return message;
+}
+
+void discard_ordinary_error() {
+    if (PyErr_ExceptionMatches(PyExc_Exception) == 0) throw PythonError{};
+    PyErr_Clear();
+}
 
 }  // namespace facetry::python

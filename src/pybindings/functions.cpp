@@ -2,7 +2,9 @@
 // plain values and builds the result; the call boundary turns every failure into a Python error.
 #include "pybindings/functions.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -41,37 +43,57 @@ std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* con
     return arguments;
 }
 
+// The distinct endpoints, ascending: every vertex that a persistence record can name.
+std::vector<Vertex> endpoints_of(const std::vector<WeightedEdge>& edges) {
+    std::vector<Vertex> vertices;
+    vertices.reserve(2 * edges.size());
+    for (const WeightedEdge& edge : edges) {
+        vertices.push_back(edge.u);
+        vertices.push_back(edge.v);
+    }
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    return vertices;
+}
+
 }  // namespace
 
 PyObject* py_find_hierarchical_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                             PyObject* kwnames) {
     return guarded_call([&] {
-        const Interrupt interrupt = signal_check();  // first, so a Ctrl-C during conversion counts
+        const SignalWatch watch;  // first, so a Ctrl-C during conversion counts
+        const Interrupt& interrupt = watch.interrupt();
         const auto [py_simplices] = matched<1>(kHierarchicalParameters, args, nargs, kwnames);
-        std::vector<std::vector<Vertex>> simplices = to_vector(py_simplices.get(), to_vertices);
-        return from_levels(find_hierarchical_q_components(std::move(simplices), interrupt));
+        std::vector<std::vector<Vertex>> simplices =
+            to_vector(py_simplices.get(), interrupt, [&](PyObject* simplex) { return to_vertices(simplex, interrupt); });
+        const std::size_t count = simplices.size();
+        return from_simplex_hierarchy(find_hierarchical_q_components(std::move(simplices), interrupt), count);
     });
 }
 
 PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                                PyObject* kwnames) {
     return guarded_call([&] {
-        const Interrupt interrupt = signal_check();
+        const SignalWatch watch;
+        const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
-        std::vector<WeightedEdge> edges = to_vector(py_edges.get(), to_weighted_edge);
+        std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt));
+        std::vector<Vertex> vertices = endpoints_of(edges);
+        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
+                                        std::move(vertices));
     });
 }
 
 PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                                                          PyObject* kwnames) {
     return guarded_call([&] {
-        const Interrupt interrupt = signal_check();
+        const SignalWatch watch;
+        const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
-        const Adjacency graph = make_adjacency(to_vector(py_edges.get(), to_edge));
+        const Adjacency graph = make_adjacency(to_vector(py_edges.get(), interrupt, to_edge));
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_levels(find_all_q_connected_components(graph, max_q, interrupt));
+        return from_vertex_levels(find_all_q_connected_components(graph, max_q, interrupt), graph.vertices);
     });
 }
 

@@ -1,5 +1,14 @@
 #include "pybindings/internal_failure_type.hpp"
 
+#include <array>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "pybindings/interpreter_cache.hpp"
+#include "pybindings/python_error.hpp"
+
 namespace facetry::python {
 
 namespace {
@@ -11,16 +20,43 @@ constexpr const char* kDocumentation =
     "propagates all the way through the stack and makes the interpreter exit instead of being "
     "caught by a generic `except Exception` handler.";
 
-PyObject* cached_type = nullptr;  // one reference, never released: the type lives as long as the process
+// Every shared library built from these sources (facetry, and facetry_testing for the tests) has a
+// type of its own, so the key names this copy of the code.
+const char* cache_key() {
+    static const auto key = [] {
+        std::array<char, 64> text{};
+        std::snprintf(text.data(), text.size(), "binding_runtime.InternalFailure@%" PRIxPTR,
+                      reinterpret_cast<std::uintptr_t>(&kDocumentation));
+        return text;
+    }();
+    return key.data();
+}
 
 }  // namespace
 
 PyObject* internal_failure_type() {
-    if (cached_type == nullptr) {
-        cached_type = PyErr_NewExceptionWithDoc("binding_runtime.InternalFailure", kDocumentation,
-                                                PyExc_BaseException, nullptr);
+    try {
+        if (PyObject* cached = interpreter_cached(cache_key())) return cached;
+        const Ref type = checked(PyErr_NewExceptionWithDoc("binding_runtime.InternalFailure", kDocumentation,
+                                                           PyExc_BaseException, nullptr));
+        interpreter_cache(cache_key(), type.get());
+        return interpreter_cached(cache_key());
+    } catch (const PythonError&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return nullptr;
     }
-    return cached_type;
+}
+
+PyObject* existing_internal_failure_type() noexcept {
+    PyObject* type = nullptr;
+    try {
+        type = interpreter_cached(cache_key());
+    } catch (...) {
+    }
+    PyErr_Clear();  // called with no error pending; a failed lookup leaves none behind either
+    return type;
 }
 
 void set_internal_failure(std::string_view message) {

@@ -1,6 +1,7 @@
 // The entry point of the extension module facetry (single-phase initialisation).
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/functions.hpp"
+#include "pybindings/interpreter_cache.hpp"
 #include "pybindings/module_functions.hpp"
 
 namespace {
@@ -9,9 +10,11 @@ PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT, "facetry", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-// One reference kept for the life of the process: importing again, for instance after the module was
-// removed from sys.modules, yields the very same object.
-PyObject* created_module = nullptr;
+// Kept for the life of the interpreter that created it: importing again there, for instance after the
+// module was removed from sys.modules, yields the very same object. Another interpreter of the process
+// (a subinterpreter, for which CPython calls the entry point again) gets a module of its own: handing
+// it this one would let its finalisation clear this module's functions.
+constexpr const char* kModuleKey = "facetry.module";
 
 }  // namespace
 
@@ -21,7 +24,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_facetry(void)
 PyMODINIT_FUNC PyInit_facetry(void) {
     using namespace facetry::python;
     return guarded_call([] {
-        if (created_module != nullptr) return Ref::borrow(created_module);
+        if (PyObject* created = interpreter_cached(kModuleKey)) return Ref::borrow(created);
         Ref module = checked(PyModule_Create2(&module_definition, 1013));
 #if defined(PYPY_VERSION)
         // PyPy takes an empty m_doc for none and leaves the module type's documentation showing.
@@ -29,7 +32,7 @@ PyMODINIT_FUNC PyInit_facetry(void) {
         checked_status(PyObject_SetAttrString(module.get(), "__doc__", empty.get()));
 #endif
         for (PyMethodDef& definition : function_table()) add_function(module.get(), definition);
-        created_module = Ref::borrow(module.get()).release();
+        interpreter_cache(kModuleKey, module.get());
         return module;
     });
 }

@@ -1,5 +1,6 @@
 #include "pybindings/results.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "lib/internal_failure.hpp"
@@ -36,10 +37,24 @@ private:
 #endif
 };
 
+template <class Levels>
+Ref from_levels(Levels levels, IntCache& ints) {
+    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
+    Ref result = new_list();
+    for (auto& level : levels) {
+        Ref components = new_list();
+        for (const auto& component : level) append(components, set_of(component, ints));
+        append(result, std::move(components));
+        std::exchange(level, {});
+    }
+    return result;
+}
+
 }  // namespace
 
 Ref created(PyObject* new_object, std::source_location where) {
     if (new_object == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_MemoryError) != 0) throw PythonError{};
         print_error(take_pending_error());
         throw InternalFailure("Python API call failed", where);
     }
@@ -53,38 +68,60 @@ Ref new_list(std::size_t length) { return created(PyList_New(static_cast<Py_ssiz
 
 void append(const Ref& list, Ref item) { checked_status(PyList_Append(list.get(), item.get())); }
 
-Ref list_of(std::span<const std::uint32_t> values) {
+IntCache::IntCache(std::size_t count) : ints_(count) {}
+
+IntCache::IntCache(std::span<const Vertex> values)
+    // Labels 0 .. n - 1 are their own slots, which spares the search.
+    : values_(values), dense_(values.empty() || values.back() == values.size() - 1), ints_(values.size()) {}
+
+std::size_t IntCache::slot_of(std::uint32_t value) const {
+    if (dense_) return value;
+    return static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), value) - values_.begin());
+}
+
+PyObject* IntCache::get(std::uint32_t value) {
+    const std::size_t slot = slot_of(value);
+    ensure(slot < ints_.size() && (dense_ || values_[slot] == value), "a result value outside the values it may hold");
+    Ref& cached = ints_[slot];
+    if (!cached) cached = int_from_unsigned(value);
+    return cached.get();
+}
+
+Ref list_of(std::span<const std::uint32_t> values, IntCache& ints) {
     Ref list = new_list(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), int_from_unsigned(values[i]).release());
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), Ref::borrow(ints.get(values[i])).release());
     }
     return list;
 }
 
-Ref set_of(std::span<const std::uint32_t> values) {
+Ref set_of(std::span<const std::uint32_t> values, IntCache& ints) {
     Ref set = checked(PySet_New(nullptr));
-    for (const std::uint32_t value : values) checked_status(PySet_Add(set.get(), int_from_unsigned(value).get()));
+    for (const std::uint32_t value : values) checked_status(PySet_Add(set.get(), ints.get(value)));
     return set;
 }
 
-Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels) {
-    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
-    Ref result = new_list();
-    for (auto& level : levels) {
-        Ref components = new_list();
-        for (const auto& component : level) append(components, set_of(component));
-        append(result, std::move(components));
-        std::exchange(level, {});
-    }
-    return result;
+Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count) {
+    IntCache positions(simplex_count);
+    return from_levels(std::move(levels), positions);
 }
 
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records) {
+Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices) {
+    IntCache ints(vertices);
+    return from_levels(std::move(levels), ints);
+}
+
+Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices) {
     [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
+    IntCache ints(vertices);
+    std::vector<Ref> levels;  // the q ints, by q
     Ref result = new_list();
     for (const PersistenceRecord& record : records) {
-        Ref vertices = list_of(record.vertices);
-        Ref component = tuple_of(int_from_signed(record.q), std::move(vertices));
+        ensure(record.q >= 0, "a record of a negative level");
+        const auto q = static_cast<std::size_t>(record.q);
+        if (q >= levels.size()) levels.resize(q + 1);
+        if (!levels[q]) levels[q] = int_from_signed(record.q);
+        Ref component = tuple_of(Ref::borrow(levels[q].get()), list_of(record.vertices, ints));
         Ref birth = float_from(record.birth);
         Ref death = float_from(record.death);
         append(result, tuple_of(std::move(component), std::move(birth), std::move(death)));

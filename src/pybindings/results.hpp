@@ -1,5 +1,6 @@
-// Native results to new Python objects. The interpreter failing to create an object (a list, tuple,
-// int or float) is an internal failure, "Python API call failed", after its error has been printed;
+// Native results to new Python objects. The interpreter running out of memory while it creates an
+// object is the caller's MemoryError; failing to create one (a list, tuple, int or float) for any
+// other reason is an internal failure, "Python API call failed", after its error has been printed;
 // failing to fill a set or to append to a list is an ordinary Python error.
 #pragma once
 
@@ -20,14 +21,40 @@ Ref int_from_signed(std::int64_t value);
 Ref float_from(double value);
 Ref new_list(std::size_t length = 0);
 void append(const Ref& list, Ref item);
-Ref list_of(std::span<const std::uint32_t> values);  // created at its final length
-Ref set_of(std::span<const std::uint32_t> values);   // filled in the order given
 
-// Levels in order, each a list of components, each a set of ints. Each level is released on the
-// native side as soon as its Python list exists.
-Ref from_levels(std::vector<std::vector<std::vector<std::uint32_t>>> levels);
+// One Python int per value for the length of a result: a result names the same vertices and positions
+// again and again (a vertex is in a component of every level), and ints are immutable, so sharing them
+// is invisible but for identity. The values a result may hold are known up front (the positions of the
+// simplices, the vertices of the graph), so each has a dense slot.
+class IntCache {
+public:
+    explicit IntCache(std::size_t count);                // the values 0 .. count - 1
+    explicit IntCache(std::span<const Vertex> values);  // ascending and distinct
+    IntCache(const IntCache&) = delete;
+    IntCache& operator=(const IntCache&) = delete;
 
-// ((q, [vertices]), birth, death) per record.
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records);
+    // Borrowed; valid while the cache lives. The value must be one of the cache's.
+    PyObject* get(std::uint32_t value);
+
+private:
+    std::size_t slot_of(std::uint32_t value) const;
+
+    std::span<const Vertex> values_;  // empty: the values are their own slots
+    bool dense_ = true;
+    std::vector<Ref> ints_;
+};
+
+Ref list_of(std::span<const std::uint32_t> values, IntCache& ints);  // created at its final length
+Ref set_of(std::span<const std::uint32_t> values, IntCache& ints);   // filled in the order given
+
+// Levels in order, each a list of components, each a set of ints: simplex positions below
+// `simplex_count`, or vertices of `vertices` (ascending, distinct). Each level is released on the native
+// side as soon as its Python list exists.
+Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count);
+Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices);
+
+// ((q, [vertices]), birth, death) per record; `vertices` ascending and distinct, every vertex of a record
+// among them.
+Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices);
 
 }  // namespace facetry::python

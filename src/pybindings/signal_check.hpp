@@ -1,13 +1,59 @@
-// The cancellation hook handed to the core. The computations hold the interpreter lock throughout, so
-// signals are noticed only when the core asks: then Python's handlers run, and an exception one of them
-// raises (KeyboardInterrupt for Ctrl-C) abandons the computation and reaches the caller.
+// The cancellation hook of a call. The computations hold the interpreter lock throughout, so signals
+// are noticed only when native code asks (every Interrupt::kInterval ticks, in the conversion of the
+// arguments and in the core): then Python's handlers run, and an exception one of them raises
+// (KeyboardInterrupt for Ctrl-C) abandons the call and reaches the caller.
 #pragma once
 
 #include "lib/interrupt.hpp"
+#include "pybindings/py_ref.hpp"
+
+#if defined(PYPY_VERSION)
+#include <signal.h>
+
+#include <csignal>
+#endif
 
 namespace facetry::python {
 
-// Valid for one call: create it when the call starts and keep it until the call has returned.
-Interrupt signal_check();
+// One per call, created when the call starts and kept until it returns; it must not move, since
+// its interrupt() refers to it. Throws PythonError.
+class SignalWatch {
+public:
+    SignalWatch();
+    ~SignalWatch();
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    const Interrupt& interrupt() const { return interrupt_; }
+
+private:
+    void check() const;
+
+    Interrupt interrupt_;
+#if defined(PYPY_VERSION)
+    bool installed_ = false;  // the outermost watch of the main thread, which took SIGINT over
+    bool nested_ = false;     // a call made from Python code that an outer call of this thread runs
+    std::sig_atomic_t outer_python_code_ = 0;
+#endif
+};
+
+// Brackets native code calling into objects that may run Python code (a caller's __iter__, __index__,
+// __float__). PyPy runs no signal handler while native code holds the interpreter, and runs it in
+// Python code only at loops and the like, so for the length of a call a C handler notes SIGINT for the
+// checks; a second SIGINT within such a stretch, while the first is unanswered, goes to the
+// interpreter, so that even Python code that never returns can be interrupted. Nothing to do on
+// CPython, whose Python code runs handlers itself.
+class PythonCodeStretch {
+public:
+#if defined(PYPY_VERSION)
+    PythonCodeStretch() noexcept;
+    ~PythonCodeStretch();
+    PythonCodeStretch(const PythonCodeStretch&) = delete;
+    PythonCodeStretch& operator=(const PythonCodeStretch&) = delete;
+
+private:
+    bool counted_ = false;
+#endif
+};
 
 }  // namespace facetry::python

@@ -13,6 +13,10 @@ void break_invariant(const std::string& message);  // an ensure() that does not 
 [[noreturn]] void throw_standard_exception(const std::string& message);
 [[noreturn]] void exhaust_memory();
 
+// `count` checked as a count of simplices against `limit`, as the core checks its 32-bit counts
+// (SizeLimitExceeded beyond).
+std::uint32_t count_simplices(std::uint32_t count, std::uint32_t limit);
+
 // Ticks `interrupt` up to `ticks` times and returns how many ticks ran.
 std::uint64_t tick(const Interrupt& interrupt, std::uint64_t ticks);
 

@@ -9,6 +9,7 @@
 #include "failing_core.hpp"
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
+#include "pybindings/conversions.hpp"
 #include "pybindings/functions.hpp"
 #include "pybindings/internal_failure_type.hpp"
 #include "pybindings/module_functions.hpp"
@@ -36,6 +37,8 @@ std::array<PyObject*, N> match(const ParameterDescription& parameters, PyObject*
 constexpr std::string_view kMessage[] = {"message"};
 constexpr std::string_view kCallable[] = {"callable"};
 constexpr std::string_view kTicks[] = {"ticks"};
+constexpr std::string_view kError[] = {"error"};
+constexpr std::string_view kCountLimit[] = {"count", "limit"};
 constexpr std::string_view kVectorcall[] = {"callable", "args", "kwnames"};
 
 constexpr ParameterDescription describe(std::string_view name, std::span<const std::string_view> parameters) {
@@ -94,11 +97,20 @@ PyObject* fail_without_error(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     });
 }
 
-// The interpreter failing to create a result object.
+// The interpreter failing to create a result object with an error of type `error`.
 PyObject* fail_creating_object(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded_call([&] {
-        match<0>(describe("fail_creating_object", {}), args, nargs, kwnames);
-        return python::created(PyErr_NoMemory());
+        const auto [error] = match<1>(describe("fail_creating_object", kError), args, nargs, kwnames);
+        PyErr_SetString(error, "the interpreter could not create an object");
+        return python::created(nullptr);
+    });
+}
+
+// A core routine checking a count of simplices against a ceiling, as it does against 32 bits.
+PyObject* count_simplices(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [count, limit] = match<2>(describe("count_simplices", kCountLimit), args, nargs, kwnames);
+        return python::int_from_unsigned(testing::count_simplices(python::to_vertex(count), python::to_vertex(limit)));
     });
 }
 
@@ -117,7 +129,8 @@ PyObject* tick(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
         const auto [ticks] = match<1>(describe("tick", kTicks), args, nargs, kwnames);
         const unsigned long long limit = PyLong_AsUnsignedLongLong(ticks);
         if (PyErr_Occurred() != nullptr) throw PythonError{};
-        return python::int_from_unsigned(testing::tick(python::signal_check(), limit));
+        const python::SignalWatch watch;
+        return python::int_from_unsigned(testing::tick(watch.interrupt(), limit));
     });
 }
 
@@ -158,14 +171,15 @@ PyObject* vectorcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 
-std::array<PyMethodDef, 11> functions{{
+std::array<PyMethodDef, 12> functions{{
     {"break_invariant", python::as_method(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
     {"throw_non_text", python::as_method(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
     {"throw_standard_exception", python::as_method(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
     {"exhaust_memory", python::as_method(exhaust_memory), kFlags, "exhaust_memory()\n--\n\n"},
     {"call", python::as_method(call), kFlags, "call(callable)\n--\n\n"},
     {"fail_without_error", python::as_method(fail_without_error), kFlags, "fail_without_error()\n--\n\n"},
-    {"fail_creating_object", python::as_method(fail_creating_object), kFlags, "fail_creating_object()\n--\n\n"},
+    {"fail_creating_object", python::as_method(fail_creating_object), kFlags, "fail_creating_object(error)\n--\n\n"},
+    {"count_simplices", python::as_method(count_simplices), kFlags, "count_simplices(count, limit)\n--\n\n"},
     {"internal_failure_type", python::as_method(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
     {"tick", python::as_method(tick), kFlags, "tick(ticks)\n--\n\n"},
     {"match", python::as_method(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},

@@ -6,6 +6,10 @@ PyPy word them differently.
 """
 
 import math
+import os
+import platform
+import subprocess
+import sys
 from collections import namedtuple
 
 import pytest
@@ -128,6 +132,13 @@ class FloatSubclass(float):
     pass
 
 
+class FloatOverride(float):
+    """float(w) says 0.75 whatever the stored value: the weight is what float() gives, everywhere."""
+
+    def __float__(self):
+        return 0.75
+
+
 class FloatAndIndex:
     """__float__ decides whenever it exists, even if it fails."""
 
@@ -157,6 +168,7 @@ def weight_of(weight):
         (Index(7), 7.0),
         (Float(), 0.5),
         (FloatSubclass(1.5), 1.5),
+        (FloatOverride(0.5), 0.75),
     ],
     ids=repr,
 )
@@ -294,6 +306,25 @@ def test_length_is_only_a_hint(simplices):
     assert hierarchical(simplices) == [[{0}], [{0}]]
 
 
+class LengthRaising(Sequence):
+    def __init__(self, items, error):
+        super().__init__(items)
+        self.error = error
+
+    def __len__(self):
+        raise self.error
+
+
+@pytest.mark.parametrize("error", [KeyboardInterrupt(), SystemExit(3)], ids=repr)
+@pytest.mark.parametrize("nested", [False, True], ids=["outer sequence", "simplex"])
+def test_length_errors_that_are_not_exceptions_propagate(error, nested):
+    """As from list(): only an ordinary Exception from __len__ is dropped."""
+    sequence = LengthRaising([1, 2], error)
+    with pytest.raises(type(error)) as raised:
+        hierarchical([sequence] if nested else LengthRaising([[1, 2]], error))
+    assert raised.value is error
+
+
 @pytest.mark.parametrize(
     "put",
     [
@@ -317,6 +348,42 @@ Triple = namedtuple("Triple", "u v weight")
 def test_tuple_subclasses_accepted():
     assert within_graph([Pair(1, 2)], None) == within_graph([(1, 2)], None)
     assert persistent([Triple(1, 2, 0.5)], None) == persistent([(1, 2, 0.5)], None)
+
+
+class Disguised(tuple):
+    """A tuple whose own item access and iteration say something else than its stored items."""
+
+    def __getitem__(self, i):
+        return 99
+
+    def __iter__(self):
+        return iter((98, 99))
+
+
+def test_tuple_subclasses_are_read_by_their_stored_items():
+    # The stored items count, as CPython's tuple access reads them; PyPy's C view of such a tuple is
+    # built from the overridden methods (and crashed when __iter__ yields too few items).
+    assert within_graph([Disguised((1, 2))], None) == [[{1, 2}], [{1, 2}]]
+    assert persistent([Disguised((1, 2, 0.5))], None) == persistent([(1, 2, 0.5)], None)
+
+
+@pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="spawns an interpreter")
+@pytest.mark.xfail(
+    platform.python_implementation() == "PyPy",
+    strict=True,
+    reason="PyPy's C-API layer ends the process when an iterator hands native code a tuple whose "
+    "__iter__ yields more items than its __len__ claims, before the module sees the object",
+)
+def test_tuple_subclass_claiming_fewer_items_than_it_yields():
+    script = """
+import facetry
+class Shorter(tuple):
+    def __len__(self):
+        return 1
+assert facetry.py_find_hierarchical_q_components_within_graph([Shorter((1, 2))], None) == [[{1, 2}], [{1, 2}]]
+"""
+    child = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stderr
 
 
 @pytest.mark.parametrize(

@@ -84,11 +84,25 @@ def test_failed_call_without_error_is_system_error():
 
 def test_object_creation_failure_prints_the_error_and_fails_internally(capfd):
     with pytest.raises(InternalFailure) as raised:
-        testing.fail_creating_object()
+        testing.fail_creating_object(SystemError)
     assert str(raised.value) == "Python API call failed"
     err = capfd.readouterr().err
-    assert "MemoryError" in err
+    assert "SystemError: the interpreter could not create an object" in err
     assert re.search(r"\.cpp:\d+:\d+: Python API call failed", err)
+
+
+def test_running_out_of_memory_creating_an_object_is_memory_error(capfd):
+    with pytest.raises(MemoryError):
+        testing.fail_creating_object(MemoryError)
+    assert capfd.readouterr().err == ""
+
+
+def test_size_limit_is_overflow_error_saying_which_limit(capfd):
+    assert testing.count_simplices(7, 7) == 7
+    with pytest.raises(OverflowError) as raised:
+        testing.count_simplices(8, 7)
+    assert str(raised.value) == "too many simplices for 32-bit counts: at most 7 are supported"
+    assert capfd.readouterr().err == ""  # the caller's input, not reported as a fault
 
 
 class Boom(Exception):
@@ -166,7 +180,8 @@ def test_internal_failure_raised_into_a_conversion_resumes(capfd, simplices, mes
 
 
 def test_module_works_after_failures():
-    for fail in (lambda: testing.break_invariant("x"), testing.fail_without_error, testing.exhaust_memory):
+    for fail in (lambda: testing.break_invariant("x"), testing.fail_without_error, testing.exhaust_memory,
+                 lambda: testing.count_simplices(2, 1)):
         with pytest.raises(BaseException):
             fail()
     assert testing.py_find_hierarchical_q_components([[1, 2]]) == [[{0}], [{0}]]

@@ -7,10 +7,12 @@ on small inputs and checks their results.
 """
 
 import os
+import platform
 import signal
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 
 import pytest
@@ -40,6 +42,32 @@ LONG_CALLS = {
     "persistence over a dense graph": """
         edges = [(u, v, float(i)) for i, (u, v) in enumerate(itertools.combinations(range(24), 2))]
         call = lambda: facetry.py_calculate_persistent_q_components(edges, None)
+    """,
+    # A conversion that runs Python code for every simplex and vertex, each vertex calling the module
+    # again: the inner calls must keep a Ctrl-C that the outer one has noted.
+    "conversion calling the module from __index__": """
+        class Nested:
+            def __index__(self):
+                facetry.py_find_hierarchical_q_components([[1, 2]])
+                return 1
+        class Many:
+            simplex = [Nested()]
+            def __len__(self):
+                return 10**9
+            def __getitem__(self, i):
+                return self.simplex
+        call = lambda: facetry.py_find_hierarchical_q_components(Many())
+    """,
+    # On PyPy the first Ctrl-C waits for the module's next check, which never comes: the second one is
+    # the interpreter's to raise in the looping code (see SIGINTS_NEEDED).
+    "a sequence whose __getitem__ never returns": """
+        class Forever:
+            def __len__(self):
+                return 1
+            def __getitem__(self, i):
+                while True:
+                    pass
+        call = lambda: facetry.py_find_hierarchical_q_components(Forever())
     """,
 }
 
@@ -73,8 +101,12 @@ SECONDS_TO_ANSWER = 5.0
 SECONDS_BEFORE_SIGNAL = 1.0
 
 
-@pytest.mark.parametrize("setup", LONG_CALLS.values(), ids=LONG_CALLS.keys())
-def test_sigint_interrupts_a_long_call(setup):
+SIGINTS_NEEDED = {"a sequence whose __getitem__ never returns": 2 if platform.python_implementation() == "PyPy" else 1}
+
+
+@pytest.mark.parametrize("case", LONG_CALLS)
+def test_sigint_interrupts_a_long_call(case):
+    setup = LONG_CALLS[case]
     script = CHILD.format(setup=textwrap.dedent(setup))
     child = subprocess.Popen(
         [sys.executable, "-c", script],
@@ -85,8 +117,10 @@ def test_sigint_interrupts_a_long_call(setup):
     try:
         assert child.stdout.readline() == "ready\n", child.communicate()
         time.sleep(SECONDS_BEFORE_SIGNAL)
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
+        for _ in range(SIGINTS_NEEDED.get(case, 1)):
+            sent = time.monotonic()
+            child.send_signal(signal.SIGINT)
+            time.sleep(0.2)
         out, err = child.communicate(timeout=SECONDS_TO_ANSWER + 5)
     except subprocess.TimeoutExpired:
         child.kill()  # never leave a runaway computation behind
@@ -100,3 +134,47 @@ def test_sigint_interrupts_a_long_call(setup):
     assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
     assert lines[1:] == ["still works"], (out, err)
     assert child.returncode == 0, err
+
+
+LOOP_CHILD = """
+import signal, sys
+import facetry
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+print("ready", flush=True)
+caught = 0
+while caught < int(sys.argv[1]):
+    try:
+        while True:
+            facetry.py_find_hierarchical_q_components([[1, 2, 3], [3, 4]])
+            facetry.py_find_hierarchical_q_components_within_graph([(1, 2), (2, 3)], None)
+            facetry.py_calculate_persistent_q_components([(1, 2, 0.5)], None)
+    except KeyboardInterrupt:
+        caught += 1
+        print("caught", caught, flush=True)
+"""
+
+
+def test_no_sigint_is_lost_in_a_loop_of_small_calls():
+    """Each Ctrl-C lands somewhere in a loop of short calls, mostly inside one; every one must arrive."""
+    count = 20
+    child = subprocess.Popen(
+        [sys.executable, "-c", LOOP_CHILD, str(count)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True,
+    )
+    watchdog = threading.Timer(120, child.kill)  # a lost signal would leave the child looping
+    watchdog.start()
+    try:
+        assert child.stdout.readline() == "ready\n", child.communicate()
+        for i in range(1, count + 1):
+            time.sleep(0.05)
+            child.send_signal(signal.SIGINT)
+            # No second signal before the first arrived: two pending signals would merge into one.
+            line = child.stdout.readline()
+            assert line == f"caught {i}\n", (line, child.stderr.read() if line == "" else "")
+        assert child.wait(timeout=30) == 0, child.stderr.read()
+    finally:
+        watchdog.cancel()
+        if child.poll() is None:
+            child.kill()
+            child.wait()

@@ -127,7 +127,9 @@ def repeat_everything(testing):
             testing.throw_non_text,
             testing.exhaust_memory,
             testing.fail_without_error,
-            testing.fail_creating_object,
+            lambda: testing.fail_creating_object(SystemError),
+            lambda: testing.fail_creating_object(MemoryError),
+            lambda: testing.count_simplices(2, 1),
             lambda: testing.call(lambda: testing.break_invariant("nested")),
             lambda: testing.py_find_hierarchical_q_components([[RaisingIndex()]]),
         ):
@@ -230,3 +232,16 @@ def test_items_made_by_the_iterator_are_owned():
     assert hierarchical(simplices) == hierarchical([[i + j for j in range(3)] for i in range(4)])
     edges = Fresh(lambda i: (Index(i), Index(i + 1), Index(i)), 5)
     assert persistent(edges, None) == persistent([(i, i + 1, float(i)) for i in range(5)], None)
+
+
+def test_a_result_holds_one_int_per_value():
+    # Vertices recur in every level and in many records: one int object per value keeps a large
+    # result several times smaller. (On PyPy ints have no identity beyond their value.)
+    big = 3_000_000_000
+    levels = within_graph([(big, big + 1), (big + 1, big + 2), (big, big + 2)], None)
+    assert len({id(v) for level in levels for component in level for v in component}) == 3
+    positions = hierarchical([[big, big + 1, big + 2]] * 2)
+    assert len({id(i) for level in positions for component in level for i in component}) == 2
+    records = persistent([(big, big + 1, 0.5), (big + 1, big + 2, 1.5), (big, big + 2, 2.5)], None)
+    assert len({id(v) for (_, vertices), _, _ in records for v in vertices}) == 3
+    assert len({id(q) for (q, _), _, _ in records}) == len({q for (q, _), _, _ in records})

@@ -1,0 +1,171 @@
+"""The module under hostile surroundings: subinterpreters, the recursion limit, allocation failures and
+an address-space limit. Each case runs in a child interpreter, since a fault here ends the process (or,
+for subinterpreters, breaks the module for the rest of it)."""
+
+import importlib.util
+import os
+import platform
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+pytestmark = pytest.mark.skipif(
+    os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's, not the emulated one"
+)
+
+CPYTHON = platform.python_implementation() == "CPython"
+
+
+def run_child(script, *args, timeout=300):
+    child = subprocess.run(
+        [sys.executable, "-c", textwrap.dedent(script), *args], capture_output=True, text=True, timeout=timeout
+    )
+    return child.returncode, child.stdout, child.stderr
+
+
+needs_testcapi = pytest.mark.skipif(
+    not CPYTHON or importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi"
+)
+
+
+@needs_testcapi
+def test_a_legacy_subinterpreter_gets_a_module_of_its_own():
+    # Ending the subinterpreter clears the modules it imported: before, that was the main one's.
+    status, out, err = run_child("""
+        import sys, _testcapi, facetry
+        first = facetry
+        assert _testcapi.run_in_subinterp('''
+        import sys, facetry
+        assert facetry.py_find_hierarchical_q_components([[1, 2]]) == [[{0}], [{0}]]
+        del sys.modules["facetry"]
+        import facetry as again
+        assert again is facetry
+        ''') == 0
+        assert facetry.py_find_hierarchical_q_components([[1, 2]]) == [[{0}], [{0}]]
+        del sys.modules["facetry"]
+        import facetry as again
+        assert again is first
+        print("main still works")
+    """)
+    assert (status, out) == (0, "main still works\n"), err
+
+
+@pytest.mark.skipif(not CPYTHON, reason="CPython's subinterpreters")
+def test_an_isolated_subinterpreter_imports_or_refuses_cleanly(tmp_path):
+    # CPython 3.12 and later refuse single-phase extensions in isolated subinterpreters with ImportError;
+    # earlier ones share the extension. Either way the main interpreter's module keeps working.
+    outcome = tmp_path / "outcome"
+    status, out, err = run_child("""
+        import sys, facetry
+        try:
+            import _interpreters as interpreters
+        except ImportError:
+            try:
+                import _xxsubinterpreters as interpreters
+            except ImportError:
+                print("no subinterpreters")
+                sys.exit(0)
+        code = f'''
+        try:
+            import facetry
+            outcome = "imported " + repr(facetry.py_find_hierarchical_q_components([[1, 2]]))
+        except ImportError as error:
+            outcome = "ImportError"
+        with open({sys.argv[1]!r}, "w") as out:
+            out.write(outcome)
+        '''
+        interpreter = interpreters.create()
+        interpreters.run_string(interpreter, code)
+        interpreters.destroy(interpreter)
+        assert facetry.py_find_hierarchical_q_components([[1, 2]]) == [[{0}], [{0}]]
+        print("main still works")
+    """, str(outcome))
+    assert status == 0, err
+    if out == "no subinterpreters\n":
+        pytest.skip("no subinterpreter module")
+    assert out == "main still works\n", err
+    assert outcome.read_text() in ("ImportError", "imported [[{0}], [{0}]]")
+
+
+def test_failure_at_the_recursion_limit_is_recursion_error():
+    # Each conversion calls the module again from __index__, until the interpreter refuses.
+    status, out, err = run_child("""
+        import facetry
+        H = facetry.py_find_hierarchical_q_components
+
+        class N:
+            def __index__(self):
+                return (H([[N()]]), 1)[1]
+
+        try:
+            H([[N()]])
+        except RecursionError:
+            print("RecursionError")
+        assert H([[1, 2]]) == [[{0}], [{0}]]
+    """)
+    assert (status, out) == (0, "RecursionError\n"), err
+
+
+ALLOCATION_FAILURES = """
+    import gc, sys, _testcapi, facetry
+
+    big = 3_000_000_000  # ints the interpreter allocates, unlike its small cached ones
+    calls = {
+        "simplices": lambda: facetry.py_find_hierarchical_q_components([[big, big + 1, big + 2], [big + 2]]),
+        "graph": lambda: facetry.py_find_hierarchical_q_components_within_graph([(big, big + 1), (big + 1, big + 2)], None),
+        "persistence": lambda: facetry.py_calculate_persistent_q_components([(big, big + 1, 0.5), (big + 1, big, 2.5)], None),
+    }
+
+    def outcomes(call, expected):
+        seen = []
+        for k in range(80):
+            _testcapi.set_nomemory(k, k + 1)  # only the k-th allocation from here on fails
+            try:
+                seen.append("ok" if call() == expected else "wrong result")
+            except BaseException as error:
+                seen.append(type(error).__name__)
+            finally:
+                _testcapi.remove_mem_hooks()
+        return seen
+
+    gc.disable()
+    for name, call in calls.items():
+        expected = call()
+        outcomes(call, expected)  # warm-up: first-use caches of the interpreter
+        blocks = sys.getallocatedblocks()
+        seen = outcomes(call, expected)
+        leaked = sys.getallocatedblocks() - blocks
+        unexpected = sorted(set(seen) - {"ok", "MemoryError"})
+        print(name, "unexpected:", unexpected, "all ran:", seen[-1] == "ok", "leaked:", leaked < 40)
+"""
+
+
+@needs_testcapi
+def test_every_failed_allocation_is_memory_error_with_everything_released():
+    status, out, err = run_child(ALLOCATION_FAILURES)
+    assert status == 0, err
+    assert out.splitlines() == [
+        f"{name} unexpected: [] all ran: True leaked: True" for name in ("simplices", "graph", "persistence")
+    ], (out, err)
+
+
+@pytest.mark.skipif(not CPYTHON, reason="PyPy's own collector fails first under an address-space limit")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+def test_first_failure_of_a_process_under_an_address_space_limit_is_memory_error():
+    # The first C++ throw of a thread allocates the runtime's per-thread exception state; with no
+    # memory left the C library aborted the process instead ("cannot allocate memory for thread-local
+    # data", exit 127).
+    status, out, err = run_child("""
+        import resource, facetry
+        simplices = [range(i, i + 8) for i in range(3_000_000)]
+        vm = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status") if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + 30 * 2**20, resource.RLIM_INFINITY))
+        try:
+            facetry.py_find_hierarchical_q_components(simplices)
+        except MemoryError:
+            print("MemoryError")
+    """)
+    assert (status, out) == (0, "MemoryError\n"), err
