@@ -102,7 +102,7 @@ void GrowingCliqueComplex::add_face(CliqueId id) {
     LevelState& level = levels_[q];
     const auto local = static_cast<std::uint32_t>(level.faces.size());
     level.faces.push_back(id);
-    level.dsu.make_set(local);
+    level.dsu.add();
     level.vertices.emplace_back(clique.begin(), clique.end());
     level.touched.push_back(step_);  // new: it had no earlier key to lose
     touched_roots_.emplace_back(q, local);
@@ -117,21 +117,21 @@ void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
     const std::size_t q = clique.size() - 2;
     LevelState& level = levels_[q];
     std::vector<std::uint32_t> scratch;
-    std::uint32_t first = Dsu::kAbsent;
+    std::uint32_t first = Dsu::kNone;
     combinations_recursive(clique, clique.size() - 1, 0, scratch, [&](std::span<const Vertex> facet) {
         const auto facet_id = registry_.find(facet);
         ensure(facet_id.has_value(), "a facet of a registered clique is not registered");
         const std::uint32_t local = local_index_[*facet_id];
-        if (first == Dsu::kAbsent) {
+        if (first == Dsu::kNone) {
             first = local;
             return;
         }
-        const std::uint32_t a = *level.dsu.find(first), b = *level.dsu.find(local);
+        const std::uint32_t a = level.dsu.find(first), b = level.dsu.find(local);
         if (a == b) return;
         touch(q, a, changes);
         touch(q, b, changes);
         level.dsu.unite(a, b);
-        const std::uint32_t survivor = *level.dsu.find(a), absorbed = survivor == a ? b : a;
+        const std::uint32_t survivor = level.dsu.find(a), absorbed = survivor == a ? b : a;
         std::vector<std::uint32_t> merged;
         merged.reserve(level.vertices[a].size() + level.vertices[b].size());
         std::set_union(level.vertices[a].begin(), level.vertices[a].end(), level.vertices[b].begin(),
