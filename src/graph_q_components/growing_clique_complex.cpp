@@ -19,8 +19,7 @@ void intersect_into(std::span<const std::uint32_t> a, std::span<const std::uint3
 }  // namespace
 
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
-    : max_clique_size_(max_q ? std::max<std::uint32_t>(*max_q, 1)
-                             : std::numeric_limits<std::uint32_t>::max()),
+    : max_clique_size_(clique_size_bound(max_q, std::numeric_limits<std::uint32_t>::max())),
       present_(vertex_count, false),
       neighbours_(vertex_count) {}
 

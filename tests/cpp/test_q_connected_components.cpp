@@ -202,7 +202,15 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
 }
 
 TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
-    const Adjacency graph = make_adjacency(complete(16));
+    // The Moon–Moser graph on 30 vertices (ten triples, every two vertices of different triples
+    // adjacent) has 3^10 maximal cliques: enough work for several checks.
+    std::vector<Edge> edges;
+    for (Vertex u = 0; u < 30; ++u) {
+        for (Vertex v = u + 1; v < 30; ++v) {
+            if (u / 3 != v / 3) edges.push_back({u, v});
+        }
+    }
+    const Adjacency graph = make_adjacency(edges);
     int checks = 0;
     const Interrupt interrupt([&] {
         if (++checks == 5) throw std::runtime_error("stop");
