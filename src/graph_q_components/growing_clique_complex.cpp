@@ -4,19 +4,10 @@
 #include <iterator>
 #include <limits>
 
+#include "graph_q_components/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
-
-namespace {
-
-void intersect_into(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                    std::vector<std::uint32_t>& out) {
-    out.clear();
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-}
-
-}  // namespace
 
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
     : max_clique_size_(clique_size_bound(max_q, std::numeric_limits<std::uint32_t>::max())),
@@ -61,7 +52,7 @@ void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32
     new_cliques_.clear();
     const std::uint32_t low = std::min(u, v), high = std::max(u, v);
     std::vector<std::vector<std::uint32_t>> candidates(1);
-    intersect_into(neighbours_[u], neighbours_[v], candidates[0]);
+    intersect_sorted(neighbours_[u], neighbours_[v], candidates[0]);
     std::vector<std::uint32_t> grown;   // S, ascending
     std::vector<std::uint32_t> clique;  // S + {u, v}, ascending
 
@@ -84,7 +75,7 @@ void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32
             const std::uint32_t w = candidates[depth][i];
             const std::span<const std::uint32_t> later(candidates[depth].data() + i + 1,
                                                        candidates[depth].size() - i - 1);
-            intersect_into(later, neighbours_[w], candidates[depth + 1]);
+            intersect_sorted(later, neighbours_[w], candidates[depth + 1]);
             grown.push_back(w);
             self(self, depth + 1);
             grown.pop_back();
