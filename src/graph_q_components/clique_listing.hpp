@@ -55,4 +55,32 @@ void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&&
     }
 }
 
+// The number of cliques with 1 to k vertices, or cap + 1 once it exceeds cap. The cliques one vertex
+// short of k are not extended but counted with their candidates, so counting costs the listing of the
+// (k - 1)-cliques.
+inline std::uint64_t count_cliques_up_to(const Adjacency& oriented, std::uint32_t k, std::uint64_t cap,
+                                         const Interrupt& interrupt = {}) {
+    std::uint64_t count = 0;
+    if (k == 0) return count;
+    std::vector<std::vector<std::uint32_t>> candidates(k);
+    const auto grow = [&](auto&& self, std::uint32_t size, std::size_t depth) -> void {
+        interrupt.tick();
+        count += candidates[depth].size();  // the cliques of size + 1 vertices extending this one
+        if (size + 1 >= k || count > cap) return;
+        for (const std::uint32_t u : candidates[depth]) {
+            intersect_sorted(candidates[depth], oriented.neighbours_of(u), candidates[depth + 1]);
+            if (!candidates[depth + 1].empty()) self(self, size + 1, depth + 1);
+            if (count > cap) return;
+        }
+    };
+    for (std::uint32_t v = 0; v < oriented.vertex_count() && count <= cap; ++v) {
+        ++count;
+        const auto row = oriented.neighbours_of(v);
+        if (k == 1 || row.empty()) continue;
+        candidates[0].assign(row.begin(), row.end());
+        grow(grow, 1, 0);
+    }
+    return std::min(count, cap + 1);
+}
+
 }  // namespace facetry

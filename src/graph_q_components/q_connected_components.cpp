@@ -5,6 +5,7 @@
 
 #include "graph_q_components/clique_listing.hpp"
 #include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "lib/dsu.hpp"
 #include "lib/overlap_levels.hpp"
@@ -15,13 +16,26 @@ namespace facetry {
 
 namespace {
 
-// The maximal cliques as one family over dense vertex ids, and the clique number ω.
+// Route choice for a bounded K. Registering every clique of at most K vertices costs a few hash probes
+// per clique; the maximal cliques cost their vertex incidences and the overlap engine over them.
+// Measured (old route / this one): college-msg K=4, 0.95 cliques per incidence, 0.06 / 0.08 s;
+// email-Eu-core K=4, 1.3, 1.1 / 1.35 s; G(200, 10000) K=5, 1.1, 11.5 / > 100 s; ca-HepTh K=4, 4.3,
+// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s. So the cliques up to K are registered when they are
+// at most three per maximal-clique incidence, and the cap keeps the count itself cheap.
+constexpr std::uint64_t kCliquesPerIncidence = 3;
+constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
+
+struct TooManyIncidences {};
+
+// The maximal cliques as one family over dense vertex ids, and the clique number ω. Throws
+// TooManyIncidences once the incidences reach `incidence_budget`.
 SetFamily maximal_clique_family(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t& clique_number,
-                                const Interrupt& interrupt) {
+                                std::uint64_t incidence_budget, const Interrupt& interrupt) {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> vertices;
     clique_number = 0;
     for_each_maximal_clique(graph, order, [&](std::span<const std::uint32_t> clique) {
+        if (vertices.size() + clique.size() >= incidence_budget) throw TooManyIncidences{};
         checked_count(vertices.size() + clique.size(), "vertex incidences of maximal cliques");
         checked_count(offsets.size(), "maximal cliques");
         vertices.insert(vertices.end(), clique.begin(), clique.end());
@@ -72,9 +86,20 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     if (n == 0) return {};
     const std::uint32_t bound = clique_size_bound(max_q, n);
     const DegeneracyOrder order = degeneracy_order(graph);
+    const Adjacency oriented = orient_by_rank(graph, order.rank);
 
+    std::uint64_t incidence_budget = ~std::uint64_t{0};
+    if (max_q) {
+        const std::uint64_t cliques = count_cliques_up_to(oriented, bound, kCountedCliques, interrupt);
+        if (cliques <= kCountedCliques) incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
+    }
     std::uint32_t clique_number = 0;
-    const SetFamily family = maximal_clique_family(graph, order, clique_number, interrupt);
+    SetFamily family;
+    try {
+        family = maximal_clique_family(graph, order, clique_number, incidence_budget, interrupt);
+    } catch (const TooManyIncidences&) {
+        return levels_through_all_cliques(graph, bound, interrupt);
+    }
     const std::uint32_t top = std::min(bound, clique_number);
     ComponentLevels levels(top);
 
@@ -88,7 +113,6 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     }, interrupt);
 
     if (from_maximal < top) {
-        const Adjacency oriented = orient_by_rank(graph, order.rank);
         std::vector<std::vector<Vertex>>& components = levels[top - 1];
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
             covered.assign(clique.begin(), clique.end());
