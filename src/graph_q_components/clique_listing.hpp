@@ -4,6 +4,7 @@
 // vertices, so listing costs O(k m (d / 2)^(k - 2)) for degeneracy d.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,7 +20,7 @@ namespace facetry {
 template <class Visit>
 void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&& visit,
                              const Interrupt& interrupt = {}) {
-    if (k == 0) return;
+    if (k == 0 || k > oriented.vertex_count()) return;
     std::vector<std::vector<std::uint32_t>> candidates(k);
     std::vector<std::uint32_t> clique;
     clique.reserve(k);
@@ -61,6 +62,7 @@ void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&&
 inline std::uint64_t count_cliques_up_to(const Adjacency& oriented, std::uint32_t k, std::uint64_t cap,
                                          const Interrupt& interrupt = {}) {
     std::uint64_t count = 0;
+    k = std::min(k, oriented.vertex_count());  // no clique is larger
     if (k == 0) return count;
     std::vector<std::vector<std::uint32_t>> candidates(k);
     const auto grow = [&](auto&& self, std::uint32_t size, std::size_t depth) -> void {
