@@ -20,9 +20,11 @@ namespace {
 // per clique; the maximal cliques cost their vertex incidences and the overlap engine over them.
 // Measured (old route / this one): college-msg K=4, 0.95 cliques per incidence, 0.06 / 0.08 s;
 // email-Eu-core K=4, 1.3, 1.1 / 1.35 s; G(200, 10000) K=5, 1.1, 11.5 / > 100 s; ca-HepTh K=4, 4.3,
-// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s. So the cliques up to K are registered when they are
-// at most three per maximal-clique incidence, and the cap keeps the count itself cheap.
-constexpr std::uint64_t kCliquesPerIncidence = 3;
+// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s; G(100, 3000) unbounded, 3.8, 6.3 / 7.7 s. So the
+// cliques up to K are registered when they are at most four per maximal-clique incidence. With a bound
+// they are counted first (the cap keeps the count cheap) and the enumeration stops at the budget this
+// sets; without one, the count follows the enumeration, capped by the incidences it found.
+constexpr std::uint64_t kCliquesPerIncidence = 4;
 constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
 
 struct TooManyIncidences {};
@@ -99,6 +101,12 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
         family = maximal_clique_family(graph, order, clique_number, incidence_budget, interrupt);
     } catch (const TooManyIncidences&) {
         return levels_through_all_cliques(graph, bound, interrupt);
+    }
+    if (!max_q) {
+        const std::uint64_t cap = kCliquesPerIncidence * family.vertices.size();
+        if (count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
+            return levels_through_all_cliques(graph, bound, interrupt);
+        }
     }
     const std::uint32_t top = std::min(bound, clique_number);
     ComponentLevels levels(top);
