@@ -3,32 +3,14 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
-#include <optional>
 
+#include "graph_q_components/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
 
-namespace {
-
-void intersect_into(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                    std::vector<std::uint32_t>& out) {
-    out.clear();
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-}
-
-// Every face of a level is an element of that level's union-find from the moment it is registered.
-std::uint32_t root_of(Dsu& dsu, std::uint32_t face) {
-    const std::optional<std::uint32_t> root = dsu.find(face);
-    ensure(root.has_value(), "a face of a level is missing from its union-find");
-    return *root;
-}
-
-}  // namespace
-
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
-    : max_clique_size_(max_q ? std::max<std::uint32_t>(*max_q, 1)
-                             : std::numeric_limits<std::uint32_t>::max()),
+    : max_clique_size_(clique_size_bound(max_q, std::numeric_limits<std::uint32_t>::max())),
       present_(vertex_count, false),
       neighbours_(vertex_count) {}
 
@@ -70,7 +52,7 @@ void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32
     new_cliques_.clear();
     const std::uint32_t low = std::min(u, v), high = std::max(u, v);
     std::vector<std::vector<std::uint32_t>> candidates(1);
-    intersect_into(neighbours_[u], neighbours_[v], candidates[0]);
+    intersect_sorted(neighbours_[u], neighbours_[v], candidates[0]);
     std::vector<std::uint32_t> grown;   // S, ascending
     std::vector<std::uint32_t> clique;  // S + {u, v}, ascending
 
@@ -93,7 +75,7 @@ void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32
             const std::uint32_t w = candidates[depth][i];
             const std::span<const std::uint32_t> later(candidates[depth].data() + i + 1,
                                                        candidates[depth].size() - i - 1);
-            intersect_into(later, neighbours_[w], candidates[depth + 1]);
+            intersect_sorted(later, neighbours_[w], candidates[depth + 1]);
             grown.push_back(w);
             self(self, depth + 1);
             grown.pop_back();
@@ -110,7 +92,7 @@ void GrowingCliqueComplex::add_face(CliqueId id) {
     LevelState& level = levels_[q];
     const auto local = static_cast<std::uint32_t>(level.faces.size());
     level.faces.push_back(id);
-    level.dsu.make_set(local);
+    level.dsu.add();
     level.vertices.emplace_back(clique.begin(), clique.end());
     level.touched.push_back(step_);  // new: it had no earlier key to lose
     touched_roots_.emplace_back(q, local);
@@ -125,21 +107,21 @@ void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
     const std::size_t q = clique.size() - 2;
     LevelState& level = levels_[q];
     std::vector<std::uint32_t> scratch;
-    std::uint32_t first = Dsu::kAbsent;
+    std::uint32_t first = Dsu::kNone;
     combinations_recursive(clique, clique.size() - 1, 0, scratch, [&](std::span<const Vertex> facet) {
         const auto facet_id = registry_.find(facet);
         ensure(facet_id.has_value(), "a facet of a registered clique is not registered");
         const std::uint32_t local = local_index_[*facet_id];
-        if (first == Dsu::kAbsent) {
+        if (first == Dsu::kNone) {
             first = local;
             return;
         }
-        const std::uint32_t a = root_of(level.dsu, first), b = root_of(level.dsu, local);
+        const std::uint32_t a = level.dsu.find(first), b = level.dsu.find(local);
         if (a == b) return;
         touch(q, a, changes);
         touch(q, b, changes);
         level.dsu.unite(a, b);
-        const std::uint32_t survivor = root_of(level.dsu, a), absorbed = survivor == a ? b : a;
+        const std::uint32_t survivor = level.dsu.find(a), absorbed = survivor == a ? b : a;
         std::vector<std::uint32_t> merged;
         merged.reserve(level.vertices[a].size() + level.vertices[b].size());
         std::set_union(level.vertices[a].begin(), level.vertices[a].end(), level.vertices[b].begin(),

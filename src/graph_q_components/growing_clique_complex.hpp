@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "graph_q_components/clique_manager.hpp"
-#include "graph_q_components/dsu.hpp"
+#include "lib/dsu.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/types.hpp"
 

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
@@ -43,11 +42,12 @@ std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* con
     return arguments;
 }
 
-// The distinct endpoints, ascending: every vertex that a persistence record can name.
-std::vector<Vertex> endpoints_of(const std::vector<WeightedEdge>& edges) {
+// The distinct endpoints, ascending: every vertex that a component or a record can name.
+template <class EdgeType>
+std::vector<Vertex> endpoints_of(const std::vector<EdgeType>& edges) {
     std::vector<Vertex> vertices;
     vertices.reserve(2 * edges.size());
-    for (const WeightedEdge& edge : edges) {
+    for (const EdgeType& edge : edges) {
         vertices.push_back(edge.u);
         vertices.push_back(edge.v);
     }
@@ -91,9 +91,10 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const SignalWatch watch;
         const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
-        const Adjacency graph = make_adjacency(to_vector(py_edges.get(), interrupt, to_edge));
+        const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_vertex_levels(find_all_q_connected_components(graph, max_q, interrupt), graph.vertices);
+        const std::vector<Vertex> vertices = endpoints_of(edges);
+        return from_vertex_levels(find_all_q_connected_components(edges, max_q, interrupt), vertices);
     });
 }
 

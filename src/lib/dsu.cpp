@@ -1,0 +1,22 @@
+#include "lib/dsu.hpp"
+
+#include <numeric>
+
+#include "lib/size_limit.hpp"
+
+namespace facetry {
+
+Dsu::Dsu(std::uint32_t singletons) : parent(singletons), size(singletons, 1), next(singletons) {
+    std::iota(parent.begin(), parent.end(), 0u);
+    std::iota(next.begin(), next.end(), 0u);
+}
+
+std::uint32_t Dsu::add() {
+    const std::uint32_t x = checked_count(parent.size(), "union-find elements", kNone - 1);
+    parent.push_back(x);
+    size.push_back(1);
+    next.push_back(x);
+    return x;
+}
+
+}  // namespace facetry
