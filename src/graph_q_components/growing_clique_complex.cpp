@@ -4,157 +4,213 @@
 #include <iterator>
 #include <limits>
 
+#include "lib/hierarchical_q_components.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
 
 namespace {
 
-void intersect_into(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                    std::vector<std::uint32_t>& out) {
+constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
+
+// `row` less the entries of `removed` and less `also`, ascending.
+void difference_into(std::span<const std::uint32_t> row, std::span<const std::uint32_t> removed, std::uint32_t also,
+                     std::vector<std::uint32_t>& out) {
     out.clear();
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    std::set_difference(row.begin(), row.end(), removed.begin(), removed.end(), std::back_inserter(out));
+    const auto at = std::lower_bound(out.begin(), out.end(), also);
+    if (at != out.end() && *at == also) out.erase(at);
 }
 
 }  // namespace
 
+// A bound at or above the vertex count never cuts a clique: such a complex is unbounded.
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
-    : max_clique_size_(max_q ? std::max<std::uint32_t>(*max_q, 1)
-                             : std::numeric_limits<std::uint32_t>::max()),
+    : clique_bound_(max_q && *max_q < vertex_count ? std::max<std::uint32_t>(*max_q, 1) : kUnbounded),
+      bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),
       neighbours_(vertex_count) {}
+
+LevelComponents& GrowingCliqueComplex::level(std::size_t q) {
+    while (levels_.size() <= q) levels_.emplace_back(static_cast<Level>(levels_.size()));
+    return levels_[q];
+}
 
 void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                     const Interrupt& interrupt) {
     ensure(u < present_.size() && v < present_.size(), "edge endpoint outside the vertex range");
-    ++step_;
     changes.clear();
-    touched_roots_.clear();
     for (const std::uint32_t x : {u, v}) {
-        if (!present_[x]) add_vertex(x);
+        if (!present_[x]) add_vertex(x, changes);
     }
+    if (insert_edge(u, v) && clique_bound_ >= 2) {
+        intersect_sorted(neighbours_[u], neighbours_[v], common_);
+        if (bounded_) report_lasting_cliques(u, v, changes, interrupt);
+        list_new_cliques(u, v, interrupt);
+
+        // A holder of C - {v} adds to it only old neighbours of u that are not neighbours of v: a
+        // common neighbour outside M is not adjacent to all of M, since M is maximal among them.
+        difference_into(neighbours_[u], neighbours_[v], v, only_u_);
+        difference_into(neighbours_[v], neighbours_[u], u, only_v_);
+        for (NewClique& clique : new_cliques_) {
+            clique.holder_of_rest_u = holder(vertices_of(clique), v, only_u_, interrupt);
+            clique.holder_of_rest_v = holder(vertices_of(clique), u, only_v_, interrupt);
+        }
+        elements_.clear();
+        for (NewClique& clique : new_cliques_) {
+            clique.elements_begin = static_cast<std::uint32_t>(elements_.size());
+            join_with_holders(clique, changes);
+            interrupt.tick();
+        }
+        join_new_cliques(u, v, changes, interrupt);
+
+        // The holders equal to C - {u} or C - {v} are no longer maximal; each is that of one C only.
+        std::vector<LiveCliques::iterator> retired;
+        for (const NewClique& clique : new_cliques_) {
+            for (const auto it : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
+                if (it->first.size() + 1 == clique.end - clique.begin) retired.push_back(it);
+            }
+        }
+        for (const auto it : retired) live_.erase(it);
+        for (const NewClique& clique : new_cliques_) {
+            const std::span<const std::uint32_t> vertices = vertices_of(clique);
+            const auto element_count = std::min<std::size_t>(vertices.size(), joined_levels());
+            const auto elements = std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count);
+            const bool added = live_.try_emplace(std::vector<std::uint32_t>(vertices.begin(), vertices.end()),
+                                                 elements.begin(), elements.end())
+                                   .second;
+            ensure(added, "a maximal clique through a new edge was known before");
+        }
+    }
+    for (LevelComponents& components : levels_) components.finish_step(changes);
+}
+
+void GrowingCliqueComplex::add_vertex(std::uint32_t x, ComponentChanges& changes) {
+    present_[x] = true;
+    const std::uint32_t single[] = {x};
+    if (clique_bound_ == 1) {
+        changes.lasting.push_back({0, {x}});
+        return;
+    }
+    live_.try_emplace(std::vector<std::uint32_t>{x}, std::vector<std::uint32_t>{level(0).add(single)});
+}
+
+bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
+    if (u == v) return false;
     auto& row_u = neighbours_[u];
     const auto at = std::lower_bound(row_u.begin(), row_u.end(), v);
-    if (u != v && (at == row_u.end() || *at != v)) {
-        row_u.insert(at, v);
-        auto& row_v = neighbours_[v];
-        row_v.insert(std::lower_bound(row_v.begin(), row_v.end(), u), u);
-        if (max_clique_size_ >= 2) {
-            register_cliques_through(u, v, interrupt);
-            for (const CliqueId id : new_cliques_) add_face(id);
-            for (const CliqueId id : new_cliques_) join_facets(id, changes, interrupt);
+    if (at != row_u.end() && *at == v) return false;
+    row_u.insert(at, v);
+    auto& row_v = neighbours_[v];
+    row_v.insert(std::lower_bound(row_v.begin(), row_v.end(), u), u);
+    return true;
+}
+
+// Level K - 1: every K-clique through the new edge, {u, v} plus K - 2 common neighbours, is new and
+// stays a component of its own for good.
+void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
+                                                  const Interrupt& interrupt) {
+    const auto neighbours_of = [this](std::uint32_t w) { return std::span<const std::uint32_t>(neighbours_[w]); };
+    const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
+    for_each_clique_of_size(
+        common_, clique_bound_ - 2, neighbours_of,
+        [&](std::span<const std::uint32_t> rest) {
+            std::vector<std::uint32_t> clique;
+            clique.reserve(rest.size() + 2);
+            std::merge(rest.begin(), rest.end(), std::begin(ends), std::end(ends), std::back_inserter(clique));
+            changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
+        },
+        listing_, interrupt);
+}
+
+void GrowingCliqueComplex::list_new_cliques(std::uint32_t u, std::uint32_t v, const Interrupt& interrupt) {
+    new_vertices_.clear();
+    new_cliques_.clear();
+    const auto neighbours_of = [this](std::uint32_t w) { return std::span<const std::uint32_t>(neighbours_[w]); };
+    const std::uint32_t base[] = {std::min(u, v), std::max(u, v)};
+    for_each_maximal_clique_extending(
+        base, common_, {}, neighbours_of,
+        [&](std::span<const std::uint32_t> clique) {
+            const auto begin = static_cast<std::uint32_t>(new_vertices_.size());
+            new_vertices_.insert(new_vertices_.end(), clique.begin(), clique.end());
+            new_cliques_.push_back({begin, static_cast<std::uint32_t>(new_vertices_.size()), 0, {}, {}});
+        },
+        search_, interrupt);
+}
+
+// An old maximal clique holding clique - {dropped}: that set grown greedily by the vertices adjacent
+// to all of it, which lie in `outside` (see add_edge), then looked up.
+GrowingCliqueComplex::LiveCliques::iterator GrowingCliqueComplex::holder(std::span<const std::uint32_t> clique,
+                                                                         std::uint32_t dropped,
+                                                                         std::span<const std::uint32_t> outside,
+                                                                         const Interrupt& interrupt) {
+    grown_.clear();
+    for (const std::uint32_t x : clique) {
+        if (x != dropped) grown_.push_back(x);
+    }
+    extension_.assign(outside.begin(), outside.end());
+    for (const std::uint32_t x : grown_) {
+        if (extension_.empty()) break;
+        intersect_sorted(extension_, neighbours_[x], narrowed_);
+        extension_.swap(narrowed_);
+    }
+    const std::size_t kept = grown_.size();
+    while (!extension_.empty()) {
+        const std::uint32_t w = extension_.front();
+        grown_.push_back(w);
+        intersect_sorted(extension_, neighbours_[w], narrowed_);
+        extension_.swap(narrowed_);
+        interrupt.tick();
+    }
+    std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
+    const auto it = live_.find(grown_);
+    ensure(it != live_.end(), "no maximal clique holds a clique of the graph");
+    return it;
+}
+
+void GrowingCliqueComplex::join_with_holders(const NewClique& clique, ComponentChanges& changes) {
+    const std::span<const std::uint32_t> vertices = vertices_of(clique);
+    const std::size_t s = vertices.size();
+    const std::vector<std::uint32_t>& with_u = clique.holder_of_rest_u->second;  // lacks v
+    const std::vector<std::uint32_t>& with_v = clique.holder_of_rest_v->second;  // lacks u
+    const std::size_t top = std::min<std::size_t>(s - 2, joined_levels() - 1);
+    for (std::size_t q = top + 1; q-- > 0;) {
+        LevelComponents& components = levels_[q];
+        const std::uint32_t a = components.root(with_u[q]);
+        const std::uint32_t b = components.root(with_v[q]);
+        if (a == b) break;  // already one component, and so at every lower level
+        components.join(a, b, changes);
+    }
+    elements_.insert(elements_.end(), with_v.begin(), with_v.begin() + static_cast<std::ptrdiff_t>(top + 1));
+    if (s - 1 < joined_levels()) elements_.push_back(level(s - 1).add(vertices));
+}
+
+// Joins the new cliques with each other: all at level 1, and at level r + 2 those whose parts beyond
+// {u, v} are joined at level r as a list of sets.
+void GrowingCliqueComplex::join_new_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
+                                            const Interrupt& interrupt) {
+    if (new_cliques_.size() < 2 || joined_levels() < 2) return;
+    const auto join = [&](std::size_t q, std::uint32_t first, std::uint32_t other) {
+        LevelComponents& components = levels_[q];
+        components.join(components.root(elements_[new_cliques_[first].elements_begin + q]),
+                        components.root(elements_[new_cliques_[other].elements_begin + q]), changes);
+    };
+    for (std::uint32_t i = 1; i < new_cliques_.size(); ++i) join(1, 0, i);
+    if (joined_levels() < 3) return;
+
+    std::vector<std::vector<Vertex>> rests;
+    rests.reserve(new_cliques_.size());
+    for (const NewClique& clique : new_cliques_) {
+        std::vector<Vertex>& rest = rests.emplace_back();
+        rest.reserve(clique.end - clique.begin - 2);
+        for (const std::uint32_t x : vertices_of(clique)) {
+            if (x != u && x != v) rest.push_back(x);
         }
     }
-    report_appeared(changes);
-}
-
-void GrowingCliqueComplex::add_vertex(std::uint32_t vertex) {
-    present_[vertex] = true;
-    const std::uint32_t single[] = {vertex};
-    registry_.add_clique(single);
-    add_face(registry_.size() - 1);
-}
-
-// Registers {u, v} + S for every clique S of the common neighbourhood of u and v, S grown in
-// ascending order so that each is produced once; all of them are new, since none held the edge.
-void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32_t v,
-                                                    const Interrupt& interrupt) {
-    new_cliques_.clear();
-    const std::uint32_t low = std::min(u, v), high = std::max(u, v);
-    std::vector<std::vector<std::uint32_t>> candidates(1);
-    intersect_into(neighbours_[u], neighbours_[v], candidates[0]);
-    std::vector<std::uint32_t> grown;   // S, ascending
-    std::vector<std::uint32_t> clique;  // S + {u, v}, ascending
-
-    auto register_current = [&] {
-        clique.clear();
-        std::merge(grown.begin(), grown.end(), &low, &low + 1, std::back_inserter(clique));
-        clique.insert(std::lower_bound(clique.begin(), clique.end(), high), high);
-        const std::uint32_t before = registry_.size();
-        registry_.add_clique(clique);
-        ensure(registry_.size() == before + 1, "a clique through a new edge was registered before");
-        new_cliques_.push_back(before);
-        interrupt.tick();
-    };
-    // Depth-first over S; candidates[d] are the vertices that extend the current S of size d.
-    auto grow = [&](auto&& self, std::size_t depth) -> void {
-        register_current();
-        if (grown.size() + 2 >= max_clique_size_) return;
-        if (candidates.size() <= depth + 1) candidates.emplace_back();
-        for (std::size_t i = 0; i < candidates[depth].size(); ++i) {
-            const std::uint32_t w = candidates[depth][i];
-            const std::span<const std::uint32_t> later(candidates[depth].data() + i + 1,
-                                                       candidates[depth].size() - i - 1);
-            intersect_into(later, neighbours_[w], candidates[depth + 1]);
-            grown.push_back(w);
-            self(self, depth + 1);
-            grown.pop_back();
-        }
-    };
-    grow(grow, 0);
-    local_index_.resize(registry_.size());
-}
-
-void GrowingCliqueComplex::add_face(CliqueId id) {
-    const auto clique = registry_.clique(id);
-    const std::size_t q = clique.size() - 1;
-    if (levels_.size() <= q) levels_.resize(q + 1);
-    LevelState& level = levels_[q];
-    const auto local = static_cast<std::uint32_t>(level.faces.size());
-    level.faces.push_back(id);
-    level.dsu.make_set(local);
-    level.vertices.emplace_back(clique.begin(), clique.end());
-    level.touched.push_back(step_);  // new: it had no earlier key to lose
-    touched_roots_.emplace_back(q, local);
-    if (local_index_.size() <= id) local_index_.resize(std::size_t{id} + 1);
-    local_index_[id] = local;
-}
-
-// A clique of s >= 2 vertices joins its s facets at level s - 2.
-void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
-                                       const Interrupt& interrupt) {
-    const auto clique = registry_.clique(id);
-    const std::size_t q = clique.size() - 2;
-    LevelState& level = levels_[q];
-    std::vector<std::uint32_t> scratch;
-    std::uint32_t first = Dsu::kAbsent;
-    combinations_recursive(clique, clique.size() - 1, 0, scratch, [&](std::span<const Vertex> facet) {
-        const auto facet_id = registry_.find(facet);
-        ensure(facet_id.has_value(), "a facet of a registered clique is not registered");
-        const std::uint32_t local = local_index_[*facet_id];
-        if (first == Dsu::kAbsent) {
-            first = local;
-            return;
-        }
-        const std::uint32_t a = *level.dsu.find(first), b = *level.dsu.find(local);
-        if (a == b) return;
-        touch(q, a, changes);
-        touch(q, b, changes);
-        level.dsu.unite(a, b);
-        const std::uint32_t survivor = *level.dsu.find(a), absorbed = survivor == a ? b : a;
-        std::vector<std::uint32_t> merged;
-        merged.reserve(level.vertices[a].size() + level.vertices[b].size());
-        std::set_union(level.vertices[a].begin(), level.vertices[a].end(), level.vertices[b].begin(),
-                       level.vertices[b].end(), std::back_inserter(merged));
-        level.vertices[survivor] = std::move(merged);
-        std::vector<std::uint32_t>().swap(level.vertices[absorbed]);
-        interrupt.tick();
-    });
-}
-
-void GrowingCliqueComplex::touch(std::size_t q, std::uint32_t root, ComponentChanges& changes) {
-    LevelState& level = levels_[q];
-    if (level.touched[root] == step_) return;
-    level.touched[root] = step_;
-    changes.vanished.push_back({static_cast<facetry::Level>(q), level.vertices[root]});
-    touched_roots_.emplace_back(q, root);
-}
-
-void GrowingCliqueComplex::report_appeared(ComponentChanges& changes) {
-    for (const auto& [q, root] : touched_roots_) {
-        const LevelState& level = levels_[q];
-        if (level.dsu.is_root(root)) {
-            changes.appeared.push_back({static_cast<facetry::Level>(q), level.vertices[root]});
+    const SimplexHierarchy joined = find_hierarchical_q_components(std::move(rests), interrupt);
+    for (std::size_t r = 0; r < joined.size() && r + 2 < joined_levels(); ++r) {
+        for (const std::vector<SimplexIndex>& members : joined[r]) {
+            for (std::size_t i = 1; i < members.size(); ++i) join(r + 2, members[0], members[i]);
         }
     }
 }

@@ -80,6 +80,7 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     ComponentChanges changes;
     LiveMap live;
     std::vector<LiveMap::value_type*> affected;
+    std::vector<PersistenceRecord> lasting;  // their death is the last weight, known at the end
     std::uint64_t step = 0;
     for (const WeightedEdge& edge : edges) {
         ++step;
@@ -102,6 +103,7 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
             note(entry);
             ++entry.second.components;
         }
+        for (const ComponentKey& key : changes.lasting) lasting.push_back(make_record(key, edge.weight, 0.0, labels));
         for (LiveMap::value_type* entry : affected) {
             Life& life = entry->second;
             if (life.components_before_step > 0 && life.components == 0) {
@@ -114,6 +116,10 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     }
     const double last_weight = edges.back().weight;
     for (const auto& [key, life] : live) records.push_back(make_record(key, life.birth, last_weight, labels));
+    for (PersistenceRecord& record : lasting) {
+        record.death = last_weight;
+        records.push_back(std::move(record));
+    }
     return records;
 }
 

@@ -1,0 +1,26 @@
+// Degeneracy (smallest-last) order of a graph, by Matula and Beck's bucket queue: repeatedly remove a
+// vertex of least remaining degree. Every vertex has at most `degeneracy` neighbours later in the
+// order, which bounds the candidate sets of the clique searches that start from it. O(n + m).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "graph_q_components/adjacency.hpp"
+
+namespace facetry {
+
+struct DegeneracyOrder {
+    std::vector<std::uint32_t> order;  // position -> vertex
+    std::vector<std::uint32_t> rank;   // vertex -> position
+    std::uint32_t degeneracy = 0;      // the largest count of later neighbours of any vertex
+};
+
+DegeneracyOrder degeneracy_order(const Adjacency& graph);
+
+// The graph oriented from earlier to later in `order`: each row keeps the later neighbours, ascending
+// by vertex id, so a k-clique is found once, from its earliest vertex. O(n + m).
+Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank);
+
+}  // namespace facetry
