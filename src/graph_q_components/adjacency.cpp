@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "lib/internal_failure.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
     // Every edge contributes at most two entries, and the offsets are 32-bit.
-    ensure(edges.size() <= std::numeric_limits<std::uint32_t>::max() / 2, "too many edges for the adjacency");
+    checked_count(edges.size(), "edges", std::numeric_limits<std::uint32_t>::max() / 2);
 
     graph.vertices.reserve(2 * edges.size());
     for (const Edge& edge : edges) {
@@ -35,8 +35,9 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
         const std::uint32_t b = dense(edges[i].v);
         ends[2 * i] = a;
         ends[2 * i + 1] = b;
+        if (a == b) continue;  // a self-loop only makes its vertex present
         ++fill[a + 1];
-        if (a != b) ++fill[b + 1];
+        ++fill[b + 1];
     }
     for (std::uint32_t x = 0; x < n; ++x) fill[x + 1] += fill[x];
 
@@ -45,8 +46,9 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const std::uint32_t a = ends[2 * i];
         const std::uint32_t b = ends[2 * i + 1];
+        if (a == b) continue;
         neighbours[cursor[a]++] = b;
-        if (a != b) neighbours[cursor[b]++] = a;
+        neighbours[cursor[b]++] = a;
     }
     ends = {};
     cursor = {};

@@ -14,7 +14,7 @@ namespace facetry {
 struct Adjacency {
     std::vector<Vertex> vertices;            // ascending, distinct: dense index -> label
     std::vector<std::uint32_t> offsets;      // vertices.size() + 1 entries
-    std::vector<std::uint32_t> neighbours;   // dense indices, ascending per vertex; a self-loop lists the vertex
+    std::vector<std::uint32_t> neighbours;   // dense indices, ascending per vertex; never the vertex itself
 
     std::uint32_t vertex_count() const { return static_cast<std::uint32_t>(vertices.size()); }
     std::span<const std::uint32_t> neighbours_of(std::uint32_t dense) const {
@@ -22,7 +22,8 @@ struct Adjacency {
     }
 };
 
-// Symmetric adjacency of the edges: each edge is recorded in both directions, repeats collapse.
+// Symmetric adjacency of the edges: each edge is recorded in both directions, repeats collapse, and a
+// self-loop makes its vertex present without listing it as its own neighbour. O(m log m).
 Adjacency make_adjacency(std::span<const Edge> edges);
 
 }  // namespace facetry

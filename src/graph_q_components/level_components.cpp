@@ -6,8 +6,7 @@
 namespace facetry {
 
 std::uint32_t LevelComponents::add(std::span<const std::uint32_t> clique) {
-    const auto element = static_cast<std::uint32_t>(vertices_.size());
-    dsu_.make_set(element);
+    const std::uint32_t element = dsu_.add();
     vertices_.emplace_back(clique.begin(), clique.end());
     changed_in_step_.push_back(step_);  // new: it had no earlier key to lose
     changed_.push_back(element);

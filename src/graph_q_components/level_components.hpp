@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "graph_q_components/dsu.hpp"
+#include "lib/dsu.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
@@ -42,7 +42,7 @@ public:
 
     // A new component holding one clique; it appears at the end of the step. Returns its element.
     std::uint32_t add(std::span<const std::uint32_t> clique);
-    std::uint32_t root(std::uint32_t element) { return *dsu_.find(element); }
+    std::uint32_t root(std::uint32_t element) { return dsu_.find(element); }
     const std::vector<std::uint32_t>& vertices(std::uint32_t root) const { return vertices_[root]; }
 
     // Merges the components of two roots; returns the surviving root (a itself when a == b).

@@ -5,7 +5,7 @@
 
 #include "graph_q_components/clique_enumeration.hpp"
 #include "graph_q_components/clique_manager.hpp"
-#include "graph_q_components/dsu.hpp"
+#include "lib/dsu.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
@@ -37,7 +37,7 @@ void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above
                 Dsu& level, std::vector<Vertex>& face, const Interrupt& interrupt) {
     for (std::uint32_t root = 0; root < above_block.count; ++root) {
         if (!above.is_root(root)) continue;
-        std::uint32_t first = Dsu::kAbsent;
+        std::uint32_t first = Dsu::kNone;
         above.for_each_member(root, [&](std::uint32_t member) {
             interrupt.tick();
             const std::span<const Vertex> clique = registry.clique(above_block.first + member);
@@ -46,7 +46,7 @@ void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above
                 const std::optional<CliqueId> id = registry.find(facet);
                 ensure(id.has_value() && *id - block.first < block.count, "a face of a clique is not registered");
                 const std::uint32_t local = *id - block.first;
-                if (first == Dsu::kAbsent) {
+                if (first == Dsu::kNone) {
                     first = local;
                 } else {
                     level.unite(first, local);

@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         AdjacencyCase{"Empty", {}, {}},
         AdjacencyCase{"OneEdge", {{1, 2}}, {{1, {2}}, {2, {1}}}},
         AdjacencyCase{"RepeatedAndReversed", {{2, 1}, {1, 2}, {2, 1}, {1, 2}}, {{1, {2}}, {2, {1}}}},
-        AdjacencyCase{"SelfLoopAlone", {{7, 7}}, {{7, {7}}}},
-        AdjacencyCase{"SelfLoopTwice", {{7, 7}, {7, 7}}, {{7, {7}}}},
-        AdjacencyCase{"SelfLoopBesideEdges", {{3, 4}, {3, 3}, {4, 5}}, {{3, {3, 4}}, {4, {3, 5}}, {5, {4}}}},
+        AdjacencyCase{"SelfLoopAlone", {{7, 7}}, {{7, {}}}},
+        AdjacencyCase{"SelfLoopTwice", {{7, 7}, {7, 7}}, {{7, {}}}},
+        AdjacencyCase{"SelfLoopBesideEdges", {{3, 4}, {3, 3}, {4, 5}}, {{3, {4}}, {4, {3, 5}}, {5, {4}}}},
         AdjacencyCase{"SparseLabels", {{900, 5}}, {{5, {900}}, {900, {5}}}},
         AdjacencyCase{"ExtremeLabels", {{kTop, 0}, {0, 1}}, {{0, {1, kTop}}, {1, {0}}, {kTop, {0}}}},
         AdjacencyCase{"Star", {{10, 3}, {10, 1}, {10, 2}}, {{1, {10}}, {2, {10}}, {3, {10}}, {10, {1, 2, 3}}}}),
@@ -64,8 +64,13 @@ TEST(MakeAdjacencyRandom, MatchesSetsBuiltEdgeByEdge) {
         std::map<Vertex, std::set<Vertex>> reference;
         for (Edge& e : edges) {
             e = {label(rng) * 1000u, label(rng) * 1000u};
-            reference[e.u].insert(e.v);
-            reference[e.v].insert(e.u);
+            // A self-loop makes its vertex present and lists nothing.
+            reference[e.u];
+            reference[e.v];
+            if (e.u != e.v) {
+                reference[e.u].insert(e.v);
+                reference[e.v].insert(e.u);
+            }
         }
         Rows expected;
         for (const auto& [v, neighbours] : reference) expected[v] = {neighbours.begin(), neighbours.end()};

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 #include <vector>
 
-#include "graph_q_components/dsu.hpp"
+#include "lib/dsu.hpp"
 
 namespace facetry {
 namespace {
@@ -25,110 +24,45 @@ std::vector<std::uint32_t> roots_of(const Dsu& dsu) {
     return roots;
 }
 
-TEST(Dsu, EmptyKnowsNothing) {
-    Dsu dsu;
-    EXPECT_EQ(dsu.find(0), std::nullopt);
-    EXPECT_EQ(dsu.find(123), std::nullopt);
-    EXPECT_FALSE(dsu.unite(0, 1));
-    EXPECT_FALSE(dsu.is_root(0));
-    EXPECT_TRUE(dsu.parent.empty());
-}
-
-TEST(Dsu, SingletonConstructor) {
+TEST(Dsu, SingletonsAndAdd) {
     Dsu dsu(3);
     EXPECT_EQ(roots_of(dsu), (std::vector<std::uint32_t>{0, 1, 2}));
     for (std::uint32_t x = 0; x < 3; ++x) {
         EXPECT_EQ(dsu.find(x), x);
         EXPECT_EQ(members_of(dsu, x), std::vector<std::uint32_t>{x});
     }
-    EXPECT_EQ(dsu.find(3), std::nullopt);
-}
-
-TEST(Dsu, MakeSetLeavesGapsAbsent) {
-    Dsu dsu;
-    dsu.make_set(5);
-    dsu.make_set(3);
-    EXPECT_EQ(dsu.find(5), 5u);
+    EXPECT_EQ(dsu.add(), 3u);
+    EXPECT_EQ(dsu.element_count(), 4u);
     EXPECT_EQ(dsu.find(3), 3u);
-    EXPECT_EQ(dsu.find(4), std::nullopt);
-    EXPECT_EQ(dsu.parent[4], Dsu::kAbsent);
-    EXPECT_FALSE(dsu.unite(5, 4));
-    EXPECT_EQ(roots_of(dsu), (std::vector<std::uint32_t>{3, 5}));
+    EXPECT_TRUE(Dsu().parent.empty());
 }
 
-class DsuOfThreeAndFive : public testing::Test {
-protected:
-    void SetUp() override {
-        dsu.make_set(3);
-        dsu.make_set(5);
-    }
-    Dsu dsu;
-};
+TEST(Dsu, TieKeepsFirstArgumentsRootAndSmallerIsAbsorbed) {
+    Dsu dsu(3);
+    EXPECT_TRUE(dsu.unite(0, 1));
+    EXPECT_EQ(dsu.parent[1], 0u);
+    EXPECT_TRUE(dsu.unite(2, 1));  // 1 < 2: root 0 survives although 2 came first
+    EXPECT_EQ(dsu.parent[2], 0u);
+    EXPECT_EQ(dsu.size[0], 3u);
+    EXPECT_EQ(members_of(dsu, 0), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_FALSE(dsu.unite(1, 2));
+    EXPECT_FALSE(dsu.unite(0, 0));
+    EXPECT_EQ(dsu.size[0], 3u);
 
-TEST_F(DsuOfThreeAndFive, TieKeepsFirstArgumentsRoot) {
-    EXPECT_TRUE(dsu.unite(3, 5));
-    EXPECT_EQ(dsu.parent[5], 3u);
-    EXPECT_EQ(dsu.size[3], 2u);
-    EXPECT_EQ(members_of(dsu, 3), (std::vector<std::uint32_t>{3, 5}));
-    EXPECT_EQ(roots_of(dsu), std::vector<std::uint32_t>{3});
-
-    Dsu reversed;
-    reversed.make_set(3);
-    reversed.make_set(5);
-    EXPECT_TRUE(reversed.unite(5, 3));
-    EXPECT_EQ(reversed.parent[3], 5u);
+    Dsu reversed(2);
+    EXPECT_TRUE(reversed.unite(1, 0));
+    EXPECT_EQ(reversed.parent[0], 1u);
 }
 
-TEST_F(DsuOfThreeAndFive, SmallerComponentIsAbsorbed) {
-    dsu.make_set(7);
-    ASSERT_TRUE(dsu.unite(3, 5));
-    EXPECT_TRUE(dsu.unite(7, 3));  // 1 < 2: root 3 survives although 7 came first
-    EXPECT_EQ(dsu.parent[7], 3u);
-    EXPECT_EQ(dsu.size[3], 3u);
-    EXPECT_EQ(members_of(dsu, 3), (std::vector<std::uint32_t>{3, 5, 7}));
-}
-
-TEST_F(DsuOfThreeAndFive, NoOpUnions) {
-    ASSERT_TRUE(dsu.unite(3, 5));
-    const Dsu before = dsu;
-    EXPECT_FALSE(dsu.unite(3, 3));
-    EXPECT_FALSE(dsu.unite(5, 3));
-    EXPECT_FALSE(dsu.unite(3, 9));  // never added, beyond the vectors
-    EXPECT_FALSE(dsu.unite(9, 5));
-    EXPECT_FALSE(dsu.unite(4, 3));  // never added, inside the vectors
-    EXPECT_EQ(dsu.parent, before.parent);
-    EXPECT_EQ(dsu.size[3], 2u);
-    EXPECT_EQ(members_of(dsu, 3), (std::vector<std::uint32_t>{3, 5}));
-}
-
-TEST_F(DsuOfThreeAndFive, MakeSetOfAbsorbedElementChangesNothing) {
-    ASSERT_TRUE(dsu.unite(3, 5));
-    dsu.make_set(5);
-    dsu.make_set(3);
-    EXPECT_EQ(dsu.parent[5], 3u);
-    EXPECT_EQ(dsu.size[3], 2u);
-    EXPECT_EQ(members_of(dsu, 3), (std::vector<std::uint32_t>{3, 5}));
-}
-
-TEST(Dsu, FindCompressesThePath) {
-    Dsu dsu;
-    for (std::uint32_t x = 1; x <= 4; ++x) dsu.make_set(x);
-    ASSERT_TRUE(dsu.unite(2, 4));
-    ASSERT_TRUE(dsu.unite(1, 3));
-    ASSERT_TRUE(dsu.unite(1, 2));
-    EXPECT_EQ(dsu.parent[4], 2u);
-    EXPECT_EQ(dsu.parent[2], 1u);
-    EXPECT_EQ(dsu.find(4), 1u);
-    EXPECT_EQ(dsu.parent[4], 1u);
-    EXPECT_EQ(members_of(dsu, 1), (std::vector<std::uint32_t>{1, 2, 3, 4}));
-}
-
-TEST(Dsu, LongChainIsFullyCompressed) {
-    // Union by size never builds a long chain; write one by hand to see every link rewritten.
+TEST(Dsu, FindShortensThePath) {
+    // Union by size never builds a long chain; write one by hand to see it halved.
     Dsu dsu(6);
     for (std::uint32_t x = 1; x < 6; ++x) dsu.parent[x] = x - 1;
     EXPECT_EQ(dsu.find(5), 0u);
-    for (std::uint32_t x = 1; x < 6; ++x) EXPECT_EQ(dsu.parent[x], 0u) << x;
+    EXPECT_EQ(dsu.parent[5], 3u);
+    EXPECT_EQ(dsu.parent[3], 1u);
+    EXPECT_EQ(dsu.find(5), 0u);
+    EXPECT_EQ(dsu.parent[5], 1u);
 }
 
 TEST(Dsu, AgreesWithNaiveLabelsUnderRandomUnions) {

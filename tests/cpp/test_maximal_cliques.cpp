@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/maximal_cliques.hpp"
+#include "graph_q_components/sorted_intersection.hpp"
+
+namespace facetry {
+namespace {
+
+using Cliques = std::vector<std::vector<std::uint32_t>>;
+
+std::vector<Edge> random_edges(std::mt19937& rng, std::uint32_t n, double p) {
+    std::vector<Edge> edges;
+    std::bernoulli_distribution keep(p);
+    for (Vertex u = 0; u < n; ++u) {
+        edges.push_back({u, u});  // every vertex present, some isolated
+        for (Vertex v = u + 1; v < n; ++v) {
+            if (keep(rng)) edges.push_back({u, v});
+        }
+    }
+    return edges;
+}
+
+// Maximal cliques from the definition: every vertex subset that is a clique and admits no vertex more.
+Cliques brute_force_maximal_cliques(const Adjacency& graph) {
+    const std::uint32_t n = graph.vertex_count();
+    const auto adjacent = [&](std::uint32_t a, std::uint32_t b) {
+        const auto row = graph.neighbours_of(a);
+        return std::binary_search(row.begin(), row.end(), b);
+    };
+    Cliques found;
+    for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
+        std::vector<std::uint32_t> members;
+        for (std::uint32_t v = 0; v < n; ++v) {
+            if (mask >> v & 1) members.push_back(v);
+        }
+        bool clique = true;
+        for (std::size_t i = 0; i < members.size() && clique; ++i) {
+            for (std::size_t j = i + 1; j < members.size() && clique; ++j) clique = adjacent(members[i], members[j]);
+        }
+        if (!clique) continue;
+        bool maximal = true;
+        for (std::uint32_t w = 0; w < n && maximal; ++w) {
+            if (mask >> w & 1) continue;
+            maximal = !std::all_of(members.begin(), members.end(), [&](std::uint32_t v) { return adjacent(v, w); });
+        }
+        if (maximal) found.push_back(members);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(DegeneracyOrder, LaterNeighboursAtMostTheDegeneracy) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 100; ++round) {
+        const Adjacency graph = make_adjacency(random_edges(rng, 30, round % 10 / 10.0));
+        const DegeneracyOrder order = degeneracy_order(graph);
+        std::vector<std::uint32_t> sorted = order.order;
+        std::sort(sorted.begin(), sorted.end());
+        for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+            ASSERT_EQ(sorted[v], v);
+            ASSERT_EQ(order.order[order.rank[v]], v);
+        }
+        // The degeneracy is the largest min-degree over all subgraphs, which the order attains:
+        // some vertex has exactly `degeneracy` later neighbours and none has more.
+        std::uint32_t most = 0;
+        for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+            std::uint32_t later = 0;
+            for (const std::uint32_t w : graph.neighbours_of(v)) later += order.rank[w] > order.rank[v] ? 1u : 0u;
+            most = std::max(most, later);
+        }
+        ASSERT_EQ(most, order.degeneracy);
+    }
+}
+
+TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const std::uint32_t n = 1 + round % 13;
+        const Adjacency graph = make_adjacency(random_edges(rng, n, (round % 9 + 1) / 10.0));
+        Cliques found;
+        for_each_maximal_clique(graph, degeneracy_order(graph), [&](std::span<const std::uint32_t> clique) {
+            ASSERT_TRUE(std::is_sorted(clique.begin(), clique.end()));
+            found.emplace_back(clique.begin(), clique.end());
+        });
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, brute_force_maximal_cliques(graph)) << "round " << round;
+    }
+}
+
+TEST(MaximalCliques, ExtendingABaseFindsTheCliquesThroughIt) {
+    // The maximal cliques through an edge {u, v}: base {u, v}, candidates N(u) ∩ N(v).
+    std::mt19937 rng(5);
+    for (int round = 0; round < 100; ++round) {
+        const Adjacency graph = make_adjacency(random_edges(rng, 11, 0.6));
+        const Cliques all = brute_force_maximal_cliques(graph);
+        BronKerboschScratch scratch;
+        for (std::uint32_t u = 0; u < graph.vertex_count(); ++u) {
+            for (const std::uint32_t v : graph.neighbours_of(u)) {
+                if (v < u) continue;
+                std::vector<std::uint32_t> common;
+                intersect_sorted(graph.neighbours_of(u), graph.neighbours_of(v), common);
+                const std::uint32_t base[] = {u, v};
+                Cliques found;
+                for_each_maximal_clique_extending(
+                    base, common, {}, [&](std::uint32_t x) { return graph.neighbours_of(x); },
+                    [&](std::span<const std::uint32_t> clique) { found.emplace_back(clique.begin(), clique.end()); },
+                    scratch);
+                std::sort(found.begin(), found.end());
+                Cliques expected;
+                for (const auto& clique : all) {
+                    if (std::binary_search(clique.begin(), clique.end(), u) &&
+                        std::binary_search(clique.begin(), clique.end(), v))
+                        expected.push_back(clique);
+                }
+                ASSERT_EQ(found, expected);
+            }
+        }
+    }
+}
+
+TEST(SortedIntersection, BothStrategiesAgreeWithTheStandardLibrary) {
+    std::mt19937 rng(2);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint32_t> a, b, out, expected;
+        std::uniform_int_distribution<std::uint32_t> value(0, 400);
+        const std::size_t la = round % 7, lb = (round * 13) % 300;
+        for (std::size_t i = 0; i < la; ++i) a.push_back(value(rng));
+        for (std::size_t i = 0; i < lb; ++i) b.push_back(value(rng));
+        for (auto* v : {&a, &b}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(expected));
+        intersect_sorted(a, b, out);
+        ASSERT_EQ(out, expected);
+        intersect_sorted(b, a, out);
+        ASSERT_EQ(out, expected);
+        ASSERT_EQ(count_shared_sorted(a, b), expected.size());
+        ASSERT_EQ(count_shared_sorted(b, a), expected.size());
+    }
+}
+
+}  // namespace
+}  // namespace facetry
