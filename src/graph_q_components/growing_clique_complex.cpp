@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
 
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/internal_failure.hpp"
@@ -12,15 +13,7 @@ namespace facetry {
 namespace {
 
 constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
-
-// `row` less the entries of `removed` and less `also`, ascending.
-void difference_into(std::span<const std::uint32_t> row, std::span<const std::uint32_t> removed, std::uint32_t also,
-                     std::vector<std::uint32_t>& out) {
-    out.clear();
-    std::set_difference(row.begin(), row.end(), removed.begin(), removed.end(), std::back_inserter(out));
-    const auto at = std::lower_bound(out.begin(), out.end(), also);
-    if (at != out.end() && *at == also) out.erase(at);
-}
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -29,7 +22,8 @@ GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_
     : clique_bound_(max_q && *max_q < vertex_count ? std::max<std::uint32_t>(*max_q, 1) : kUnbounded),
       bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),
-      neighbours_(vertex_count) {}
+      neighbours_(vertex_count),
+      around_(vertex_count) {}
 
 LevelComponents& GrowingCliqueComplex::level(std::size_t q) {
     while (levels_.size() <= q) levels_.emplace_back(static_cast<Level>(levels_.size()));
@@ -44,17 +38,15 @@ void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentC
         if (!present_[x]) add_vertex(x, changes);
     }
     if (insert_edge(u, v) && clique_bound_ >= 2) {
-        intersect_sorted(neighbours_[u], neighbours_[v], common_);
+        around_.build(u, v, neighbours_);
+        all_locals_.resize(around_.common().size());
+        std::iota(all_locals_.begin(), all_locals_.end(), 0u);
         if (bounded_) report_lasting_cliques(u, v, changes, interrupt);
         list_new_cliques(u, v, interrupt);
-
-        // A holder of C - {v} adds to it only old neighbours of u that are not neighbours of v: a
-        // common neighbour outside M is not adjacent to all of M, since M is maximal among them.
-        difference_into(neighbours_[u], neighbours_[v], v, only_u_);
-        difference_into(neighbours_[v], neighbours_[u], u, only_v_);
         for (NewClique& clique : new_cliques_) {
-            clique.holder_of_rest_u = holder(vertices_of(clique), v, only_u_, interrupt);
-            clique.holder_of_rest_v = holder(vertices_of(clique), u, only_v_, interrupt);
+            clique.holder_of_rest_u = holder(clique, v, 0);
+            clique.holder_of_rest_v = holder(clique, u, 1);
+            interrupt.tick();
         }
         elements_.clear();
         for (NewClique& clique : new_cliques_) {
@@ -62,25 +54,8 @@ void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentC
             join_with_holders(clique, changes);
             interrupt.tick();
         }
-        join_new_cliques(u, v, changes, interrupt);
-
-        // The holders equal to C - {u} or C - {v} are no longer maximal; each is that of one C only.
-        std::vector<LiveCliques::iterator> retired;
-        for (const NewClique& clique : new_cliques_) {
-            for (const auto it : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
-                if (it->first.size() + 1 == clique.end - clique.begin) retired.push_back(it);
-            }
-        }
-        for (const auto it : retired) live_.erase(it);
-        for (const NewClique& clique : new_cliques_) {
-            const std::span<const std::uint32_t> vertices = vertices_of(clique);
-            const auto element_count = std::min<std::size_t>(vertices.size(), joined_levels());
-            const auto elements = std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count);
-            const bool added = live_.try_emplace(std::vector<std::uint32_t>(vertices.begin(), vertices.end()),
-                                                 elements.begin(), elements.end())
-                                   .second;
-            ensure(added, "a maximal clique through a new edge was known before");
-        }
+        join_new_cliques(changes, interrupt);
+        replace_maximal_cliques();
     }
     for (LevelComponents& components : levels_) components.finish_step(changes);
 }
@@ -110,58 +85,60 @@ bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
 // stays a component of its own for good.
 void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                                   const Interrupt& interrupt) {
-    const auto neighbours_of = [this](std::uint32_t w) { return std::span<const std::uint32_t>(neighbours_[w]); };
+    const auto local_row = [this](std::uint32_t local) { return around_.local_row(local); };
     const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
     for_each_clique_of_size(
-        common_, clique_bound_ - 2, neighbours_of,
+        all_locals_, clique_bound_ - 2, local_row,
         [&](std::span<const std::uint32_t> rest) {
-            std::vector<std::uint32_t> clique;
-            clique.reserve(rest.size() + 2);
-            std::merge(rest.begin(), rest.end(), std::begin(ends), std::end(ends), std::back_inserter(clique));
+            std::vector<std::uint32_t> clique(rest.size());
+            std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
+            clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
+            clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
             changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
         },
         listing_, interrupt);
 }
 
+// The new maximal cliques: {u, v} plus each maximal clique of the graph on the common neighbours
+// (the empty one when there are none).
 void GrowingCliqueComplex::list_new_cliques(std::uint32_t u, std::uint32_t v, const Interrupt& interrupt) {
     new_vertices_.clear();
+    new_locals_.clear();
     new_cliques_.clear();
-    const auto neighbours_of = [this](std::uint32_t w) { return std::span<const std::uint32_t>(neighbours_[w]); };
-    const std::uint32_t base[] = {std::min(u, v), std::max(u, v)};
+    const auto local_row = [this](std::uint32_t local) { return around_.local_row(local); };
+    const std::uint32_t low = std::min(u, v), high = std::max(u, v);
     for_each_maximal_clique_extending(
-        base, common_, {}, neighbours_of,
-        [&](std::span<const std::uint32_t> clique) {
-            const auto begin = static_cast<std::uint32_t>(new_vertices_.size());
-            new_vertices_.insert(new_vertices_.end(), clique.begin(), clique.end());
-            new_cliques_.push_back({begin, static_cast<std::uint32_t>(new_vertices_.size()), 0, {}, {}});
+        {}, all_locals_, {}, local_row,
+        [&](std::span<const std::uint32_t> rest) {
+            NewClique clique{};
+            clique.begin = static_cast<std::uint32_t>(new_vertices_.size());
+            clique.locals_begin = static_cast<std::uint32_t>(new_locals_.size());
+            new_locals_.insert(new_locals_.end(), rest.begin(), rest.end());
+            bool low_placed = false, high_placed = false;
+            for (const std::uint32_t local : rest) {  // ascending, and so are the vertices
+                const std::uint32_t x = around_.vertex(local);
+                if (!low_placed && low < x) new_vertices_.push_back(low), low_placed = true;
+                if (!high_placed && high < x) new_vertices_.push_back(high), high_placed = true;
+                new_vertices_.push_back(x);
+            }
+            if (!low_placed) new_vertices_.push_back(low);
+            if (!high_placed) new_vertices_.push_back(high);
+            clique.end = static_cast<std::uint32_t>(new_vertices_.size());
+            new_cliques_.push_back(clique);
         },
         search_, interrupt);
 }
 
-// An old maximal clique holding clique - {dropped}: that set grown greedily by the vertices adjacent
-// to all of it, which lie in `outside` (see add_edge), then looked up.
-GrowingCliqueComplex::LiveCliques::iterator GrowingCliqueComplex::holder(std::span<const std::uint32_t> clique,
-                                                                         std::uint32_t dropped,
-                                                                         std::span<const std::uint32_t> outside,
-                                                                         const Interrupt& interrupt) {
+// An old maximal clique holding clique - {dropped}: that set extended greedily (the end kept is u
+// for side 0, v for side 1), then looked up.
+GrowingCliqueComplex::LiveCliques::iterator GrowingCliqueComplex::holder(const NewClique& clique,
+                                                                         std::uint32_t dropped, int side) {
     grown_.clear();
-    for (const std::uint32_t x : clique) {
+    for (const std::uint32_t x : vertices_of(clique)) {
         if (x != dropped) grown_.push_back(x);
     }
-    extension_.assign(outside.begin(), outside.end());
-    for (const std::uint32_t x : grown_) {
-        if (extension_.empty()) break;
-        intersect_sorted(extension_, neighbours_[x], narrowed_);
-        extension_.swap(narrowed_);
-    }
     const std::size_t kept = grown_.size();
-    while (!extension_.empty()) {
-        const std::uint32_t w = extension_.front();
-        grown_.push_back(w);
-        intersect_sorted(extension_, neighbours_[w], narrowed_);
-        extension_.swap(narrowed_);
-        interrupt.tick();
-    }
+    around_.extend(side, locals_of(clique), grown_);
     std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
     const auto it = live_.find(grown_);
     ensure(it != live_.end(), "no maximal clique holds a clique of the graph");
@@ -185,10 +162,10 @@ void GrowingCliqueComplex::join_with_holders(const NewClique& clique, ComponentC
     if (s - 1 < joined_levels()) elements_.push_back(level(s - 1).add(vertices));
 }
 
-// Joins the new cliques with each other: all at level 1, and at level r + 2 those whose parts beyond
-// {u, v} are joined at level r as a list of sets.
-void GrowingCliqueComplex::join_new_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
-                                            const Interrupt& interrupt) {
+// Joins the new cliques with each other: all at level 1 (they share u and v), at level 2 those
+// through a common neighbour, and at level r + 2 those whose parts beyond {u, v} are joined at
+// level r as a list of sets.
+void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt) {
     if (new_cliques_.size() < 2 || joined_levels() < 2) return;
     const auto join = [&](std::size_t q, std::uint32_t first, std::uint32_t other) {
         LevelComponents& components = levels_[q];
@@ -197,21 +174,47 @@ void GrowingCliqueComplex::join_new_cliques(std::uint32_t u, std::uint32_t v, Co
     };
     for (std::uint32_t i = 1; i < new_cliques_.size(); ++i) join(1, 0, i);
     if (joined_levels() < 3) return;
+    clique_through_.assign(all_locals_.size(), kNone);
+    for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+        for (const std::uint32_t local : locals_of(new_cliques_[i])) {
+            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
+            clique_through_[local] = i;
+        }
+    }
+    if (joined_levels() < 4) return;
 
     std::vector<std::vector<Vertex>> rests;
     rests.reserve(new_cliques_.size());
     for (const NewClique& clique : new_cliques_) {
-        std::vector<Vertex>& rest = rests.emplace_back();
-        rest.reserve(clique.end - clique.begin - 2);
-        for (const std::uint32_t x : vertices_of(clique)) {
-            if (x != u && x != v) rest.push_back(x);
-        }
+        const std::span<const std::uint32_t> rest = locals_of(clique);
+        rests.emplace_back(rest.begin(), rest.end());
     }
     const SimplexHierarchy joined = find_hierarchical_q_components(std::move(rests), interrupt);
-    for (std::size_t r = 0; r < joined.size() && r + 2 < joined_levels(); ++r) {
+    for (std::size_t r = 1; r < joined.size() && r + 2 < joined_levels(); ++r) {
         for (const std::vector<SimplexIndex>& members : joined[r]) {
             for (std::size_t i = 1; i < members.size(); ++i) join(r + 2, members[0], members[i]);
         }
+    }
+}
+
+// The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the
+// new cliques take their place.
+void GrowingCliqueComplex::replace_maximal_cliques() {
+    std::vector<LiveCliques::iterator> retired;
+    for (const NewClique& clique : new_cliques_) {
+        for (const auto it : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
+            if (it->first.size() + 1 == clique.end - clique.begin) retired.push_back(it);
+        }
+    }
+    for (const auto it : retired) live_.erase(it);
+    for (const NewClique& clique : new_cliques_) {
+        const std::span<const std::uint32_t> vertices = vertices_of(clique);
+        const auto element_count = std::min<std::size_t>(vertices.size(), joined_levels());
+        const auto elements = std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count);
+        const bool added =
+            live_.try_emplace(std::vector<std::uint32_t>(vertices.begin(), vertices.end()), elements.begin(), elements.end())
+                .second;
+        ensure(added, "a maximal clique through a new edge was known before");
     }
 }
 

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "graph_q_components/cliques_of_size.hpp"
+#include "graph_q_components/edge_neighbourhood.hpp"
 #include "graph_q_components/level_components.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "lib/interrupt.hpp"
@@ -72,7 +73,8 @@ private:
 
     // A new maximal clique of the current edge and the old maximal cliques holding it less v and less u.
     struct NewClique {
-        std::uint32_t begin, end;    // its vertices in new_vertices_
+        std::uint32_t begin, end;      // its vertices in new_vertices_
+        std::uint32_t locals_begin;    // its part beyond {u, v} in new_locals_ (end - begin - 2 local ids)
         std::uint32_t elements_begin;  // its elements in elements_
         LiveCliques::iterator holder_of_rest_u, holder_of_rest_v;
     };
@@ -82,12 +84,15 @@ private:
     void report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                 const Interrupt& interrupt);
     void list_new_cliques(std::uint32_t u, std::uint32_t v, const Interrupt& interrupt);
-    LiveCliques::iterator holder(std::span<const std::uint32_t> clique, std::uint32_t dropped,
-                                 std::span<const std::uint32_t> outside, const Interrupt& interrupt);
+    LiveCliques::iterator holder(const NewClique& clique, std::uint32_t dropped, int side);
     void join_with_holders(const NewClique& clique, ComponentChanges& changes);
-    void join_new_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes, const Interrupt& interrupt);
+    void join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt);
+    void replace_maximal_cliques();
     std::span<const std::uint32_t> vertices_of(const NewClique& clique) const {
         return {new_vertices_.data() + clique.begin, new_vertices_.data() + clique.end};
+    }
+    std::span<const std::uint32_t> locals_of(const NewClique& clique) const {
+        return {new_locals_.data() + clique.locals_begin, std::size_t{clique.end - clique.begin - 2}};
     }
     LevelComponents& level(std::size_t q);
     std::uint32_t joined_levels() const { return clique_bound_ - 1; }  // levels 0..K-2 by union-find
@@ -100,10 +105,13 @@ private:
     std::vector<LevelComponents> levels_;  // levels_[q] for q <= K - 2
 
     // Scratch of one edge, kept to avoid allocations.
-    std::vector<std::uint32_t> common_, only_u_, only_v_, extension_, narrowed_, grown_;
-    std::vector<std::uint32_t> new_vertices_;
+    EdgeNeighbourhood around_;
+    std::vector<std::uint32_t> all_locals_;  // 0..|P|-1
+    std::vector<std::uint32_t> grown_;
+    std::vector<std::uint32_t> new_vertices_, new_locals_;
     std::vector<NewClique> new_cliques_;
     std::vector<std::uint32_t> elements_;
+    std::vector<std::uint32_t> clique_through_;  // local id -> last new clique holding it, while joining
     BronKerboschScratch search_;
     CliqueListingScratch listing_;
 };
