@@ -1,0 +1,33 @@
+// All levels of a set family joined by shared vertices: at level q the sets of at least q + 1
+// vertices, two of them joined when they share at least q + 1 vertices. The one engine behind the
+// q-components of a simplex list and of a graph (over its maximal cliques).
+//
+// Levels 0 and 1 have direct joins: each set with the first holder of each of its vertices, and
+// through shared vertex pairs or prefix walks (link_shared_edges). Levels >= 2 go top-down: the pass
+// for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and position
+// filters over the vertices still shared between classes, so dense regions that merge at high levels
+// drop out of the levels below. Where the pairs that meet are few (a cost estimate counts them in
+// O(I)), one pass meeting each pair once and applying it at all its levels is faster and is used.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "lib/dsu.hpp"
+#include "lib/interrupt.hpp"
+#include "lib/set_family.hpp"
+
+namespace facetry {
+
+// Calls read_level(q, classes) for q = level_count - 1 down to 0, where the classes of `classes`
+// restricted to the sets of at least q + 1 vertices (ids below family.at_least[q]) are the components
+// of level q. Needs level_count <= family.at_least.size(). The union-find is shared between calls:
+// read_level may call find but must not unite. Cost, for I vertex incidences: O(I) per level plus the
+// pairs met by the filters (pairwise: the overlapping pairs sharing a prefix vertex); memory O(I).
+enum class OverlapRoute { by_cost, pairwise, top_down };  // by_cost outside tests
+
+void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
+                           const std::function<void(std::size_t q, Dsu& classes)>& read_level,
+                           const Interrupt& interrupt = {}, OverlapRoute route = OverlapRoute::by_cost);
+
+}  // namespace facetry

@@ -1,0 +1,101 @@
+#include "lib/set_family.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "lib/size_limit.hpp"
+
+namespace facetry {
+
+namespace {
+
+// Stable sort of items by a key of `bits` bits: LSD radix passes of 16 bits, or a comparison sort
+// when there are too few items to repay the bucket tables.
+template <class Item, class Key>
+void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsigned bits) {
+    constexpr std::size_t kBuckets = std::size_t{1} << 16;
+    if (items.size() < kBuckets) {
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const Item& a, const Item& b) { return (key(a) >> shift) < (key(b) >> shift); });
+        return;
+    }
+    std::vector<Item> scratch(items.size());
+    std::vector<std::size_t> start(kBuckets + 1);
+    for (unsigned low = shift; low < shift + bits; low += 16) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Item& item : items) ++start[((key(item) >> low) & (kBuckets - 1)) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const Item& item : items) scratch[start[(key(item) >> low) & (kBuckets - 1)]++] = item;
+        items.swap(scratch);
+    }
+}
+
+// Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value;
+// fills the inverse map as well.
+std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32_t>& labels,
+                                                   std::vector<std::uint32_t>& label_of_id) {
+    // (label, position) pairs in label order.
+    std::vector<std::uint64_t> keyed(labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) keyed[k] = (std::uint64_t{labels[k]} << 32) | k;
+    stable_sort_by_key(keyed, [](std::uint64_t item) { return item; }, 32, 32);
+
+    // Runs of one label; a run's length is the label's frequency. Stable ordering of the runs by
+    // length keeps equal frequencies in label order.
+    struct Run {
+        std::uint32_t begin;
+        std::uint32_t length;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || (keyed[k] >> 32) != (keyed[k - 1] >> 32)) runs.push_back({static_cast<std::uint32_t>(k), 0});
+        ++runs.back().length;
+    }
+    stable_sort_by_key(runs, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
+
+    std::vector<std::uint32_t> ids(labels.size());
+    label_of_id.resize(runs.size());
+    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+        label_of_id[id] = static_cast<std::uint32_t>(keyed[runs[id].begin] >> 32);
+        for (std::uint32_t k = runs[id].begin; k < runs[id].begin + runs[id].length; ++k) {
+            ids[static_cast<std::uint32_t>(keyed[k])] = id;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::span<const std::uint32_t> labels) {
+    SetFamily family;
+    const auto n = checked_count(input_offsets.size() - 1, "sets");
+    checked_count(labels.size(), "vertex incidences");
+    std::uint32_t largest = 0;
+    for (std::uint32_t i = 0; i < n; ++i) largest = std::max(largest, input_offsets[i + 1] - input_offsets[i]);
+
+    // Counting sort by descending size, stable within a size.
+    std::vector<std::uint32_t> next_id(std::size_t{largest} + 2, 0);
+    for (std::uint32_t i = 0; i < n; ++i) ++next_id[input_offsets[i + 1] - input_offsets[i]];
+    for (std::size_t size = largest; size-- > 0;) next_id[size] += next_id[size + 1];
+    family.at_least.assign(next_id.begin() + 1, next_id.end() - 1);  // at_least[q] = sets of size >= q + 1
+    for (std::size_t size = 0; size <= largest; ++size) next_id[size] = next_id[size + 1];
+    family.input_index.resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) family.input_index[next_id[input_offsets[i + 1] - input_offsets[i]]++] = i;
+
+    std::vector<std::uint32_t> ordered;
+    ordered.reserve(labels.size());
+    family.offsets.reserve(std::size_t{n} + 1);
+    family.offsets.push_back(0);
+    for (const std::uint32_t i : family.input_index) {
+        ordered.insert(ordered.end(), labels.begin() + input_offsets[i], labels.begin() + input_offsets[i + 1]);
+        family.offsets.push_back(static_cast<std::uint32_t>(ordered.size()));
+    }
+    family.vertices = vertex_ids_rarest_first(ordered, family.vertex_label);
+    family.vertex_count = static_cast<std::uint32_t>(family.vertex_label.size());
+    for (std::uint32_t s = 0; s < n; ++s) {
+        const auto first = family.vertices.begin() + static_cast<std::ptrdiff_t>(family.offsets[s]);
+        std::sort(first, first + static_cast<std::ptrdiff_t>(family.offsets[s + 1] - family.offsets[s]));
+    }
+    return family;
+}
+
+}  // namespace facetry

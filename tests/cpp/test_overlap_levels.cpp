@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "lib/overlap_levels.hpp"
+#include "lib/set_family.hpp"
+
+namespace facetry {
+namespace {
+
+using Partition = std::vector<std::vector<std::uint32_t>>;  // classes of input indices, sorted
+
+// Level q from the definition: sets of >= q + 1 vertices, joined when they share >= q + 1.
+Partition brute_force_level(const std::vector<std::vector<std::uint32_t>>& sets, std::size_t q) {
+    const std::size_t n = sets.size();
+    std::vector<std::size_t> label(n);
+    for (std::size_t i = 0; i < n; ++i) label[i] = i;
+    const auto shared = [&](std::size_t a, std::size_t b) {
+        std::vector<std::uint32_t> common;
+        std::set_intersection(sets[a].begin(), sets[a].end(), sets[b].begin(), sets[b].end(), std::back_inserter(common));
+        return common.size();
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = 0; b < n; ++b) {
+                if (sets[a].size() > q && sets[b].size() > q && label[a] != label[b] && shared(a, b) > q) {
+                    label[a] = label[b] = std::min(label[a], label[b]);
+                    changed = true;
+                }
+            }
+        }
+    }
+    Partition classes;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sets[i].size() <= q) continue;
+        std::vector<std::uint32_t> members;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (label[j] == label[i] && sets[j].size() > q) members.push_back(static_cast<std::uint32_t>(j));
+        }
+        if (members.front() == i) classes.push_back(members);
+    }
+    return classes;
+}
+
+// Random distinct sets drawn from a few overlapping pools, so that overlaps of every size occur.
+std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int round) {
+    std::set<std::vector<std::uint32_t>> distinct;
+    const std::uint32_t universe = 6 + static_cast<std::uint32_t>(round % 20);
+    std::uniform_int_distribution<std::uint32_t> vertex(0, universe - 1);
+    std::uniform_int_distribution<std::size_t> size(1, static_cast<std::size_t>(3 + round % 9));
+    const auto count = static_cast<std::size_t>(1 + round % 40);
+    while (distinct.size() < count) {
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < std::min<std::size_t>(k, universe)) members.insert(vertex(rng) * 7 + 100);
+        distinct.insert({members.begin(), members.end()});
+    }
+    std::vector<std::vector<std::uint32_t>> sets(distinct.begin(), distinct.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
+class JoinOverlappingSets : public testing::TestWithParam<OverlapRoute> {};
+
+TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 400; ++round) {
+        const auto sets = random_family(rng, round);
+        std::vector<std::uint32_t> offsets{0}, labels;
+        for (const auto& set : sets) {
+            labels.insert(labels.end(), set.begin(), set.end());
+            offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+        }
+        const SetFamily family = make_set_family(offsets, labels);
+        // Fewer levels than the largest set, as the graph function asks for when it is bounded.
+        const std::size_t levels = family.at_least.size() - (round % 3 == 0 && family.at_least.size() > 1 ? 1 : 0);
+        std::vector<Partition> found(levels);
+        join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
+            std::vector<std::vector<std::uint32_t>> by_root(family.count());
+            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) by_root[classes.find(s)].push_back(family.input_index[s]);
+            for (auto& members : by_root) {
+                if (members.empty()) continue;
+                std::sort(members.begin(), members.end());
+                found[q].push_back(members);
+            }
+            std::sort(found[q].begin(), found[q].end());
+        }, {}, GetParam());
+        for (std::size_t q = 0; q < levels; ++q) ASSERT_EQ(found[q], brute_force_level(sets, q)) << "round " << round << " q " << q;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, JoinOverlappingSets,
+                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::top_down));
+
+TEST(MakeSetFamily, NumbersBySizeAndVerticesRarestFirst) {
+    // Sets {5, 9}, {9}, {1, 5, 9}: 9 is held three times, 5 twice, 1 once.
+    const std::vector<std::uint32_t> offsets{0, 2, 3, 6};
+    const std::vector<std::uint32_t> labels{9, 5, 9, 1, 9, 5};
+    const SetFamily family = make_set_family(offsets, labels);
+    EXPECT_EQ(family.input_index, (std::vector<std::uint32_t>{2, 0, 1}));
+    EXPECT_EQ(family.at_least, (std::vector<std::uint32_t>{3, 2, 1}));
+    EXPECT_EQ(family.vertex_label, (std::vector<std::uint32_t>{1, 5, 9}));
+    EXPECT_EQ(family.vertices, (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 2}));
+}
+
+}  // namespace
+}  // namespace facetry
