@@ -5,7 +5,8 @@
 #include <limits>
 #include <numeric>
 
-#include "lib/hierarchical_q_components.hpp"
+#include "lib/overlap_levels.hpp"
+#include "lib/set_family.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
@@ -162,9 +163,8 @@ void GrowingCliqueComplex::join_with_holders(const NewClique& clique, ComponentC
     if (s - 1 < joined_levels()) elements_.push_back(level(s - 1).add(vertices));
 }
 
-// Joins the new cliques with each other: all at level 1 (they share u and v), at level 2 those
-// through a common neighbour, and at level r + 2 those whose parts beyond {u, v} are joined at
-// level r as a list of sets.
+// Joins the new cliques with each other: all at level 1 (they share u and v), and at level r + 2
+// those whose parts beyond {u, v} are joined at level r as a family of sets.
 void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt) {
     if (new_cliques_.size() < 2 || joined_levels() < 2) return;
     const auto join = [&](std::size_t q, std::uint32_t first, std::uint32_t other) {
@@ -174,27 +174,31 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     };
     for (std::uint32_t i = 1; i < new_cliques_.size(); ++i) join(1, 0, i);
     if (joined_levels() < 3) return;
-    clique_through_.assign(all_locals_.size(), kNone);
-    for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
-        for (const std::uint32_t local : locals_of(new_cliques_[i])) {
-            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
-            clique_through_[local] = i;
-        }
-    }
-    if (joined_levels() < 4) return;
 
-    std::vector<std::vector<Vertex>> rests;
-    rests.reserve(new_cliques_.size());
-    for (const NewClique& clique : new_cliques_) {
-        const std::span<const std::uint32_t> rest = locals_of(clique);
-        rests.emplace_back(rest.begin(), rest.end());
-    }
-    const SimplexHierarchy joined = find_hierarchical_q_components(std::move(rests), interrupt);
-    for (std::size_t r = 1; r < joined.size() && r + 2 < joined_levels(); ++r) {
-        for (const std::vector<SimplexIndex>& members : joined[r]) {
-            for (std::size_t i = 1; i < members.size(); ++i) join(r + 2, members[0], members[i]);
+    // Few new cliques: each pair directly, at the one level its holders leave to it.
+    constexpr std::size_t kPairwiseUpTo = 16;
+    if (new_cliques_.size() <= kPairwiseUpTo) {
+        for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+            for (std::uint32_t j = i + 1; j < new_cliques_.size(); ++j) {
+                const std::size_t q = std::size_t{count_shared_sorted(locals_of(new_cliques_[i]), locals_of(new_cliques_[j]))} + 1;
+                if (q >= 2 && q < joined_levels()) join(q, i, j);
+            }
         }
+        return;
     }
+    rest_offsets_.assign(1, 0);
+    for (const NewClique& clique : new_cliques_) rest_offsets_.push_back(rest_offsets_.back() + clique.end - clique.begin - 2);
+    const SetFamily rests = make_set_family(rest_offsets_, new_locals_);
+    const std::size_t level_count = std::min<std::size_t>(rests.at_least.size(), joined_levels() - 2);
+    join_overlapping_sets(
+        rests, level_count,
+        [&](std::size_t r, Dsu& classes) {
+            for (std::uint32_t set = 0; set < rests.at_least[r]; ++set) {
+                const std::uint32_t root = classes.find(set);
+                if (root != set) join(r + 2, rests.input_index[root], rests.input_index[set]);
+            }
+        },
+        interrupt);
 }
 
 // The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the

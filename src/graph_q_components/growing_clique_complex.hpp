@@ -111,7 +111,7 @@ private:
     std::vector<std::uint32_t> new_vertices_, new_locals_;
     std::vector<NewClique> new_cliques_;
     std::vector<std::uint32_t> elements_;
-    std::vector<std::uint32_t> clique_through_;  // local id -> last new clique holding it, while joining
+    std::vector<std::uint32_t> rest_offsets_;
     BronKerboschScratch search_;
     CliqueListingScratch listing_;
 };

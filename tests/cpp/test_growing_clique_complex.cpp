@@ -65,6 +65,47 @@ TEST(GrowingCliqueComplex, MatchesRecomputationAfterEveryEdge) {
     }
 }
 
+// An edge whose common neighbourhood is a cocktail-party graph (12 vertices less a perfect matching)
+// brings 64 new maximal cliques at once, overlapping in every number of vertices: enough for the
+// overlap engine rather than the pairwise route. Extra vertices see parts of that neighbourhood and
+// one end, so the holders of C - {u} and C - {v} are often larger than those sets.
+TEST(GrowingCliqueComplex, ManyNewCliquesThroughOneEdge) {
+    std::mt19937 engine(7);
+    auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+    for (int trial = 0; trial < 12; ++trial) {
+        std::vector<Edge> pool;
+        for (std::uint32_t a = 2; a < 14; ++a) {
+            pool.push_back({0, a});
+            pool.push_back({1, a});
+            for (std::uint32_t b = a + 1; b < 14; ++b) {
+                if (!(a % 2 == 0 && b == a + 1)) pool.push_back({a, b});
+            }
+        }
+        for (std::uint32_t extra = 14; extra < 17; ++extra) {
+            pool.push_back({extra, random() % 2});
+            for (std::uint32_t a = 2; a < 14; ++a) {
+                if (random() % 3 != 0) pool.push_back({extra, a});
+            }
+        }
+        std::shuffle(pool.begin(), pool.end(), engine);
+        // the edge {0, 1} last, when its common neighbourhood is complete
+        pool.push_back({0, 1});
+        const MaxQ max_q = trial % 3 == 0 ? MaxQ{} : MaxQ{3 + random() % 6};
+        GrowingCliqueComplex complex(17, max_q);
+        ComponentChanges changes;
+        KeyCounts replayed;
+        std::vector<Edge> edges;
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            edges.push_back(pool[i]);
+            complex.add_edge(pool[i].u, pool[i].v, changes);
+            replay(changes, replayed);
+            if (i + 1 == pool.size() || i % 16 == 0) {
+                ASSERT_EQ(replayed, recomputed(edges, max_q)) << "trial " << trial << ", edge " << i;
+            }
+        }
+    }
+}
+
 TEST(GrowingCliqueComplex, RepeatedEdgeChangesNothing) {
     GrowingCliqueComplex complex(3, MaxQ{});
     ComponentChanges changes;
