@@ -5,8 +5,6 @@
 #include <limits>
 #include <numeric>
 
-#include "lib/overlap_levels.hpp"
-#include "lib/set_family.hpp"
 #include "lib/internal_failure.hpp"
 
 namespace facetry {
@@ -186,18 +184,21 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
         }
         return;
     }
-    rest_offsets_.assign(1, 0);
-    for (const NewClique& clique : new_cliques_) rest_offsets_.push_back(rest_offsets_.back() + clique.end - clique.begin - 2);
-    const SetFamily rests = make_set_family(rest_offsets_, new_locals_);
-    const std::size_t level_count = std::min<std::size_t>(rests.at_least.size(), joined_levels() - 2);
-    join_overlapping_sets(
-        rests, level_count,
-        [&](std::size_t r, Dsu& classes) {
-            for (std::uint32_t set = 0; set < rests.at_least[r]; ++set) {
-                const std::uint32_t root = classes.find(set);
-                if (root != set) join(r + 2, rests.input_index[root], rests.input_index[set]);
-            }
-        },
+    // Many: level 2 through each common neighbour; above it the flips of each among the maximal
+    // cliques of the common neighbourhood, a flip sharing c common neighbours joining at level c + 1
+    // (the levels below follow from the holders).
+    clique_through_.assign(all_locals_.size(), kNone);
+    for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+        for (const std::uint32_t local : locals_of(new_cliques_[i])) {
+            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
+            clique_through_[local] = i;
+        }
+    }
+    if (joined_levels() < 4) return;
+    flips_.reset(static_cast<std::uint32_t>(all_locals_.size()), [this](std::uint32_t x) { return around_.local_row(x); });
+    for (const NewClique& clique : new_cliques_) flips_.add_clique(locals_of(clique));
+    flips_.for_each_flip(
+        2, joined_levels() - 1, [&](std::uint32_t i, std::uint32_t j, std::uint32_t shared) { join(shared + 1, i, j); },
         interrupt);
 }
 

@@ -42,6 +42,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "graph_q_components/clique_flips.hpp"
 #include "graph_q_components/cliques_of_size.hpp"
 #include "graph_q_components/edge_neighbourhood.hpp"
 #include "graph_q_components/level_components.hpp"
@@ -111,7 +112,8 @@ private:
     std::vector<std::uint32_t> new_vertices_, new_locals_;
     std::vector<NewClique> new_cliques_;
     std::vector<std::uint32_t> elements_;
-    std::vector<std::uint32_t> rest_offsets_;
+    CliqueFlips flips_;
+    std::vector<std::uint32_t> clique_through_;  // local id -> last new clique holding it, while joining
     BronKerboschScratch search_;
     CliqueListingScratch listing_;
 };
