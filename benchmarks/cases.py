@@ -23,6 +23,8 @@ TOOLS = {
     PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
 }
 
+UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
+
 TOOL_TITLES = {
     "facetry": "facetry",
     "hnx": "HyperNetX s_connected_components per level",
@@ -30,6 +32,8 @@ TOOL_TITLES = {
     "networkx": "networkx enumerate_all_cliques + UnionFind",
     "gudhi": "GUDHI SimplexTree expansion + scipy components",
     "igraph_cliques": "igraph cliques(0, K), enumeration only",
+    "igraph_maximal": "igraph maximal_cliques(), enumeration only",
+    "networkx_kcc": "networkx k_clique_communities per level",
     "gudhi_per_edge": "GUDHI flag filtration + per-edge scipy components",
     "networkx_per_edge": "networkx recipe recomputed per edge",
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
@@ -52,7 +56,12 @@ class Case:
     limit_s: float = 0  # overrides the function's time limit when set
 
     def tool_list(self):
-        return list(self.tools) if self.tools else TOOLS[self.function]
+        if self.tools:
+            return list(self.tools)
+        # Without a bound the levels below the top are clique percolation's communities, and the
+        # maximal cliques are the floor of facetry's route.
+        unbounded_graph = self.function == GRAPH and self.max_q is None
+        return TOOLS[self.function] + (UNBOUNDED_GRAPH_TOOLS if unbounded_graph else [])
 
 
 def _f1():
@@ -87,11 +96,11 @@ def _f2():
                               quick=(n == 1_000), size_hint=n))
     # clique number of each graph; with no bound a graph of clique number w has at least 2^w - 1
     # cliques, so from w = 30 on nobody can finish and a short limit says as much
-    real = [("karate", 5), ("lesmis", 10), ("ca-GrQc", 44), ("ca-HepTh", 32), ("facebook-combined", 69),
-            ("email-Eu-core", 18)]
-    for name, omega in real:
-        for max_q, bound in [(None, "unbounded"), (4, "K4")]:
-            tag = f" (ω={omega})" if max_q is None else ", K=4"
+    real = [("karate", 5, 4), ("lesmis", 10, 4), ("ca-GrQc", 44, 4), ("ca-HepTh", 32, 4),
+            ("facebook-combined", 69, 4), ("email-Eu-core", 18, 4), ("jazz", 30, 5), ("sgb-miles", 0, 4)]
+    for name, omega, k in real:
+        for max_q, bound in ([] if omega == 0 else [(None, "unbounded")]) + [(k, f"K{k}")]:
+            tag = f" (ω={omega})" if max_q is None else f", K={k}"
             cases.append(Case(f"F2-{name}-{bound}", GRAPH, f"{name}{tag}", ("edges_file", f"{name}.edges"),
                               f"real:{name}-{bound}", max_q, quick=(name == "karate"),
                               limit_s=BLOWUP_LIMIT_S if max_q is None and omega >= 30 else 0))

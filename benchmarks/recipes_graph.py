@@ -169,6 +169,46 @@ def igraph_cliques(edges, max_q):
     return labels, graph.cliques(0, bound)
 
 
+def igraph_maximal_cliques(edges, max_q):
+    """The maximal cliques alone (unbounded cases): the floor of facetry's route."""
+    import igraph
+    labels = sorted({x for e in edges for x in e})
+    index = {v: i for i, v in enumerate(labels)}
+    graph = igraph.Graph(n=len(labels), edges=[(index[u], index[v]) for u, v in edges])
+    return labels, graph.maximal_cliques()
+
+
+def igraph_largest_maximal_cliques(result):
+    """The largest maximal cliques are all the cliques of the clique number: facetry's top level."""
+    labels, cliques = result
+    if not cliques:
+        return labels, {}
+    top = max(len(c) for c in cliques)
+    return labels, {top: [tuple(labels[i] for i in c) for c in cliques if len(c) == top]}
+
+
+# networkx clique percolation: level q below the top holds the (q + 2)-clique communities and the
+# maximal cliques of q + 1 vertices (they are in no (q + 2)-clique); the top level, the largest cliques.
+
+def networkx_kcc_levels(edges, max_q):
+    import networkx as nx
+    from networkx.algorithms.community import k_clique_communities
+    assert max_q is None, "clique percolation has no size bound"
+    graph = nx.Graph(edges)
+    graph.remove_edges_from(nx.selfloop_edges(graph))
+    maximal = [frozenset(c) for c in nx.find_cliques(graph)]
+    if not maximal:
+        return []
+    top = max(len(c) for c in maximal)
+    levels = []
+    for q in range(top):
+        level = [set(c) for c in maximal if len(c) == q + 1]
+        if q + 1 < top:
+            level += [set(c) for c in k_clique_communities(graph, q + 2, cliques=maximal)]
+        levels.append(level)
+    return levels
+
+
 def igraph_cliques_by_size(result):
     labels, cliques = result
     by_size = defaultdict(list)

@@ -1,6 +1,7 @@
-// Graphs: make_adjacency, enumerate_cliques and find_all_q_connected_components against the graph
-// and its cliques found by trying every vertex subset.
+// Graphs: make_adjacency, the maximal cliques, the k-clique listing and find_all_q_connected_components
+// against the graph and its cliques found by trying every vertex subset.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,8 +9,9 @@
 #include "brute_force.hpp"
 #include "byte_reader.hpp"
 #include "graph_q_components/adjacency.hpp"
-#include "graph_q_components/clique_enumeration.hpp"
-#include "graph_q_components/clique_manager.hpp"
+#include "graph_q_components/clique_listing.hpp"
+#include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/maximal_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 
 using namespace facetry;
@@ -29,31 +31,46 @@ void check_adjacency(const Adjacency& actual, const fuzz::SmallGraph& expected) 
         fuzz::expect(fuzz::strictly_ascending(listed), "neighbours not strictly ascending");
         std::vector<std::uint32_t> wanted;
         for (std::uint32_t j = 0; j < n; ++j)
-            if (expected.adjacent[i] >> j & 1u) wanted.push_back(j);
+            if (j != i && (expected.adjacent[i] >> j & 1u)) wanted.push_back(j);  // a self-loop is not listed
         fuzz::expect(listed == wanted, "neighbours of a vertex");
     }
 }
 
-// Ids size by size, lexicographic within a size, every clique of at most K vertices exactly once.
-void check_registry(const Adjacency& graph, const fuzz::SmallGraph& expected, MaxQ max_q) {
-    const std::uint32_t bound = fuzz::clique_bound(expected, max_q);
-    CliqueManager registry;
-    const std::uint32_t largest = enumerate_cliques(graph, bound, registry);
-    const std::vector<std::uint32_t> cliques = fuzz::cliques_up_to(expected, bound);
-    fuzz::expect(registry.size() == cliques.size(), "number of registered cliques");
-    std::uint32_t wanted_largest = 0;
-    for (CliqueId id = 0; id < cliques.size(); ++id) {
-        std::vector<Vertex> wanted;
-        for (std::uint32_t i = 0; cliques[id] >> i; ++i)
-            if (cliques[id] >> i & 1u) wanted.push_back(i);
-        const auto got = registry.clique(id);
-        fuzz::expect(std::vector<Vertex>(got.begin(), got.end()) == wanted, "registration order of cliques");
-        fuzz::expect(registry.find(got) == id, "lookup of a registered clique");
-        const auto same_size = registry.ids_of_size(wanted.size());
-        fuzz::expect(std::find(same_size.begin(), same_size.end(), id) != same_size.end(), "ids by size");
-        wanted_largest = std::max(wanted_largest, static_cast<std::uint32_t>(wanted.size()));
+std::uint32_t mask_of(std::span<const std::uint32_t> clique) {
+    std::uint32_t mask = 0;
+    for (const std::uint32_t v : clique) mask |= 1u << v;
+    return mask;
+}
+
+// Every maximal clique once (no clique contains it), and every clique of each size k once.
+void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
+    const std::vector<std::uint32_t> all = fuzz::cliques_up_to(expected, 32);
+    std::vector<std::uint32_t> maximal;
+    for (const std::uint32_t c : all) {
+        if (std::none_of(all.begin(), all.end(), [&](std::uint32_t d) { return d != c && (d & c) == c; }))
+            maximal.push_back(c);
     }
-    fuzz::expect(largest == wanted_largest, "size of the largest clique");
+    const DegeneracyOrder order = degeneracy_order(graph);
+    std::vector<std::uint32_t> found;
+    for_each_maximal_clique(graph, order, [&](std::span<const std::uint32_t> clique) {
+        fuzz::expect(std::is_sorted(clique.begin(), clique.end()), "maximal clique not ascending");
+        found.push_back(mask_of(clique));
+    });
+    std::sort(found.begin(), found.end());
+    std::sort(maximal.begin(), maximal.end());
+    fuzz::expect(found == maximal, "maximal cliques");
+
+    const Adjacency oriented = orient_by_rank(graph, order.rank);
+    for (std::uint32_t k = 1; k <= 5; ++k) {
+        std::vector<std::uint32_t> listed, wanted;
+        for_each_clique_of_size(oriented, k, [&](std::span<const std::uint32_t> clique) { listed.push_back(mask_of(clique)); });
+        for (const std::uint32_t c : all) {
+            if (static_cast<std::uint32_t>(std::popcount(c)) == k) wanted.push_back(c);
+        }
+        std::sort(listed.begin(), listed.end());
+        std::sort(wanted.begin(), wanted.end());
+        fuzz::expect(listed == wanted, "cliques of one size");
+    }
 }
 
 }  // namespace
@@ -68,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::SmallGraph expected_graph = fuzz::small_graph(edges);
     const Adjacency graph = make_adjacency(edges);
     check_adjacency(graph, expected_graph);
-    check_registry(graph, expected_graph, max_q);
+    check_cliques(graph, expected_graph);
 
-    ComponentLevels actual = find_all_q_connected_components(graph, max_q);
+    ComponentLevels actual = find_all_q_connected_components(edges, max_q);
     const ComponentLevels expected = fuzz::graph_components(expected_graph, max_q);
     fuzz::expect(actual.size() == expected.size(), "number of levels");
     for (std::size_t q = 0; q < actual.size(); ++q) {

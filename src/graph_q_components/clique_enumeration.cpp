@@ -3,29 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "graph_q_components/sorted_intersection.hpp"
+
 namespace facetry {
-
-namespace {
-
-// Keeps the entries of `candidates` that also occur in the ascending `row`, writing them to `kept`.
-void intersect(const std::vector<std::uint32_t>& candidates, std::span<const std::uint32_t> row,
-               std::vector<std::uint32_t>& kept) {
-    kept.clear();
-    auto r = std::lower_bound(row.begin(), row.end(), candidates.front());
-    for (auto c = candidates.begin(); c != candidates.end() && r != row.end();) {
-        if (*c < *r) {
-            ++c;
-        } else if (*r < *c) {
-            ++r;
-        } else {
-            kept.push_back(*c);
-            ++c;
-            ++r;
-        }
-    }
-}
-
-}  // namespace
 
 std::uint32_t enumerate_cliques(const Adjacency& graph, std::uint32_t max_clique_size,
                                 CliqueManager& registry, const Interrupt& interrupt) {
@@ -55,7 +35,7 @@ std::uint32_t enumerate_cliques(const Adjacency& graph, std::uint32_t max_clique
             const std::span<const std::uint32_t> first_row = graph.neighbours_of(base.front());
             candidates.assign(std::upper_bound(first_row.begin(), first_row.end(), base.back()), first_row.end());
             for (std::size_t j = 1; j < base.size() && !candidates.empty(); ++j) {
-                intersect(candidates, graph.neighbours_of(base[j]), kept);
+                intersect_sorted(candidates, graph.neighbours_of(base[j]), kept);
                 candidates.swap(kept);
             }
             for (const std::uint32_t u : candidates) {

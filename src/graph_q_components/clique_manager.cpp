@@ -89,16 +89,4 @@ std::optional<CliqueId> CliqueManager::find(std::span<const Vertex> vertices) co
     return id_in(entry);
 }
 
-std::vector<Clique> get_subcliques(std::span<const Vertex> clique, std::size_t k) {
-    const std::size_t n = clique.size();
-    if (k == 0 || k > n) return {};
-    if (k == n) return {Clique(clique.begin(), clique.end())};
-    std::vector<Clique> result;
-    std::vector<Vertex> current;
-    current.reserve(k);
-    combinations_recursive(clique, k, 0, current,
-                           [&](std::span<const Vertex> subset) { result.emplace_back(subset.begin(), subset.end()); });
-    return result;
-}
-
 }  // namespace facetry

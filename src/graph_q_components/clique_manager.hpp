@@ -1,4 +1,5 @@
-// Registry of cliques: dense ids in registration order, lookup by vertex set, and ids by vertex count.
+// Registry of cliques: dense ids in registration order, lookup by vertex set, and ids by vertex count;
+// the growing clique complex of the persistence routine keeps its cliques here.
 // Vertex sets live back to back in one pool; the lookup table stores only ids and hashes the pool.
 #pragma once
 
@@ -56,8 +57,5 @@ void combinations_recursive(std::span<const Vertex> elements, std::size_t k, std
         current.pop_back();
     }
 }
-
-// Every k-subset of `clique` as its own ascending vector, in lexicographic order; none for k = 0 or k > n.
-std::vector<Clique> get_subcliques(std::span<const Vertex> clique, std::size_t k);
 
 }  // namespace facetry

@@ -18,7 +18,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // A bound at or above the vertex count never cuts a clique: such a complex is unbounded.
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
-    : clique_bound_(max_q && *max_q < vertex_count ? std::max<std::uint32_t>(*max_q, 1) : kUnbounded),
+    : clique_bound_(max_q && *max_q < vertex_count ? clique_size_bound(max_q, kUnbounded) : kUnbounded),
       bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),
       neighbours_(vertex_count),
@@ -81,21 +81,31 @@ bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
 }
 
 // Level K - 1: every K-clique through the new edge, {u, v} plus K - 2 common neighbours, is new and
-// stays a component of its own for good.
+// stays a component of its own for good. The common neighbours' graph is oriented by local id.
 void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                                   const Interrupt& interrupt) {
-    const auto local_row = [this](std::uint32_t local) { return around_.local_row(local); };
     const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
-    for_each_clique_of_size(
-        all_locals_, clique_bound_ - 2, local_row,
-        [&](std::span<const std::uint32_t> rest) {
-            std::vector<std::uint32_t> clique(rest.size());
-            std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
-            clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
-            clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
-            changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
-        },
-        listing_, interrupt);
+    const auto report = [&](std::span<const std::uint32_t> rest) {
+        std::vector<std::uint32_t> clique(rest.size());
+        std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
+        std::sort(clique.begin(), clique.end());
+        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
+        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
+        changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
+    };
+    if (clique_bound_ == 2) {
+        report({});
+        return;
+    }
+    oriented_.vertices = all_locals_;
+    oriented_.offsets.assign(1, 0);
+    oriented_.neighbours.clear();
+    for (const std::uint32_t x : all_locals_) {
+        const std::span<const std::uint32_t> row = around_.local_row(x);
+        oriented_.neighbours.insert(oriented_.neighbours.end(), std::upper_bound(row.begin(), row.end(), x), row.end());
+        oriented_.offsets.push_back(static_cast<std::uint32_t>(oriented_.neighbours.size()));
+    }
+    for_each_clique_of_size(oriented_, clique_bound_ - 2, report, interrupt);
 }
 
 // The new maximal cliques: {u, v} plus each maximal clique of the graph on the common neighbours

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "graph_q_components/clique_flips.hpp"
-#include "graph_q_components/cliques_of_size.hpp"
+#include "graph_q_components/clique_listing.hpp"
 #include "graph_q_components/edge_neighbourhood.hpp"
 #include "graph_q_components/level_components.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
@@ -115,7 +115,7 @@ private:
     CliqueFlips flips_;
     std::vector<std::uint32_t> clique_through_;  // local id -> last new clique holding it, while joining
     BronKerboschScratch search_;
-    CliqueListingScratch listing_;
+    Adjacency oriented_;  // the common neighbours' graph, edges from lower to higher local id
 };
 
 }  // namespace facetry

@@ -3,82 +3,80 @@
 #include <algorithm>
 #include <vector>
 
-#include "graph_q_components/clique_enumeration.hpp"
-#include "graph_q_components/clique_manager.hpp"
+#include "graph_q_components/clique_listing.hpp"
+#include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/levels_through_all_cliques.hpp"
+#include "graph_q_components/maximal_cliques.hpp"
 #include "lib/dsu.hpp"
-#include "lib/internal_failure.hpp"
+#include "lib/overlap_levels.hpp"
+#include "lib/set_family.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
 namespace {
 
-// The cliques with `vertex_count` vertices as one block of ids: enumeration registers them size by
-// size, so the ids of one size are consecutive, and a clique's position in the block is its id less
-// the first. The Dsu of a level runs over these positions.
-struct SizeBlock {
-    CliqueId first = 0;
-    std::uint32_t count = 0;
-};
+// Route choice for a bounded K. Registering every clique of at most K vertices costs a few hash probes
+// per clique; the maximal cliques cost their vertex incidences and the overlap engine over them.
+// Measured (old route / this one): college-msg K=4, 0.95 cliques per incidence, 0.06 / 0.08 s;
+// email-Eu-core K=4, 1.3, 1.1 / 1.35 s; G(200, 10000) K=5, 1.1, 11.5 / > 100 s; ca-HepTh K=4, 4.3,
+// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s; G(100, 3000) unbounded, 3.8, 6.3 / 7.7 s. So the
+// cliques up to K are registered when they are at most four per maximal-clique incidence. With a bound
+// they are counted first (the cap keeps the count cheap) and the enumeration stops at the budget this
+// sets; without one, the count follows the enumeration, capped by the incidences it found.
+constexpr std::uint64_t kCliquesPerIncidence = 4;
+constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
 
-SizeBlock size_block(const CliqueManager& registry, std::size_t vertex_count) {
-    const std::span<const CliqueId> ids = registry.ids_of_size(vertex_count);
-    ensure(!ids.empty(), "a clique size below the top has no cliques");
-    ensure(ids.back() - ids.front() + 1 == ids.size(), "the cliques of one size do not have consecutive ids");
-    return {ids.front(), static_cast<std::uint32_t>(ids.size())};
+struct TooManyIncidences {};
+
+// The maximal cliques as one family over dense vertex ids, and the clique number ω. Throws
+// TooManyIncidences once the incidences reach `incidence_budget`.
+SetFamily maximal_clique_family(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t& clique_number,
+                                std::uint64_t incidence_budget, const Interrupt& interrupt) {
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> vertices;
+    clique_number = 0;
+    for_each_maximal_clique(graph, order, [&](std::span<const std::uint32_t> clique) {
+        if (vertices.size() + clique.size() >= incidence_budget) throw TooManyIncidences{};
+        checked_count(vertices.size() + clique.size(), "vertex incidences of maximal cliques");
+        checked_count(offsets.size(), "maximal cliques");
+        vertices.insert(vertices.end(), clique.begin(), clique.end());
+        offsets.push_back(static_cast<std::uint32_t>(vertices.size()));
+        clique_number = std::max(clique_number, static_cast<std::uint32_t>(clique.size()));
+    }, interrupt);
+    return make_set_family(offsets, vertices);
 }
 
-// Joins, for every component of the level above, the q-faces of all its members (its cliques with
-// q + 2 vertices). This alone gives the partition of level q: every clique with q + 2 vertices is a
-// member of the level above, and any two q-faces of a larger registered clique are joined through
-// the chain of its (q + 2)-vertex sub-cliques (swap one vertex at a time), all registered because
-// every subset of a registered clique is. Joining the faces of the larger cliques directly as well
-// would change nothing and cost C(s, q + 1) lookups per clique and level.
-void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above_block, SizeBlock block,
-                Dsu& level, std::vector<Vertex>& face, const Interrupt& interrupt) {
-    for (std::uint32_t root = 0; root < above_block.count; ++root) {
-        if (!above.is_root(root)) continue;
-        std::uint32_t first = Dsu::kNone;
-        above.for_each_member(root, [&](std::uint32_t member) {
-            interrupt.tick();
-            const std::span<const Vertex> clique = registry.clique(above_block.first + member);
-            face.clear();
-            combinations_recursive(clique, clique.size() - 1, 0, face, [&](std::span<const Vertex> facet) {
-                const std::optional<CliqueId> id = registry.find(facet);
-                ensure(id.has_value() && *id - block.first < block.count, "a face of a clique is not registered");
-                const std::uint32_t local = *id - block.first;
-                if (first == Dsu::kNone) {
-                    first = local;
-                } else {
-                    level.unite(first, local);
-                }
-            });
-        });
-    }
+// Ascending labels of dense vertex ids, reusing `dense` as scratch.
+std::vector<Vertex> labels_of(const Adjacency& graph, std::vector<std::uint32_t>& dense) {
+    std::sort(dense.begin(), dense.end());
+    std::vector<Vertex> labels(dense.size());
+    std::transform(dense.begin(), dense.end(), labels.begin(), [&](std::uint32_t v) { return graph.vertices[v]; });
+    return labels;
 }
 
-// One component per root: the ascending labels of the vertices its cliques cover.
-std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const CliqueManager& registry,
-                                          const Dsu& level, SizeBlock block, std::vector<std::uint32_t>& stamp,
+// One component per class of the sets taking part at level q: the union of its cliques' vertices.
+// Only sets taking part are ever joined at or above q, so a class's members are exactly its cliques.
+std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const SetFamily& family, std::size_t q,
+                                          const Dsu& classes, std::vector<std::uint32_t>& stamp,
                                           std::uint32_t& next_stamp, std::vector<std::uint32_t>& covered,
                                           const Interrupt& interrupt) {
     std::vector<std::vector<Vertex>> components;
-    for (std::uint32_t root = 0; root < block.count; ++root) {
-        if (!level.is_root(root)) continue;
+    for (std::uint32_t root = 0; root < family.at_least[q]; ++root) {
+        if (!classes.is_root(root)) continue;
         const std::uint32_t mark = ++next_stamp;
         covered.clear();
-        level.for_each_member(root, [&](std::uint32_t member) {
+        classes.for_each_member(root, [&](std::uint32_t member) {
             interrupt.tick();
-            for (const Vertex v : registry.clique(block.first + member)) {
-                if (stamp[v] != mark) {
-                    stamp[v] = mark;
-                    covered.push_back(v);
+            for (const std::uint32_t v : family.set(member)) {
+                const std::uint32_t dense = family.vertex_label[v];
+                if (stamp[dense] != mark) {
+                    stamp[dense] = mark;
+                    covered.push_back(dense);
                 }
             }
         });
-        std::sort(covered.begin(), covered.end());
-        std::vector<Vertex>& component = components.emplace_back(covered.size());
-        std::transform(covered.begin(), covered.end(), component.begin(),
-                       [&](std::uint32_t dense) { return graph.vertices[dense]; });
+        components.push_back(labels_of(graph, covered));
     }
     return components;
 }
@@ -86,26 +84,54 @@ std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const CliqueMa
 }  // namespace
 
 ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt) {
-    const std::uint32_t bound = max_q ? std::max<std::uint32_t>(*max_q, 1) : graph.vertex_count();
-    CliqueManager registry;
-    const std::uint32_t top = enumerate_cliques(graph, bound, registry, interrupt);
+    const std::uint32_t n = graph.vertex_count();
+    if (n == 0) return {};
+    const std::uint32_t bound = clique_size_bound(max_q, n);
+    const DegeneracyOrder order = degeneracy_order(graph);
+    const Adjacency oriented = orient_by_rank(graph, order.rank);
 
+    std::uint64_t incidence_budget = ~std::uint64_t{0};
+    if (max_q) {
+        const std::uint64_t cliques = count_cliques_up_to(oriented, bound, kCountedCliques, interrupt);
+        if (cliques <= kCountedCliques) incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
+    }
+    std::uint32_t clique_number = 0;
+    SetFamily family;
+    try {
+        family = maximal_clique_family(graph, order, clique_number, incidence_budget, interrupt);
+    } catch (const TooManyIncidences&) {
+        return levels_through_all_cliques(graph, bound, interrupt);
+    }
+    if (!max_q) {
+        const std::uint64_t cap = kCliquesPerIncidence * family.vertices.size();
+        if (count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
+            return levels_through_all_cliques(graph, bound, interrupt);
+        }
+    }
+    const std::uint32_t top = std::min(bound, clique_number);
     ComponentLevels levels(top);
-    std::vector<std::uint32_t> stamp(graph.vertex_count(), 0);
-    std::uint32_t next_stamp = 0;  // one per component; components are fewer than cliques
+
+    // The levels below a bounded top come from the maximal cliques, the top one from its K-cliques.
+    const std::size_t from_maximal = bound >= clique_number ? top : top - 1;
+    std::vector<std::uint32_t> stamp(n, 0);
+    std::uint32_t next_stamp = 0;  // one per component; components are fewer than maximal cliques
     std::vector<std::uint32_t> covered;
-    std::vector<Vertex> face;
-    Dsu above;
-    SizeBlock above_block;
-    for (std::uint32_t q = top; q-- > 0;) {
-        const SizeBlock block = size_block(registry, std::size_t{q} + 1);
-        Dsu level(block.count);
-        if (q + 1 < top) carry_down(registry, above, above_block, block, level, face, interrupt);
-        levels[q] = read_out(graph, registry, level, block, stamp, next_stamp, covered, interrupt);
-        above = std::move(level);
-        above_block = block;
+    join_overlapping_sets(family, from_maximal, [&](std::size_t q, Dsu& classes) {
+        levels[q] = read_out(graph, family, q, classes, stamp, next_stamp, covered, interrupt);
+    }, interrupt);
+
+    if (from_maximal < top) {
+        std::vector<std::vector<Vertex>>& components = levels[top - 1];
+        for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
+            covered.assign(clique.begin(), clique.end());
+            components.push_back(labels_of(graph, covered));
+        }, interrupt);
     }
     return levels;
+}
+
+ComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q, const Interrupt& interrupt) {
+    return find_all_q_connected_components(make_adjacency(edges), max_q, interrupt);
 }
 
 }  // namespace facetry

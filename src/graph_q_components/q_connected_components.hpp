@@ -1,6 +1,8 @@
 // q-connected components of a graph's clique complex, for every level.
 #pragma once
 
+#include <span>
+
 #include "graph_q_components/adjacency.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/types.hpp"
@@ -11,7 +13,20 @@ namespace facetry {
 // share q + 1 vertices), each as the ascending union of its cliques' vertex labels; one entry per
 // component, in unspecified order. Cliques have at most K vertices: K = max_q (0 counts as 1), or the
 // vertex count when absent. Levels run from 0 to m - 1, m the size of the largest such clique.
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q,
+//
+// Through the maximal cliques: for q <= m - 2, and for q = m - 1 when K is at least the clique number
+// ω, the components of level q are the classes of the maximal cliques of at least q + 1 vertices,
+// joined when they share q + 1 vertices (every clique of q + 1..K vertices lies in a maximal one, the
+// cliques inside one maximal clique are all linked through K-subsets that differ in one vertex, and
+// two maximal cliques sharing q + 1 vertices share a clique of min(shared, K) vertices). When K < ω the
+// top level K - 1 has one component per K-clique, as no two K-cliques share K vertices.
+// Cost: the maximal-clique enumeration, O(d n 3^(d/3)) for degeneracy d; the overlap engine over the
+// cliques (join_overlapping_sets); the read-out, O(incidences) per level; and, when K < ω, the listing
+// of the K-cliques.
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {});
+
+// The same for the graph of `edges` (make_adjacency): the entry the binding calls.
+ComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
                                                 const Interrupt& interrupt = {});
 
 }  // namespace facetry

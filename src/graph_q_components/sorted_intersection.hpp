@@ -8,12 +8,11 @@
 
 namespace facetry {
 
-// Replaces `out` with the entries of ascending `a` that occur in ascending `b`, ascending. When one
-// side is much shorter its entries are looked up in the other by binary search over a shrinking
-// range: O(s log(l / s)) for lengths s <= l, instead of the merge's O(s + l).
-inline void intersect_sorted(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
-                             std::vector<std::uint32_t>& out) {
-    out.clear();
+// Calls visit(x) for each x common to ascending a and b, ascending. When one side is much shorter its
+// entries are looked up in the other by binary search over a shrinking range: O(s log(l / s)) for
+// lengths s <= l, instead of the merge's O(s + l).
+template <class Visit>
+void for_each_shared_sorted(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, Visit&& visit) {
     if (a.empty() || b.empty()) return;
     const bool a_short = a.size() <= b.size();
     const std::span<const std::uint32_t> small = a_short ? a : b;
@@ -22,8 +21,8 @@ inline void intersect_sorted(std::span<const std::uint32_t> a, std::span<const s
         auto from = large.begin();
         for (const std::uint32_t x : small) {
             from = std::lower_bound(from, large.end(), x);
-            if (from == large.end()) break;
-            if (*from == x) out.push_back(x);
+            if (from == large.end()) return;
+            if (*from == x) visit(x);
         }
         return;
     }
@@ -35,42 +34,24 @@ inline void intersect_sorted(std::span<const std::uint32_t> a, std::span<const s
         } else if (*j < *i) {
             ++j;
         } else {
-            out.push_back(*i);
+            visit(*i);
             ++i;
             ++j;
         }
     }
 }
 
-// |a ∩ b| for ascending a and b, by the same two strategies.
+// Replaces `out` with a ∩ b, ascending.
+inline void intersect_sorted(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                             std::vector<std::uint32_t>& out) {
+    out.clear();
+    for_each_shared_sorted(a, b, [&](std::uint32_t x) { out.push_back(x); });
+}
+
+// |a ∩ b|.
 inline std::uint32_t count_shared_sorted(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-    if (a.empty() || b.empty()) return 0;
-    const bool a_short = a.size() <= b.size();
-    const std::span<const std::uint32_t> small = a_short ? a : b;
-    const std::span<const std::uint32_t> large = a_short ? b : a;
     std::uint32_t shared = 0;
-    if (small.size() * 16 < large.size()) {
-        auto from = large.begin();
-        for (const std::uint32_t x : small) {
-            from = std::lower_bound(from, large.end(), x);
-            if (from == large.end()) break;
-            shared += *from == x ? 1u : 0u;
-        }
-        return shared;
-    }
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() && j != b.end()) {
-        if (*i < *j) {
-            ++i;
-        } else if (*j < *i) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
+    for_each_shared_sorted(a, b, [&](std::uint32_t) { ++shared; });
     return shared;
 }
 

@@ -438,7 +438,9 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
         link_shared_faces(family, by_level, interrupt);
     }
     TopDownPass pass(family, classes, interrupt);
-    for (std::size_t q = level_count; q-- > 0;) {
+    // The passes start at the family's top even when fewer levels are read: what they join above is
+    // joined below as well, and it spares the lower passes those pairs.
+    for (std::size_t q = pairwise ? level_count : family.at_least.size(); q-- > 0;) {
         if (q >= 2) {
             const std::uint32_t taking_part = family.at_least[q];
             if (pairwise) {
@@ -450,7 +452,7 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
         }
         if (q == 1) link_shared_edges(family, classes, interrupt);
         if (q == 0) link_shared_vertices(family, classes, interrupt);
-        read_level(q, classes);
+        if (q < level_count) read_level(q, classes);
     }
 }
 

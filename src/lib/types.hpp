@@ -14,6 +14,12 @@ using SimplexIndex = std::uint32_t;
 using CliqueId = std::uint32_t;
 using MaxQ = std::optional<std::uint32_t>;  // absent: no bound on the clique size
 
+// The largest clique size K that max_q admits: max_q itself, except that 0 counts as 1; `unbounded`
+// when absent.
+inline std::uint32_t clique_size_bound(MaxQ max_q, std::uint32_t unbounded) {
+    return max_q ? (*max_q == 0 ? 1 : *max_q) : unbounded;
+}
+
 // One component per entry; the entry at position q of the outer vector holds level q.
 using SimplexHierarchy = std::vector<std::vector<std::vector<SimplexIndex>>>;  // members ascending
 using ComponentLevels = std::vector<std::vector<std::vector<Vertex>>>;        // vertices ascending

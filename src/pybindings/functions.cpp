@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
@@ -69,9 +68,9 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
     return guarded_call([&] {
         const Interrupt interrupt = signal_check();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
-        const Adjacency graph = make_adjacency(to_vector(py_edges.get(), to_edge));
+        const std::vector<Edge> edges = to_vector(py_edges.get(), to_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        return from_levels(find_all_q_connected_components(graph, max_q, interrupt));
+        return from_levels(find_all_q_connected_components(edges, max_q, interrupt));
     });
 }
 

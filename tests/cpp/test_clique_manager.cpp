@@ -100,32 +100,6 @@ TEST(CliqueManager, ManySetsStayFindable) {
     EXPECT_EQ(listed, added.size());
 }
 
-struct SubcliqueCase {
-    std::string name;
-    Clique clique;
-    std::size_t k;
-    std::vector<Clique> expected;
-};
-
-class GetSubcliques : public testing::TestWithParam<SubcliqueCase> {};
-
-TEST_P(GetSubcliques, ListsKSubsetsInLexicographicOrder) {
-    const SubcliqueCase& c = GetParam();
-    EXPECT_EQ(get_subcliques(c.clique, c.k), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetSubcliques,
-    testing::Values(SubcliqueCase{"KZero", {1, 2, 3}, 0, {}},
-                    SubcliqueCase{"KAboveSize", {1, 2, 3}, 4, {}},
-                    SubcliqueCase{"KEqualsSize", {1, 2, 3}, 3, {{1, 2, 3}}},
-                    SubcliqueCase{"Singletons", {1, 2, 3}, 1, {{1}, {2}, {3}}},
-                    SubcliqueCase{"Pairs", {1, 3, 5, 7}, 2, {{1, 3}, {1, 5}, {1, 7}, {3, 5}, {3, 7}, {5, 7}}},
-                    SubcliqueCase{"Triples", {2, 4, 6, 8}, 3, {{2, 4, 6}, {2, 4, 8}, {2, 6, 8}, {4, 6, 8}}},
-                    SubcliqueCase{"EmptySetKZero", {}, 0, {}},
-                    SubcliqueCase{"EmptySetKOne", {}, 1, {}}),
-    [](const testing::TestParamInfo<SubcliqueCase>& param_info) { return param_info.param.name; });
-
 TEST(CombinationsRecursive, EverySubsetOnceAscending) {
     const Clique elements{0, 2, 3, 5, 8, 9, 11, 14, 20, 21};
     std::vector<Vertex> current;

@@ -82,7 +82,7 @@ TEST(DegeneracyOrder, LaterNeighboursAtMostTheDegeneracy) {
 TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
     std::mt19937 rng(11);
     for (int round = 0; round < 300; ++round) {
-        const std::uint32_t n = 1 + round % 13;
+        const auto n = static_cast<std::uint32_t>(1 + round % 13);
         const Adjacency graph = make_adjacency(random_edges(rng, n, (round % 9 + 1) / 10.0));
         Cliques found;
         for_each_maximal_clique(graph, degeneracy_order(graph), [&](std::span<const std::uint32_t> clique) {
@@ -130,7 +130,7 @@ TEST(SortedIntersection, BothStrategiesAgreeWithTheStandardLibrary) {
     for (int round = 0; round < 200; ++round) {
         std::vector<std::uint32_t> a, b, out, expected;
         std::uniform_int_distribution<std::uint32_t> value(0, 400);
-        const std::size_t la = round % 7, lb = (round * 13) % 300;
+        const auto la = static_cast<std::size_t>(round % 7), lb = static_cast<std::size_t>((round * 13) % 300);
         for (std::size_t i = 0; i < la; ++i) a.push_back(value(rng));
         for (std::size_t i = 0; i < lb; ++i) b.push_back(value(rng));
         for (auto* v : {&a, &b}) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 
 namespace facetry {
@@ -195,14 +196,26 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         }
         const MaxQ max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
         const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
-        ASSERT_EQ(sorted(find_all_q_connected_components(make_adjacency(edges), max_q)),
-                  brute_force(n, adjacent, labels, bound))
-            << "round " << round;
+        const ComponentLevels expected = brute_force(n, adjacent, labels, bound);
+        // The entry picks its route by cost; both routes are checked on every graph.
+        const Adjacency graph = make_adjacency(edges);
+        ASSERT_EQ(sorted(find_all_q_connected_components(graph, max_q)), expected) << "round " << round;
+        ASSERT_EQ(sorted(levels_through_all_cliques(graph, bound, {})), expected) << "round " << round;
+        ASSERT_EQ(sorted(find_all_q_connected_components(edges, std::nullopt)),
+                  brute_force(n, adjacent, labels, n)) << "round " << round;
     }
 }
 
 TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
-    const Adjacency graph = make_adjacency(complete(16));
+    // The Moon–Moser graph on 30 vertices (ten triples, every two vertices of different triples
+    // adjacent) has 3^10 maximal cliques: enough work for several checks.
+    std::vector<Edge> edges;
+    for (Vertex u = 0; u < 30; ++u) {
+        for (Vertex v = u + 1; v < 30; ++v) {
+            if (u / 3 != v / 3) edges.push_back({u, v});
+        }
+    }
+    const Adjacency graph = make_adjacency(edges);
     int checks = 0;
     const Interrupt interrupt([&] {
         if (++checks == 5) throw std::runtime_error("stop");

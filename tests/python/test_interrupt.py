@@ -25,9 +25,10 @@ pytestmark = [
 
 # The inputs are built before "ready" is printed, so the signal lands inside the native call.
 LONG_CALLS = {
-    # Every clique of a 24-vertex complete graph: 2**24 - 1 simplices.
-    "graph with a large clique": """
-        edges = list(itertools.combinations(range(24), 2))
+    # The Moon-Moser graph on 12 triples (vertices of different triples adjacent): 3**12 maximal
+    # cliques of 12 vertices, any two sharing up to 11.
+    "graph with many overlapping maximal cliques": """
+        edges = [(u, v) for u, v in itertools.combinations(range(36), 2) if u // 3 != v // 3]
         call = lambda: facetry.py_find_hierarchical_q_components_within_graph(edges, None)
     """,
     # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
