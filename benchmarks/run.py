@@ -223,6 +223,14 @@ def check_case(runs):
     return checks
 
 
+def _repo_relative(path):
+    """A path inside the checkout as relative to it: results carry no paths of this machine."""
+    try:
+        return str(Path(path).resolve().relative_to(REPO_ROOT))
+    except ValueError:
+        return Path(path).name
+
+
 def machine_info(facetry_path):
     cpu = "?"
     try:
@@ -245,7 +253,7 @@ def machine_info(facetry_path):
     python = subprocess.run([str(VENV_PYTHON), "-c", "import platform; print(platform.python_version())"],
                             capture_output=True, text=True).stdout.strip()
     return {"cpu": cpu, "cores": os.cpu_count(), "memory": memory, "os": platform.platform(),
-            "python": python, "facetry_commit": commit, "facetry_module": facetry_path,
+            "python": python, "facetry_commit": commit, "facetry_module": _repo_relative(facetry_path),
             "facetry_uncommitted": [line[3:] for line in dirty if line.strip()]}
 
 

@@ -54,9 +54,9 @@ void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentC
             interrupt.tick();
         }
         join_new_cliques(changes, interrupt);
-        replace_maximal_cliques();
+        replace_maximal_cliques(interrupt);
     }
-    for (LevelComponents& components : levels_) components.finish_step(changes);
+    for (LevelComponents& components : levels_) components.finish_step(changes, interrupt);
 }
 
 void GrowingCliqueComplex::add_vertex(std::uint32_t x, ComponentChanges& changes) {
@@ -203,6 +203,7 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
             if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
             clique_through_[local] = i;
         }
+        interrupt.tick();
     }
     if (joined_levels() < 4) return;
     flips_.reset(static_cast<std::uint32_t>(all_locals_.size()), [this](std::uint32_t x) { return around_.local_row(x); });
@@ -214,7 +215,7 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
 
 // The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the
 // new cliques take their place.
-void GrowingCliqueComplex::replace_maximal_cliques() {
+void GrowingCliqueComplex::replace_maximal_cliques(const Interrupt& interrupt) {
     std::vector<LiveCliques::iterator> retired;
     for (const NewClique& clique : new_cliques_) {
         for (const auto it : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
@@ -230,6 +231,7 @@ void GrowingCliqueComplex::replace_maximal_cliques() {
             live_.try_emplace(std::vector<std::uint32_t>(vertices.begin(), vertices.end()), elements.begin(), elements.end())
                 .second;
         ensure(added, "a maximal clique through a new edge was known before");
+        interrupt.tick();
     }
 }
 

@@ -88,7 +88,7 @@ private:
     LiveCliques::iterator holder(const NewClique& clique, std::uint32_t dropped, int side);
     void join_with_holders(const NewClique& clique, ComponentChanges& changes);
     void join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt);
-    void replace_maximal_cliques();
+    void replace_maximal_cliques(const Interrupt& interrupt);
     std::span<const std::uint32_t> vertices_of(const NewClique& clique) const {
         return {new_vertices_.data() + clique.begin, new_vertices_.data() + clique.end};
     }

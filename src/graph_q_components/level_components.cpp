@@ -35,10 +35,11 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
     return survivor;
 }
 
-void LevelComponents::finish_step(ComponentChanges& changes) {
+void LevelComponents::finish_step(ComponentChanges& changes, const Interrupt& interrupt) {
     if (changed_.empty()) return;  // nothing noted: the step number may stay
     for (const std::uint32_t element : changed_) {
         if (dsu_.is_root(element)) changes.appeared.push_back({q_, vertices_[element]});
+        interrupt.tick();
     }
     changed_.clear();
     ++step_;

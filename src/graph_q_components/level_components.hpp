@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/dsu.hpp"
+#include "lib/interrupt.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
@@ -48,7 +49,7 @@ public:
     // Merges the components of two roots; returns the surviving root (a itself when a == b).
     std::uint32_t join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes);
     // Reports every component changed in this step that still exists, and starts a new step.
-    void finish_step(ComponentChanges& changes);
+    void finish_step(ComponentChanges& changes, const Interrupt& interrupt);
 
 private:
     void note_change(std::uint32_t root, ComponentChanges& changes);

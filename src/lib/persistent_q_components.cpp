@@ -97,13 +97,18 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
             ensure(it != live.end() && it->second.components > 0, "a vanished component was not live");
             note(*it);
             --it->second.components;
+            interrupt.tick();
         }
         for (ComponentKey& key : changes.appeared) {
             auto& entry = *live.try_emplace(std::move(key)).first;
             note(entry);
             ++entry.second.components;
+            interrupt.tick();
         }
-        for (const ComponentKey& key : changes.lasting) lasting.push_back(make_record(key, edge.weight, 0.0, labels));
+        for (const ComponentKey& key : changes.lasting) {
+            lasting.push_back(make_record(key, edge.weight, 0.0, labels));
+            interrupt.tick();
+        }
         for (LiveMap::value_type* entry : affected) {
             Life& life = entry->second;
             if (life.components_before_step > 0 && life.components == 0) {
