@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "lib/seeded_hash.hpp"
+
 namespace facetry {
 
 std::uint32_t LevelComponents::add(std::span<const std::uint32_t> clique) {
     const std::uint32_t element = dsu_.add();
     vertices_.emplace_back(clique.begin(), clique.end());
+    hashes_.push_back(set_hash(clique));
     changed_in_step_.push_back(step_);  // new: it had no earlier key to lose
     changed_.push_back(element);
     return element;
@@ -16,7 +19,7 @@ std::uint32_t LevelComponents::add(std::span<const std::uint32_t> clique) {
 void LevelComponents::note_change(std::uint32_t root, ComponentChanges& changes) {
     if (changed_in_step_[root] == step_) return;
     changed_in_step_[root] = step_;
-    changes.vanished.push_back({q_, vertices_[root]});
+    changes.vanished.push_back({q_, vertices_[root], hashes_[root]});
     changed_.push_back(root);
 }
 
@@ -26,10 +29,27 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
     note_change(b, changes);
     dsu_.unite(a, b);
     const std::uint32_t survivor = root(a), absorbed = survivor == a ? b : a;
+    // The union, and its hash: both parts' hashes less that of the vertices they share.
+    const std::vector<std::uint32_t>& x = vertices_[a];
+    const std::vector<std::uint32_t>& y = vertices_[b];
     std::vector<std::uint32_t> merged;
-    merged.reserve(vertices_[a].size() + vertices_[b].size());
-    std::set_union(vertices_[a].begin(), vertices_[a].end(), vertices_[b].begin(), vertices_[b].end(),
-                   std::back_inserter(merged));
+    merged.reserve(x.size() + y.size());
+    std::uint64_t hash = hashes_[a] + hashes_[b];
+    std::size_t i = 0, j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (x[i] < y[j]) {
+            merged.push_back(x[i++]);
+        } else if (y[j] < x[i]) {
+            merged.push_back(y[j++]);
+        } else {
+            hash -= element_hash(x[i]);
+            merged.push_back(x[i++]);
+            ++j;
+        }
+    }
+    merged.insert(merged.end(), x.begin() + static_cast<std::ptrdiff_t>(i), x.end());
+    merged.insert(merged.end(), y.begin() + static_cast<std::ptrdiff_t>(j), y.end());
+    hashes_[survivor] = hash;
     vertices_[survivor] = std::move(merged);
     std::vector<std::uint32_t>().swap(vertices_[absorbed]);
     return survivor;
@@ -38,7 +58,7 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
 void LevelComponents::finish_step(ComponentChanges& changes, const Interrupt& interrupt) {
     if (changed_.empty()) return;  // nothing noted: the step number may stay
     for (const std::uint32_t element : changed_) {
-        if (dsu_.is_root(element)) changes.appeared.push_back({q_, vertices_[element]});
+        if (dsu_.is_root(element)) changes.appeared.push_back({q_, vertices_[element], hashes_[element]});
         interrupt.tick();
     }
     changed_.clear();

@@ -5,6 +5,7 @@
 // keeps its component's vertex set. The first time in a step that a component existing before the
 // step is about to change, its old key (q, vertex set) is reported as vanished; at the end of the step
 // every changed component that is still a root is reported as appeared, with its final vertex set.
+// Each root also keeps the order-free hash of its set, updated by merges in the time of the merge.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace facetry {
 struct ComponentKey {
     Level q;
     std::vector<std::uint32_t> vertices;  // dense vertex indices, ascending
-    bool operator==(const ComponentKey&) const = default;
+    std::uint64_t vertex_set_hash = 0;    // set_hash(vertices), kept up to date by the level
+    bool operator==(const ComponentKey& other) const { return q == other.q && vertices == other.vertices; }
 };
 
 // What one added edge changed: the components that ceased to exist (as they were) and those that
@@ -57,6 +59,7 @@ private:
     Level q_;
     Dsu dsu_;
     std::vector<std::vector<std::uint32_t>> vertices_;  // at roots: the component's vertex set
+    std::vector<std::uint64_t> hashes_;                 // at roots: set_hash of that set
     std::vector<std::uint64_t> changed_in_step_;        // element -> the last step it was noted in
     std::vector<std::uint32_t> changed_;                // roots noted in the current step
     std::uint64_t step_ = 1;

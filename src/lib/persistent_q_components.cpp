@@ -22,10 +22,10 @@ bool is_finite(double weight) {
            std::bit_cast<std::uint64_t>(std::numeric_limits<double>::max());
 }
 
+// The levels keep each component's order-free vertex-set hash, so a key is hashed in O(1).
 struct ComponentKeyHash {
     std::size_t operator()(const ComponentKey& key) const {
-        return static_cast<std::size_t>(
-            hash_values(std::span<const std::uint32_t>(key.vertices), static_cast<std::uint32_t>(key.q)));
+        return static_cast<std::size_t>(hash_mix(key.vertex_set_hash, static_cast<std::uint32_t>(key.q)));
     }
 };
 
