@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "lib/internal_failure.hpp"
+#include "lib/seeded_hash.hpp"
 
 namespace facetry {
 
@@ -66,7 +67,8 @@ void GrowingCliqueComplex::add_vertex(std::uint32_t x, ComponentChanges& changes
         changes.lasting.push_back({0, {x}});
         return;
     }
-    live_.try_emplace(std::vector<std::uint32_t>{x}, std::vector<std::uint32_t>{level(0).add(single)});
+    const std::uint32_t element[] = {level(0).add(single)};
+    live_.insert(single, element, set_hash(single));
 }
 
 bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
@@ -133,6 +135,7 @@ void GrowingCliqueComplex::list_new_cliques(std::uint32_t u, std::uint32_t v, co
             if (!low_placed) new_vertices_.push_back(low);
             if (!high_placed) new_vertices_.push_back(high);
             clique.end = static_cast<std::uint32_t>(new_vertices_.size());
+            clique.hash = set_hash(vertices_of(clique));
             new_cliques_.push_back(clique);
         },
         search_, interrupt);
@@ -140,25 +143,26 @@ void GrowingCliqueComplex::list_new_cliques(std::uint32_t u, std::uint32_t v, co
 
 // An old maximal clique holding clique - {dropped}: that set extended greedily (the end kept is u
 // for side 0, v for side 1), then looked up.
-GrowingCliqueComplex::LiveCliques::iterator GrowingCliqueComplex::holder(const NewClique& clique,
-                                                                         std::uint32_t dropped, int side) {
+std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_t dropped, int side) {
     grown_.clear();
     for (const std::uint32_t x : vertices_of(clique)) {
         if (x != dropped) grown_.push_back(x);
     }
     const std::size_t kept = grown_.size();
     around_.extend(side, locals_of(clique), grown_);
+    std::uint64_t hash = clique.hash - element_hash(dropped);
+    for (std::size_t i = kept; i < grown_.size(); ++i) hash += element_hash(grown_[i]);
     std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
-    const auto it = live_.find(grown_);
-    ensure(it != live_.end(), "no maximal clique holds a clique of the graph");
-    return it;
+    const std::uint32_t slot = live_.find(grown_, hash);
+    ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
+    return slot;
 }
 
 void GrowingCliqueComplex::join_with_holders(const NewClique& clique, ComponentChanges& changes) {
     const std::span<const std::uint32_t> vertices = vertices_of(clique);
     const std::size_t s = vertices.size();
-    const std::vector<std::uint32_t>& with_u = clique.holder_of_rest_u->second;  // lacks v
-    const std::vector<std::uint32_t>& with_v = clique.holder_of_rest_v->second;  // lacks u
+    const std::span<const std::uint32_t> with_u = live_.elements(clique.holder_of_rest_u);  // lacks v
+    const std::span<const std::uint32_t> with_v = live_.elements(clique.holder_of_rest_v);  // lacks u
     const std::size_t top = std::min<std::size_t>(s - 2, joined_levels() - 1);
     for (std::size_t q = top + 1; q-- > 0;) {
         LevelComponents& components = levels_[q];
@@ -216,21 +220,20 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
 // The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the
 // new cliques take their place.
 void GrowingCliqueComplex::replace_maximal_cliques(const Interrupt& interrupt) {
-    std::vector<LiveCliques::iterator> retired;
+    retired_.clear();
     for (const NewClique& clique : new_cliques_) {
-        for (const auto it : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
-            if (it->first.size() + 1 == clique.end - clique.begin) retired.push_back(it);
+        for (const std::uint32_t slot : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
+            if (live_.vertices(slot).size() + 1 == clique.end - clique.begin) retired_.push_back(slot);
         }
     }
-    for (const auto it : retired) live_.erase(it);
+    std::sort(retired_.begin(), retired_.end());
+    retired_.erase(std::unique(retired_.begin(), retired_.end()), retired_.end());
+    for (const std::uint32_t slot : retired_) live_.erase(slot);
     for (const NewClique& clique : new_cliques_) {
         const std::span<const std::uint32_t> vertices = vertices_of(clique);
         const auto element_count = std::min<std::size_t>(vertices.size(), joined_levels());
-        const auto elements = std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count);
-        const bool added =
-            live_.try_emplace(std::vector<std::uint32_t>(vertices.begin(), vertices.end()), elements.begin(), elements.end())
-                .second;
-        ensure(added, "a maximal clique through a new edge was known before");
+        live_.insert(vertices, std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count),
+                     clique.hash);
         interrupt.tick();
     }
 }

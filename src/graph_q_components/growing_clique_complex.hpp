@@ -39,13 +39,13 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "graph_q_components/clique_flips.hpp"
 #include "graph_q_components/clique_listing.hpp"
 #include "graph_q_components/edge_neighbourhood.hpp"
 #include "graph_q_components/level_components.hpp"
+#include "graph_q_components/maximal_clique_table.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/seeded_hash.hpp"
@@ -63,21 +63,13 @@ public:
     void add_edge(std::uint32_t u, std::uint32_t v, ComponentChanges& changes, const Interrupt& interrupt = {});
 
 private:
-    struct VertexSetHash {
-        std::size_t operator()(const std::vector<std::uint32_t>& set) const {
-            return static_cast<std::size_t>(hash_values(std::span<const std::uint32_t>(set)));
-        }
-    };
-    // The maximal cliques of the graph, each with its element of every level q < min(s, K - 1): at
-    // its own level q = s - 1 an element of its own, below that an element of the same component.
-    using LiveCliques = std::unordered_map<std::vector<std::uint32_t>, std::vector<std::uint32_t>, VertexSetHash>;
-
     // A new maximal clique of the current edge and the old maximal cliques holding it less v and less u.
     struct NewClique {
         std::uint32_t begin, end;      // its vertices in new_vertices_
         std::uint32_t locals_begin;    // its part beyond {u, v} in new_locals_ (end - begin - 2 local ids)
         std::uint32_t elements_begin;  // its elements in elements_
-        LiveCliques::iterator holder_of_rest_u, holder_of_rest_v;
+        std::uint64_t hash;            // set_hash of its vertices
+        std::uint32_t holder_of_rest_u, holder_of_rest_v;  // slots in live_
     };
 
     void add_vertex(std::uint32_t x, ComponentChanges& changes);
@@ -85,7 +77,7 @@ private:
     void report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                 const Interrupt& interrupt);
     void list_new_cliques(std::uint32_t u, std::uint32_t v, const Interrupt& interrupt);
-    LiveCliques::iterator holder(const NewClique& clique, std::uint32_t dropped, int side);
+    std::uint32_t holder(const NewClique& clique, std::uint32_t dropped, int side);
     void join_with_holders(const NewClique& clique, ComponentChanges& changes);
     void join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt);
     void replace_maximal_cliques(const Interrupt& interrupt);
@@ -102,13 +94,13 @@ private:
     bool bounded_;
     std::vector<bool> present_;
     std::vector<std::vector<std::uint32_t>> neighbours_;  // ascending, without self-loops
-    LiveCliques live_;
+    MaximalCliqueTable live_;  // the maximal cliques, each with its element of every level q < min(s, K - 1)
     std::vector<LevelComponents> levels_;  // levels_[q] for q <= K - 2
 
     // Scratch of one edge, kept to avoid allocations.
     EdgeNeighbourhood around_;
     std::vector<std::uint32_t> all_locals_;  // 0..|P|-1
-    std::vector<std::uint32_t> grown_;
+    std::vector<std::uint32_t> grown_, retired_;
     std::vector<std::uint32_t> new_vertices_, new_locals_;
     std::vector<NewClique> new_cliques_;
     std::vector<std::uint32_t> elements_;
