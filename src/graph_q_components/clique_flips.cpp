@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
@@ -45,7 +46,40 @@ std::uint32_t CliqueFlips::find(const std::uint64_t* bits) const {
 
 // The greedy completion of (K_i ∩ N(y)) + y: the vertices adjacent to all of it, then repeatedly the
 // smallest candidate, keeping the candidates adjacent to it.
-std::uint32_t CliqueFlips::complete_flip(std::uint32_t i, std::uint32_t y) {
+void CliqueFlips::list_flips(std::uint32_t from, std::uint32_t below, const Interrupt& interrupt) {
+    build_table();
+    below = std::min(below, p_ + 1);  // a flip shares at most p vertices
+    flips_.clear();
+    shared_of_.clear();
+    flip_start_.assign(std::size_t{below} + 1, 0);
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        const std::uint64_t* k = clique(i);
+        for (std::uint32_t w = 0; w < words_; ++w) {
+            std::uint64_t outside = ~k[w];
+            if (w + 1 == words_ && p_ % 64 != 0) outside &= (std::uint64_t{1} << (p_ % 64)) - 1;
+            for (; outside != 0; outside &= outside - 1) {
+                const std::uint32_t y = w * 64 + static_cast<std::uint32_t>(std::countr_zero(outside));
+                const std::uint64_t* neighbours = row(y);
+                std::uint32_t shared = 0;
+                for (std::uint32_t v = 0; v < words_; ++v) shared += static_cast<std::uint32_t>(std::popcount(k[v] & neighbours[v]));
+                interrupt.tick();
+                if (shared < from || shared >= below) continue;
+                flips_.push_back({i, y});
+                shared_of_.push_back(shared);
+                ++flip_start_[shared + 1];
+            }
+        }
+    }
+    // Counting sort by the shared count.
+    for (std::uint32_t c = 0; c < below; ++c) flip_start_[c + 1] += flip_start_[c];
+    std::vector<std::uint32_t> at(flip_start_.begin(), flip_start_.end() - 1);
+    std::vector<Flip> sorted(flips_.size());
+    for (std::size_t f = 0; f < flips_.size(); ++f) sorted[at[shared_of_[f]]++] = flips_[f];
+    flips_.swap(sorted);
+}
+
+std::uint32_t CliqueFlips::complete(Flip flip) {
+    const std::uint32_t i = flip.clique, y = flip.by;
     const std::uint64_t* k = clique(i);
     const std::uint64_t* neighbours = row(y);
     grown_.resize(words_);

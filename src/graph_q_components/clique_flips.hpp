@@ -9,8 +9,8 @@
 // t vertices" for all t at once, as a union of links, each link K–K' counting |K ∩ N(y)| shared
 // vertices. Vertices and cliques are bit sets over the small graph's local ids.
 //
-// Cost: O(c (p / 64)) per flip of a clique K by y with c = |K ∩ N(y)|, plus the completion's steps
-// and one hash lookup; p |K| bits of storage per clique.
+// Cost: O(p / 64) to count what a flip of K by y shares, O(c (p / 64)) to complete it for
+// c = |K ∩ N(y)|, plus the completion's steps and one hash lookup; p bits of storage per clique.
 #pragma once
 
 #include <bit>
@@ -38,10 +38,18 @@ public:
     }
     void add_clique(std::span<const std::uint32_t> locals);
 
-    // Calls link(i, j, shared) for each flip of clique i into clique j sharing `shared` vertices
-    // with from <= shared < below (the others, and i == j, are left out).
-    template <class Link>
-    void for_each_flip(std::uint32_t from, std::uint32_t below, Link&& link, const Interrupt& interrupt);
+    struct Flip {
+        std::uint32_t clique, by;  // flip of clique `clique` by the vertex `by`
+    };
+    // The flips sharing from..below-1 vertices, grouped by that count: flips_sharing(c) lists those
+    // sharing c. Counting costs O(p / 64) per (clique, outside vertex).
+    void list_flips(std::uint32_t from, std::uint32_t below, const Interrupt& interrupt);
+    std::span<const Flip> flips_sharing(std::uint32_t shared) const {
+        if (shared + 1 >= flip_start_.size()) return {};
+        return std::span<const Flip>(flips_).subspan(flip_start_[shared], flip_start_[shared + 1] - flip_start_[shared]);
+    }
+    // The clique the flip ends in: the greedy completion of (K ∩ N(y)) + y, looked up.
+    std::uint32_t complete(Flip flip);
 
 private:
     static void set_bit(std::uint64_t* bits, std::uint32_t x) { bits[x / 64] |= std::uint64_t{1} << (x % 64); }
@@ -50,36 +58,14 @@ private:
     std::uint64_t hash(const std::uint64_t* bits) const;
     void build_table();
     std::uint32_t find(const std::uint64_t* bits) const;  // index of the clique with these bits
-    std::uint32_t complete_flip(std::uint32_t i, std::uint32_t y);
 
     std::uint32_t p_ = 0, words_ = 0, count_ = 0;
     std::vector<std::uint64_t> rows_;     // p bit sets
     std::vector<std::uint64_t> cliques_;  // count_ bit sets
     std::vector<std::uint32_t> table_;    // open addressing over clique indices
     std::vector<std::uint64_t> grown_, candidates_;
+    std::vector<Flip> flips_;
+    std::vector<std::uint32_t> flip_start_, shared_of_;
 };
-
-template <class Link>
-void CliqueFlips::for_each_flip(std::uint32_t from, std::uint32_t below, Link&& link, const Interrupt& interrupt) {
-    build_table();
-    for (std::uint32_t i = 0; i < count_; ++i) {
-        const std::uint64_t* k = clique(i);
-        for (std::uint32_t w = 0; w < words_; ++w) {
-            std::uint64_t outside = ~k[w];
-            if (w + 1 == words_ && p_ % 64 != 0) outside &= (std::uint64_t{1} << (p_ % 64)) - 1;
-            while (outside != 0) {
-                const std::uint32_t y = w * 64 + static_cast<std::uint32_t>(std::countr_zero(outside));
-                outside &= outside - 1;
-                interrupt.tick();
-                std::uint32_t shared = 0;
-                const std::uint64_t* neighbours = row(y);
-                for (std::uint32_t v = 0; v < words_; ++v) shared += static_cast<std::uint32_t>(std::popcount(k[v] & neighbours[v]));
-                if (shared < from || shared >= below) continue;
-                const std::uint32_t j = complete_flip(i, y);
-                if (j != i) link(i, j, shared);
-            }
-        }
-    }
-}
 
 }  // namespace facetry

@@ -212,9 +212,30 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     if (joined_levels() < 4) return;
     flips_.reset(static_cast<std::uint32_t>(all_locals_.size()), [this](std::uint32_t x) { return around_.local_row(x); });
     for (const NewClique& clique : new_cliques_) flips_.add_clique(locals_of(clique));
-    flips_.for_each_flip(
-        2, joined_levels() - 1, [&](std::uint32_t i, std::uint32_t j, std::uint32_t shared) { join(shared + 1, i, j); },
-        interrupt);
+    flips_.list_flips(2, joined_levels() - 1, interrupt);
+    // A level whose new cliques (those of at least q + 2 vertices) are all in one component already
+    // needs no more flips: the flips of each level stop there.
+    for (std::uint32_t shared = 2; shared + 1 < joined_levels() && shared < all_locals_.size(); ++shared) {
+        const std::span<const CliqueFlips::Flip> flips = flips_.flips_sharing(shared);
+        if (flips.empty()) continue;
+        const std::size_t q = shared + 1;
+        LevelComponents& components = levels_[q];
+        const auto root_of = [&](std::uint32_t i) { return components.root(elements_[new_cliques_[i].elements_begin + q]); };
+        roots_.clear();
+        for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+            if (new_cliques_[i].end - new_cliques_[i].begin >= q + 2) roots_.push_back(root_of(i));
+        }
+        std::sort(roots_.begin(), roots_.end());
+        std::size_t classes = static_cast<std::size_t>(std::unique(roots_.begin(), roots_.end()) - roots_.begin());
+        for (const CliqueFlips::Flip flip : flips) {
+            if (classes <= 1) break;
+            interrupt.tick();
+            const std::uint32_t a = root_of(flip.clique), b = root_of(flips_.complete(flip));
+            if (a == b) continue;
+            components.join(a, b, changes);
+            --classes;
+        }
+    }
 }
 
 // The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the
