@@ -26,15 +26,20 @@
 // {v} + (M ∩ M') through Y_v(C) and Y_v(C'), so they are joined through them at every level below
 // |C ∩ C'| - 1, which leaves only that level. The partition of level q refines that of level q - 1
 // and the vertex sets nest, so C's unions run from its top level down and stop at the first level
-// where nothing changed. The unions among the new cliques are the levels of their sets M, joined by
-// shared vertices (the simplex routine's engine): M and M' sharing r + 1 vertices join C and C' at
-// level r + 2; level 1 joins all new cliques (they share u and v), level 0 follows from the Y's.
+// where nothing changed. Among the new cliques, which all share u and v: level 1 joins them all;
+// level 2 joins those through each common neighbour; above it, for few of them each pair directly,
+// otherwise the flips among the maximal cliques M of the common neighbourhood (clique_flips.hpp),
+// which link every two M, M' sharing t vertices through a path of M's sharing t each, so that a
+// flip sharing c vertices joins its new cliques at level c + 1. A level stops taking flips once its
+// new cliques are in one component.
 //
-// Cost of an edge: the search for its new maximal cliques, two greedy extensions of C - {u} and
-// C - {v} to a maximal clique (O(s d) for degree d) with a hash lookup, the unions down to the first
-// level without a change, and the vertex sets of the components that change (which the caller
-// reports anyway); with a bound, the K-cliques through the edge. Memory: the maximal cliques with one
-// element per level each, one union-find entry per clique ever maximal, and the live components.
+// Cost of an edge: one pass over the rows of the common neighbours (edge_neighbourhood.hpp), the
+// search for the new maximal cliques in the graph they induce, two greedy extensions per new clique
+// (an AND of bit masks each) with a lookup by the order-free vertex-set hash, the unions down to the
+// first level without a change, the flips where many new cliques share more than one common
+// neighbour, and the vertex sets of the components that change (which the caller reports anyway);
+// with a bound, the K-cliques through the edge. Memory: the maximal cliques with one element per
+// level each, one union-find entry per clique ever maximal, and the live components.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +53,6 @@
 #include "graph_q_components/maximal_clique_table.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "lib/interrupt.hpp"
-#include "lib/seeded_hash.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
