@@ -16,19 +16,19 @@ std::uint32_t LevelComponents::add(std::span<const std::uint32_t> clique) {
     return element;
 }
 
-void LevelComponents::note_change(std::uint32_t root, ComponentChanges& changes) {
-    if (changed_in_step_[root] == step_) return;
-    changed_in_step_[root] = step_;
-    changes.vanished.push_back({q_, vertices_[root], hashes_[root]});
-    changed_.push_back(root);
+// A root about to be merged: its old key is reported once per step, and its set is given away,
+// since the merge replaces it.
+void LevelComponents::retire_set(std::uint32_t root, ComponentChanges& changes) {
+    if (changed_in_step_[root] != step_) {
+        changed_in_step_[root] = step_;
+        changes.vanished.push_back({q_, std::move(vertices_[root]), hashes_[root]});
+        changed_.push_back(root);
+    }
+    std::vector<std::uint32_t>().swap(vertices_[root]);
 }
 
 std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes) {
     if (a == b) return a;
-    note_change(a, changes);
-    note_change(b, changes);
-    dsu_.unite(a, b);
-    const std::uint32_t survivor = root(a), absorbed = survivor == a ? b : a;
     // The union, and its hash: both parts' hashes less that of the vertices they share.
     const std::vector<std::uint32_t>& x = vertices_[a];
     const std::vector<std::uint32_t>& y = vertices_[b];
@@ -49,9 +49,12 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
     }
     merged.insert(merged.end(), x.begin() + static_cast<std::ptrdiff_t>(i), x.end());
     merged.insert(merged.end(), y.begin() + static_cast<std::ptrdiff_t>(j), y.end());
+    retire_set(a, changes);
+    retire_set(b, changes);
+    dsu_.unite(a, b);
+    const std::uint32_t survivor = root(a);
     hashes_[survivor] = hash;
     vertices_[survivor] = std::move(merged);
-    std::vector<std::uint32_t>().swap(vertices_[absorbed]);
     return survivor;
 }
 

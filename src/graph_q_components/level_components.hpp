@@ -54,7 +54,7 @@ public:
     void finish_step(ComponentChanges& changes, const Interrupt& interrupt);
 
 private:
-    void note_change(std::uint32_t root, ComponentChanges& changes);
+    void retire_set(std::uint32_t root, ComponentChanges& changes);
 
     Level q_;
     Dsu dsu_;
