@@ -26,8 +26,9 @@ void for_each_shared_sorted(std::span<const std::uint32_t> a, std::span<const st
         }
         return;
     }
-    auto i = a.begin();
-    auto j = b.begin();
+    // Neither side's entries below the other's first entry can match.
+    auto i = std::lower_bound(a.begin(), a.end(), b.front());
+    auto j = std::lower_bound(b.begin(), b.end(), a.front());
     while (i != a.end() && j != b.end()) {
         if (*i < *j) {
             ++i;

@@ -1,7 +1,6 @@
 #include "lib/dsu.hpp"
 
 #include <numeric>
-#include <utility>
 
 #include "lib/size_limit.hpp"
 
@@ -18,26 +17,6 @@ std::uint32_t Dsu::add() {
     size.push_back(1);
     next.push_back(x);
     return x;
-}
-
-std::uint32_t Dsu::find(std::uint32_t x) {
-    while (parent[x] != x) {
-        parent[x] = parent[parent[x]];
-        x = parent[x];
-    }
-    return x;
-}
-
-bool Dsu::unite(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t surviving = find(a);
-    std::uint32_t absorbed = find(b);
-    if (surviving == absorbed) return false;
-    if (size[surviving] < size[absorbed]) std::swap(surviving, absorbed);
-    parent[absorbed] = surviving;
-    size[surviving] += size[absorbed];
-    // Exchanging the successors of two nodes on different cycles joins the cycles into one.
-    std::swap(next[surviving], next[absorbed]);
-    return true;
 }
 
 }  // namespace facetry

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace facetry {
@@ -22,8 +23,26 @@ struct Dsu {
 
     std::uint32_t element_count() const { return static_cast<std::uint32_t>(parent.size()); }
     std::uint32_t add();                           // a new singleton; returns its element, element_count() before
-    std::uint32_t find(std::uint32_t x);           // x < element_count()
-    bool unite(std::uint32_t a, std::uint32_t b);  // true when two different components merged
+    // x < element_count(). Inline: the overlap engine calls these in its innermost loops.
+    std::uint32_t find(std::uint32_t x) {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    }
+
+    bool unite(std::uint32_t a, std::uint32_t b) {  // true when two different components merged
+        std::uint32_t surviving = find(a);
+        std::uint32_t absorbed = find(b);
+        if (surviving == absorbed) return false;
+        if (size[surviving] < size[absorbed]) std::swap(surviving, absorbed);
+        parent[absorbed] = surviving;
+        size[surviving] += size[absorbed];
+        // Exchanging the successors of two nodes on different cycles joins the cycles into one.
+        std::swap(next[surviving], next[absorbed]);
+        return true;
+    }
     bool is_root(std::uint32_t x) const { return parent[x] == x; }
 
     template <class Visit>
