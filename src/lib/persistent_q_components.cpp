@@ -80,7 +80,9 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     ComponentChanges changes;
     LiveMap live;
     std::vector<LiveMap::value_type*> affected;
-    std::vector<PersistenceRecord> lasting;  // their death is the last weight, known at the end
+    // Components that can never change again (the K-cliques of a bounded top level) are records at
+    // once; their death, the last weight, is filled in at the end, and they come last as survivors.
+    std::vector<PersistenceRecord> lasting;
     std::uint64_t step = 0;
     for (const WeightedEdge& edge : edges) {
         ++step;
