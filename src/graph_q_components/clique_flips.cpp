@@ -29,7 +29,7 @@ void CliqueFlips::build_table() {
     while (capacity < 2 * std::size_t{count_}) capacity *= 2;
     table_.assign(capacity, kEmpty);
     for (std::uint32_t i = 0; i < count_; ++i) {
-        std::size_t slot = hash(clique(i)) & (capacity - 1);
+        std::size_t slot = static_cast<std::size_t>(hash(clique(i))) & (capacity - 1);
         while (table_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
         table_[slot] = i;
     }
@@ -37,7 +37,7 @@ void CliqueFlips::build_table() {
 
 std::uint32_t CliqueFlips::find(const std::uint64_t* bits) const {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = hash(bits) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = static_cast<std::size_t>(hash(bits)) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t i = table_[slot];
         ensure(i != kEmpty, "a flip of a maximal clique is not among the maximal cliques");
         if (std::equal(bits, bits + words_, clique(i))) return i;
