@@ -20,7 +20,7 @@ FUNCTION_TITLES = {
 TOOLS = {
     SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
     GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
-    PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0"],
+    PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
@@ -37,6 +37,8 @@ TOOL_TITLES = {
     "gudhi_per_edge": "GUDHI flag filtration + per-edge scipy components",
     "networkx_per_edge": "networkx recipe recomputed per edge",
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
+    "facetry_graph_final": "facetry's graph function on the final graph (the same bound), once",
+    "facetry_baseline": "facetry built at the baseline commit (run.py --baseline)",
 }
 
 
@@ -118,7 +120,7 @@ def _f3():
         Case("F3-lesmis", PERSISTENCE, "lesmis (co-appearances, ties), K=4",
              ("weighted_edges_file", "lesmis.edges"), "real:lesmis", 4, quick=True),
     ]
-    for n in (300, 1000, 3000):
+    for n in (300, 1000, 3000, 10000):
         cases.append(Case(f"F3-hk-{n}", PERSISTENCE, f"Holme-Kim n={n}, uniform weights, K=4",
                           ("holme_kim_weighted", n, 5, 0.5, 42), "hk", 4, size_hint=n))
     # the timestamped graphs form one series by edge count: a peer that runs out of time on one of
@@ -135,6 +137,19 @@ def _f3():
     for name, kind, fname, weight, edges in temporal:
         cases.append(Case(f"F3-{name}", PERSISTENCE, f"{name} ({weight}), K=4", (kind, fname),
                           "real-temporal", 4, size_hint=edges))
+    # no bound: the per-edge recomputes cannot finish on these (2^ω cliques), so the peers are the
+    # minimum spanning tree for level 0 and facetry's graph function on the final graph
+    unbounded = [
+        ("jazz", ("edges_file_uniform_weights", "jazz.edges", 42), "uniform weights", 30),
+        ("ca-GrQc", ("edges_file_uniform_weights", "ca-GrQc.edges", 42), "uniform weights", 44),
+        ("ca-HepTh", ("edges_file_uniform_weights", "ca-HepTh.edges", 42), "uniform weights", 32),
+        ("contact-primary-school", ("first_contact_edges", "contact-primary-school.simplices"),
+         "first-contact time", 25),
+        ("email-Eu", ("first_contact_edges", "email-Eu.simplices"), "first-contact time", 35),
+    ]
+    for name, source, weight, omega in unbounded:
+        cases.append(Case(f"F3-{name}-unbounded", PERSISTENCE, f"{name} ({weight}, ω={omega})", source,
+                          f"real-unbounded:{name}", None, tools=("facetry", "scipy_mst_level0", "facetry_graph_final")))
     return cases
 
 
@@ -145,4 +160,4 @@ CASES_BY_ID = {c.id: c for c in ALL_CASES}
 def data_file_of(case):
     """The shared data file a case reads, or None for a generated input."""
     kind = case.source[0]
-    return case.source[1] if kind.endswith("_file") or kind == "first_contact_edges" else None
+    return case.source[1] if "_file" in kind or kind == "first_contact_edges" else None

@@ -142,6 +142,8 @@ def build_input(case):
         return [(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)]
     if kind == "weighted_edges_file":
         return read_edges(data_path(args[0]), weighted=True)
+    if kind == "edges_file_uniform_weights":
+        return with_uniform_weights([(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)], args[1])
     if kind == "first_contact_edges":
         simplices, times = read_simplices(data_path(args[0]))
         return first_contact_edges(simplices, times)

@@ -19,6 +19,12 @@ def facetry_records(edges, max_q):
     return facetry.py_calculate_persistent_q_components(edges, max_q)
 
 
+def facetry_graph_final(edges, max_q):
+    """The graph function once on the final graph: what a single static answer costs."""
+    import facetry
+    return facetry.py_find_hierarchical_q_components_within_graph([(u, v) for u, v, _ in edges], max_q)
+
+
 def _stable_order(edges):
     return sorted(range(len(edges)), key=lambda i: edges[i][2])
 

@@ -15,7 +15,8 @@ from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS  # noqa: E402
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
          "gudhi": "GUDHI+scipy", "igraph_cliques": "igraph cliques (enum. only)",
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
-         "scipy_mst_level0": "scipy MST (level 0 only)"}
+         "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
+         "facetry_graph_final": "graph function, final graph"}
 
 
 def _seconds(s):
@@ -139,9 +140,12 @@ def markdown(results):
         cases = by_function.get(function)
         if not cases:
             continue
-        tools = [t for t in TOOLS[function] if any(t in c["runs"] for c in cases)]
+        tools = [t for t in TOOLS[function] + ["facetry_baseline"] if any(t in c["runs"] for c in cases)]
+        titles = dict(TOOL_TITLES)
+        if results.get("baseline_commit"):
+            titles["facetry_baseline"] = f"facetry built at commit {results['baseline_commit']}"
         lines += [f"## {FUNCTION_TITLES[function]}", ""]
-        lines += ["Peers: " + "; ".join(f"**{SHORT[t]}**: {TOOL_TITLES[t]}" for t in tools[1:]) + ".", ""]
+        lines += ["Peers: " + "; ".join(f"**{SHORT[t]}**: {titles[t]}" for t in tools[1:]) + ".", ""]
         header = ["case", "input"] + [SHORT[t] for t in tools] + ["floor", "result", "check"]
         lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
         for case in cases:

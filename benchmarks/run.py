@@ -81,6 +81,28 @@ def setup_environment():
         sys.exit(f"building facetry failed; see {logfile}")
 
 
+def build_baseline(commit):
+    """facetry as it was at `commit`, built from `git archive` into its own folder (kept between runs);
+    returns the folder to put on the child's sys.path for the tool facetry_baseline."""
+    full = subprocess.run(["git", "rev-parse", "--short", commit], capture_output=True, text=True, check=True,
+                          cwd=REPO_ROOT).stdout.strip()
+    root = REPO_ROOT / "build" / "bench-baseline" / full
+    site = root / "site"
+    if not site.exists():
+        log(f"building facetry at {full} for the baseline")
+        source = root / "src"
+        source.mkdir(parents=True, exist_ok=True)
+        archive = subprocess.run(["git", "archive", full], capture_output=True, check=True, cwd=REPO_ROOT).stdout
+        subprocess.run(["tar", "-x", "-C", str(source)], input=archive, check=True)
+        code = _run_logged([VENV_PYTHON, "-m", "pip", "--disable-pip-version-check", "install",
+                            "--no-build-isolation", "--no-deps", "--target", site,
+                            f"--config-settings=build-dir={root / 'wheel'}",
+                            "--config-settings=cmake.build-type=Release", source], root / "install.log")
+        if code != 0:
+            sys.exit(f"building the baseline failed; see {root / 'install.log'}")
+    return full, site
+
+
 def check_facetry_importable():
     probe = subprocess.run([str(VENV_PYTHON), "-c", "import facetry; print(facetry.__file__)"],
                            capture_output=True, text=True, cwd=BENCH_DIR)
@@ -96,8 +118,13 @@ def prepare_inputs(cases):
         return json.load(open(sizes_file.name))
 
 
+BASELINE_SITE = None  # set by --baseline
+
+
 def _child_env(memory_bytes):
     env = dict(os.environ)
+    if BASELINE_SITE:
+        env["FACETRY_BENCH_BASELINE"] = str(BASELINE_SITE)
     env.update(OMP_NUM_THREADS="1", OPENBLAS_NUM_THREADS="1", MKL_NUM_THREADS="1",
                FACETRY_BENCH_MEM_BYTES=str(memory_bytes), PYTHONDONTWRITEBYTECODE="1")
     return env
@@ -184,6 +211,8 @@ def check_case(runs):
         if tool == reference:
             continue
         mine = runs[tool]["fingerprint"]
+        if not mine:  # a timing reference that determines nothing of the result
+            continue
         differing = [k for k in mine if k in ref["fingerprint"] and mine[k] != ref["fingerprint"][k]]
         missing = [k for k in mine if k not in ref["fingerprint"]]
         if differing or missing:
@@ -192,6 +221,14 @@ def check_case(runs):
         else:
             checks[tool] = f"ok (= {reference})"
     return checks
+
+
+def _repo_relative(path):
+    """A path inside the checkout as relative to it: results carry no paths of this machine."""
+    try:
+        return str(Path(path).resolve().relative_to(REPO_ROOT))
+    except ValueError:
+        return Path(path).name
 
 
 def machine_info(facetry_path):
@@ -216,7 +253,7 @@ def machine_info(facetry_path):
     python = subprocess.run([str(VENV_PYTHON), "-c", "import platform; print(platform.python_version())"],
                             capture_output=True, text=True).stdout.strip()
     return {"cpu": cpu, "cores": os.cpu_count(), "memory": memory, "os": platform.platform(),
-            "python": python, "facetry_commit": commit, "facetry_module": facetry_path,
+            "python": python, "facetry_commit": commit, "facetry_module": _repo_relative(facetry_path),
             "facetry_uncommitted": [line[3:] for line in dirty if line.strip()]}
 
 
@@ -249,6 +286,8 @@ def main():
     parser.add_argument("--memory-gb", type=float, default=8.0, help="address-space limit per process")
     parser.add_argument("--no-install", action="store_true", help="use benchmarks/.venv as it is")
     parser.add_argument("--output", metavar="STEM", help="results path without suffix")
+    parser.add_argument("--baseline", metavar="COMMIT",
+                        help="also run facetry as built at COMMIT (tool facetry_baseline), checked like a peer")
     args = parser.parse_args()
 
     begun = time.monotonic()
@@ -256,6 +295,10 @@ def main():
         setup_environment()
     facetry_path = check_facetry_importable()
     log(f"facetry: {facetry_path}")
+    global BASELINE_SITE
+    baseline_commit = None
+    if args.baseline:
+        baseline_commit, BASELINE_SITE = build_baseline(args.baseline)
 
     cases = select_cases(args)
     from data_paths import missing_data
@@ -274,6 +317,7 @@ def main():
     wanted_tools = set(args.tools.split(",")) | {"facetry"} if args.tools else None
     limits = {f: (args.timeout or (QUICK_COMPUTE_LIMIT if args.quick else v)) for f, v in COMPUTE_LIMITS.items()}
     results = {"date": today, "quick": args.quick, "machine": machine_info(facetry_path),
+               "baseline_commit": baseline_commit,
                "settings": {"compute_limit_s": limits, "memory_limit_gb": args.memory_gb,
                             "load_limit_s": LOAD_LIMIT, "verify_limit_s": VERIFY_LIMIT},
                "skipped_missing_data": skipped_missing, "cases": []}
@@ -285,7 +329,7 @@ def main():
         entry = {"id": case.id, "function": case.function, "label": case.label, "series": case.series,
                  "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
                  "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
-        for tool in case.tool_list():
+        for tool in case.tool_list() + (["facetry_baseline"] if baseline_commit else []):
             if wanted_tools and tool not in wanted_tools:
                 continue
             earlier = failed_at.get((tool, case.series))

@@ -54,6 +54,10 @@ def _tool(function, tool):
                                     lambda r: digest.top_cliques(*g.igraph_largest_maximal_cliques(r))),
         (GRAPH, "networkx_kcc"): (g.networkx_kcc_levels, ["networkx"], digest.graph_levels),
         (PERSISTENCE, "facetry"): (p.facetry_records, ["facetry"], digest.persistence_records),
+        (SIMPLICES, "facetry_baseline"): (s.facetry_levels, ["facetry"], digest.simplex_levels),
+        (GRAPH, "facetry_baseline"): (g.facetry_levels, ["facetry"], digest.graph_levels),
+        (PERSISTENCE, "facetry_graph_final"): (p.facetry_graph_final, ["facetry"], lambda r: ({}, digest.graph_levels(r)[1])),
+        (PERSISTENCE, "facetry_baseline"): (p.facetry_records, ["facetry"], digest.persistence_records),
         (PERSISTENCE, "gudhi_per_edge"): (p.gudhi_per_edge, ["gudhi", "scipy.sparse.csgraph"],
                                           digest.persistence_records),
         (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
@@ -105,6 +109,8 @@ def main():
     if limit:
         resource.setrlimit(resource.RLIMIT_AS, (int(limit), int(limit)))
     case = CASES_BY_ID[case_id]
+    if tool == "facetry_baseline":  # the module built at an earlier commit (run.py --baseline)
+        sys.path.insert(0, os.environ["FACETRY_BENCH_BASELINE"])
     fn, modules, fingerprint_of = _tool(case.function, tool)
     try:
         for module in modules:

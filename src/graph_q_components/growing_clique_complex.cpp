@@ -3,149 +3,259 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
 
-#include "graph_q_components/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
+#include "lib/seeded_hash.hpp"
 
 namespace facetry {
 
+namespace {
+
+constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+// A bound at or above the vertex count never cuts a clique: such a complex is unbounded.
 GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
-    : max_clique_size_(clique_size_bound(max_q, std::numeric_limits<std::uint32_t>::max())),
+    : clique_bound_(max_q && *max_q < vertex_count ? clique_size_bound(max_q, kUnbounded) : kUnbounded),
+      bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),
-      neighbours_(vertex_count) {}
+      neighbours_(vertex_count),
+      around_(vertex_count) {}
+
+LevelComponents& GrowingCliqueComplex::level(std::size_t q) {
+    while (levels_.size() <= q) levels_.emplace_back(static_cast<Level>(levels_.size()));
+    return levels_[q];
+}
 
 void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                     const Interrupt& interrupt) {
     ensure(u < present_.size() && v < present_.size(), "edge endpoint outside the vertex range");
-    ++step_;
     changes.clear();
-    touched_roots_.clear();
     for (const std::uint32_t x : {u, v}) {
-        if (!present_[x]) add_vertex(x);
+        if (!present_[x]) add_vertex(x, changes);
     }
+    if (insert_edge(u, v) && clique_bound_ >= 2) {
+        around_.build(u, v, neighbours_);
+        all_locals_.resize(around_.common().size());
+        std::iota(all_locals_.begin(), all_locals_.end(), 0u);
+        if (bounded_) report_lasting_cliques(u, v, changes, interrupt);
+        list_new_cliques(u, v, interrupt);
+        for (NewClique& clique : new_cliques_) {
+            clique.holder_of_rest_u = holder(clique, v, 0);
+            clique.holder_of_rest_v = holder(clique, u, 1);
+            interrupt.tick();
+        }
+        elements_.clear();
+        for (NewClique& clique : new_cliques_) {
+            clique.elements_begin = static_cast<std::uint32_t>(elements_.size());
+            join_with_holders(clique, changes);
+            interrupt.tick();
+        }
+        join_new_cliques(changes, interrupt);
+        replace_maximal_cliques(interrupt);
+    }
+    for (LevelComponents& components : levels_) components.finish_step(changes, interrupt);
+}
+
+void GrowingCliqueComplex::add_vertex(std::uint32_t x, ComponentChanges& changes) {
+    present_[x] = true;
+    const std::uint32_t single[] = {x};
+    if (clique_bound_ == 1) {
+        changes.lasting.push_back({0, {x}});
+        return;
+    }
+    const std::uint32_t element[] = {level(0).add(single)};
+    live_.insert(single, element, set_hash(single));
+}
+
+bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
+    if (u == v) return false;
     auto& row_u = neighbours_[u];
     const auto at = std::lower_bound(row_u.begin(), row_u.end(), v);
-    if (u != v && (at == row_u.end() || *at != v)) {
-        row_u.insert(at, v);
-        auto& row_v = neighbours_[v];
-        row_v.insert(std::lower_bound(row_v.begin(), row_v.end(), u), u);
-        if (max_clique_size_ >= 2) {
-            register_cliques_through(u, v, interrupt);
-            for (const CliqueId id : new_cliques_) add_face(id);
-            for (const CliqueId id : new_cliques_) join_facets(id, changes, interrupt);
+    if (at != row_u.end() && *at == v) return false;
+    row_u.insert(at, v);
+    auto& row_v = neighbours_[v];
+    row_v.insert(std::lower_bound(row_v.begin(), row_v.end(), u), u);
+    return true;
+}
+
+// Level K - 1: every K-clique through the new edge, {u, v} plus K - 2 common neighbours, is new and
+// stays a component of its own for good. The common neighbours' graph is oriented by local id.
+void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
+                                                  const Interrupt& interrupt) {
+    const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
+    const auto report = [&](std::span<const std::uint32_t> rest) {
+        std::vector<std::uint32_t> clique(rest.size());
+        std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
+        std::sort(clique.begin(), clique.end());
+        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
+        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
+        changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
+    };
+    if (clique_bound_ == 2) {
+        report({});
+        return;
+    }
+    oriented_.vertices = all_locals_;
+    oriented_.offsets.assign(1, 0);
+    oriented_.neighbours.clear();
+    for (const std::uint32_t x : all_locals_) {
+        const std::span<const std::uint32_t> row = around_.local_row(x);
+        oriented_.neighbours.insert(oriented_.neighbours.end(), std::upper_bound(row.begin(), row.end(), x), row.end());
+        oriented_.offsets.push_back(static_cast<std::uint32_t>(oriented_.neighbours.size()));
+    }
+    for_each_clique_of_size(oriented_, clique_bound_ - 2, report, interrupt);
+}
+
+// The new maximal cliques: {u, v} plus each maximal clique of the graph on the common neighbours
+// (the empty one when there are none).
+void GrowingCliqueComplex::list_new_cliques(std::uint32_t u, std::uint32_t v, const Interrupt& interrupt) {
+    new_vertices_.clear();
+    new_locals_.clear();
+    new_cliques_.clear();
+    const auto local_row = [this](std::uint32_t local) { return around_.local_row(local); };
+    const std::uint32_t low = std::min(u, v), high = std::max(u, v);
+    for_each_maximal_clique_extending(
+        {}, all_locals_, {}, local_row,
+        [&](std::span<const std::uint32_t> rest) {
+            NewClique clique{};
+            clique.begin = static_cast<std::uint32_t>(new_vertices_.size());
+            clique.locals_begin = static_cast<std::uint32_t>(new_locals_.size());
+            new_locals_.insert(new_locals_.end(), rest.begin(), rest.end());
+            bool low_placed = false, high_placed = false;
+            for (const std::uint32_t local : rest) {  // ascending, and so are the vertices
+                const std::uint32_t x = around_.vertex(local);
+                if (!low_placed && low < x) new_vertices_.push_back(low), low_placed = true;
+                if (!high_placed && high < x) new_vertices_.push_back(high), high_placed = true;
+                new_vertices_.push_back(x);
+            }
+            if (!low_placed) new_vertices_.push_back(low);
+            if (!high_placed) new_vertices_.push_back(high);
+            clique.end = static_cast<std::uint32_t>(new_vertices_.size());
+            clique.hash = set_hash(vertices_of(clique));
+            new_cliques_.push_back(clique);
+        },
+        search_, interrupt);
+}
+
+// An old maximal clique holding clique - {dropped}: that set extended greedily (the end kept is u
+// for side 0, v for side 1), then looked up.
+std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_t dropped, int side) {
+    grown_.clear();
+    for (const std::uint32_t x : vertices_of(clique)) {
+        if (x != dropped) grown_.push_back(x);
+    }
+    const std::size_t kept = grown_.size();
+    around_.extend(side, locals_of(clique), grown_);
+    std::uint64_t hash = clique.hash - element_hash(dropped);
+    for (std::size_t i = kept; i < grown_.size(); ++i) hash += element_hash(grown_[i]);
+    std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
+    const std::uint32_t slot = live_.find(grown_, hash);
+    ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
+    return slot;
+}
+
+void GrowingCliqueComplex::join_with_holders(const NewClique& clique, ComponentChanges& changes) {
+    const std::span<const std::uint32_t> vertices = vertices_of(clique);
+    const std::size_t s = vertices.size();
+    const std::span<const std::uint32_t> with_u = live_.elements(clique.holder_of_rest_u);  // lacks v
+    const std::span<const std::uint32_t> with_v = live_.elements(clique.holder_of_rest_v);  // lacks u
+    const std::size_t top = std::min<std::size_t>(s - 2, joined_levels() - 1);
+    for (std::size_t q = top + 1; q-- > 0;) {
+        LevelComponents& components = levels_[q];
+        const std::uint32_t a = components.root(with_u[q]);
+        const std::uint32_t b = components.root(with_v[q]);
+        if (a == b) break;  // already one component, and so at every lower level
+        components.join(a, b, changes);
+    }
+    elements_.insert(elements_.end(), with_v.begin(), with_v.begin() + static_cast<std::ptrdiff_t>(top + 1));
+    if (s - 1 < joined_levels()) elements_.push_back(level(s - 1).add(vertices));
+}
+
+// Joins the new cliques with each other: all at level 1 (they share u and v), and at level r + 2
+// those whose parts beyond {u, v} are joined at level r as a family of sets.
+void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Interrupt& interrupt) {
+    if (new_cliques_.size() < 2 || joined_levels() < 2) return;
+    const auto join = [&](std::size_t q, std::uint32_t first, std::uint32_t other) {
+        LevelComponents& components = levels_[q];
+        components.join(components.root(elements_[new_cliques_[first].elements_begin + q]),
+                        components.root(elements_[new_cliques_[other].elements_begin + q]), changes);
+    };
+    for (std::uint32_t i = 1; i < new_cliques_.size(); ++i) join(1, 0, i);
+    if (joined_levels() < 3) return;
+
+    // Few new cliques: each pair directly, at the one level its holders leave to it.
+    constexpr std::size_t kPairwiseUpTo = 16;
+    if (new_cliques_.size() <= kPairwiseUpTo) {
+        for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+            for (std::uint32_t j = i + 1; j < new_cliques_.size(); ++j) {
+                const std::size_t q = std::size_t{count_shared_sorted(locals_of(new_cliques_[i]), locals_of(new_cliques_[j]))} + 1;
+                if (q >= 2 && q < joined_levels()) join(q, i, j);
+            }
+        }
+        return;
+    }
+    // Many: level 2 through each common neighbour; above it the flips of each among the maximal
+    // cliques of the common neighbourhood, a flip sharing c common neighbours joining at level c + 1
+    // (the levels below follow from the holders).
+    clique_through_.assign(all_locals_.size(), kNone);
+    for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+        for (const std::uint32_t local : locals_of(new_cliques_[i])) {
+            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
+            clique_through_[local] = i;
+        }
+        interrupt.tick();
+    }
+    if (joined_levels() < 4) return;
+    flips_.reset(static_cast<std::uint32_t>(all_locals_.size()), [this](std::uint32_t x) { return around_.local_row(x); });
+    for (const NewClique& clique : new_cliques_) flips_.add_clique(locals_of(clique));
+    flips_.list_flips(2, joined_levels() - 1, interrupt);
+    // A level whose new cliques (those of at least q + 2 vertices) are all in one component already
+    // needs no more flips: the flips of each level stop there.
+    for (std::uint32_t shared = 2; shared + 1 < joined_levels() && shared < all_locals_.size(); ++shared) {
+        const std::span<const CliqueFlips::Flip> flips = flips_.flips_sharing(shared);
+        if (flips.empty()) continue;
+        const std::size_t q = shared + 1;
+        LevelComponents& components = levels_[q];
+        const auto root_of = [&](std::uint32_t i) { return components.root(elements_[new_cliques_[i].elements_begin + q]); };
+        roots_.clear();
+        for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
+            if (new_cliques_[i].end - new_cliques_[i].begin >= q + 2) roots_.push_back(root_of(i));
+        }
+        std::sort(roots_.begin(), roots_.end());
+        std::size_t classes = static_cast<std::size_t>(std::unique(roots_.begin(), roots_.end()) - roots_.begin());
+        for (const CliqueFlips::Flip flip : flips) {
+            if (classes <= 1) break;
+            interrupt.tick();
+            const std::uint32_t a = root_of(flip.clique), b = root_of(flips_.complete(flip));
+            if (a == b) continue;
+            components.join(a, b, changes);
+            --classes;
         }
     }
-    report_appeared(changes);
 }
 
-void GrowingCliqueComplex::add_vertex(std::uint32_t vertex) {
-    present_[vertex] = true;
-    const std::uint32_t single[] = {vertex};
-    registry_.add_clique(single);
-    add_face(registry_.size() - 1);
-}
-
-// Registers {u, v} + S for every clique S of the common neighbourhood of u and v, S grown in
-// ascending order so that each is produced once; all of them are new, since none held the edge.
-void GrowingCliqueComplex::register_cliques_through(std::uint32_t u, std::uint32_t v,
-                                                    const Interrupt& interrupt) {
-    new_cliques_.clear();
-    const std::uint32_t low = std::min(u, v), high = std::max(u, v);
-    std::vector<std::vector<std::uint32_t>> candidates(1);
-    intersect_sorted(neighbours_[u], neighbours_[v], candidates[0]);
-    std::vector<std::uint32_t> grown;   // S, ascending
-    std::vector<std::uint32_t> clique;  // S + {u, v}, ascending
-
-    auto register_current = [&] {
-        clique.clear();
-        std::merge(grown.begin(), grown.end(), &low, &low + 1, std::back_inserter(clique));
-        clique.insert(std::lower_bound(clique.begin(), clique.end(), high), high);
-        const std::uint32_t before = registry_.size();
-        registry_.add_clique(clique);
-        ensure(registry_.size() == before + 1, "a clique through a new edge was registered before");
-        new_cliques_.push_back(before);
+// The holders equal to C - {u} or C - {v} are no longer maximal (each is that of one C only); the
+// new cliques take their place.
+void GrowingCliqueComplex::replace_maximal_cliques(const Interrupt& interrupt) {
+    retired_.clear();
+    for (const NewClique& clique : new_cliques_) {
+        for (const std::uint32_t slot : {clique.holder_of_rest_u, clique.holder_of_rest_v}) {
+            if (live_.vertices(slot).size() + 1 == clique.end - clique.begin) retired_.push_back(slot);
+        }
+    }
+    std::sort(retired_.begin(), retired_.end());
+    retired_.erase(std::unique(retired_.begin(), retired_.end()), retired_.end());
+    for (const std::uint32_t slot : retired_) live_.erase(slot);
+    for (const NewClique& clique : new_cliques_) {
+        const std::span<const std::uint32_t> vertices = vertices_of(clique);
+        const auto element_count = std::min<std::size_t>(vertices.size(), joined_levels());
+        live_.insert(vertices, std::span<const std::uint32_t>(elements_).subspan(clique.elements_begin, element_count),
+                     clique.hash);
         interrupt.tick();
-    };
-    // Depth-first over S; candidates[d] are the vertices that extend the current S of size d.
-    auto grow = [&](auto&& self, std::size_t depth) -> void {
-        register_current();
-        if (grown.size() + 2 >= max_clique_size_) return;
-        if (candidates.size() <= depth + 1) candidates.emplace_back();
-        for (std::size_t i = 0; i < candidates[depth].size(); ++i) {
-            const std::uint32_t w = candidates[depth][i];
-            const std::span<const std::uint32_t> later(candidates[depth].data() + i + 1,
-                                                       candidates[depth].size() - i - 1);
-            intersect_sorted(later, neighbours_[w], candidates[depth + 1]);
-            grown.push_back(w);
-            self(self, depth + 1);
-            grown.pop_back();
-        }
-    };
-    grow(grow, 0);
-    local_index_.resize(registry_.size());
-}
-
-void GrowingCliqueComplex::add_face(CliqueId id) {
-    const auto clique = registry_.clique(id);
-    const std::size_t q = clique.size() - 1;
-    if (levels_.size() <= q) levels_.resize(q + 1);
-    LevelState& level = levels_[q];
-    const auto local = static_cast<std::uint32_t>(level.faces.size());
-    level.faces.push_back(id);
-    level.dsu.add();
-    level.vertices.emplace_back(clique.begin(), clique.end());
-    level.touched.push_back(step_);  // new: it had no earlier key to lose
-    touched_roots_.emplace_back(q, local);
-    if (local_index_.size() <= id) local_index_.resize(std::size_t{id} + 1);
-    local_index_[id] = local;
-}
-
-// A clique of s >= 2 vertices joins its s facets at level s - 2.
-void GrowingCliqueComplex::join_facets(CliqueId id, ComponentChanges& changes,
-                                       const Interrupt& interrupt) {
-    const auto clique = registry_.clique(id);
-    const std::size_t q = clique.size() - 2;
-    LevelState& level = levels_[q];
-    std::vector<std::uint32_t> scratch;
-    std::uint32_t first = Dsu::kNone;
-    combinations_recursive(clique, clique.size() - 1, 0, scratch, [&](std::span<const Vertex> facet) {
-        const auto facet_id = registry_.find(facet);
-        ensure(facet_id.has_value(), "a facet of a registered clique is not registered");
-        const std::uint32_t local = local_index_[*facet_id];
-        if (first == Dsu::kNone) {
-            first = local;
-            return;
-        }
-        const std::uint32_t a = level.dsu.find(first), b = level.dsu.find(local);
-        if (a == b) return;
-        touch(q, a, changes);
-        touch(q, b, changes);
-        level.dsu.unite(a, b);
-        const std::uint32_t survivor = level.dsu.find(a), absorbed = survivor == a ? b : a;
-        std::vector<std::uint32_t> merged;
-        merged.reserve(level.vertices[a].size() + level.vertices[b].size());
-        std::set_union(level.vertices[a].begin(), level.vertices[a].end(), level.vertices[b].begin(),
-                       level.vertices[b].end(), std::back_inserter(merged));
-        level.vertices[survivor] = std::move(merged);
-        std::vector<std::uint32_t>().swap(level.vertices[absorbed]);
-        interrupt.tick();
-    });
-}
-
-void GrowingCliqueComplex::touch(std::size_t q, std::uint32_t root, ComponentChanges& changes) {
-    LevelState& level = levels_[q];
-    if (level.touched[root] == step_) return;
-    level.touched[root] = step_;
-    changes.vanished.push_back({static_cast<facetry::Level>(q), level.vertices[root]});
-    touched_roots_.emplace_back(q, root);
-}
-
-void GrowingCliqueComplex::report_appeared(ComponentChanges& changes) {
-    for (const auto& [q, root] : touched_roots_) {
-        const LevelState& level = levels_[q];
-        if (level.dsu.is_root(root)) {
-            changes.appeared.push_back({static_cast<facetry::Level>(q), level.vertices[root]});
-        }
     }
 }
 

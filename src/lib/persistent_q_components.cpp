@@ -23,10 +23,10 @@ bool is_finite(double weight) {
            std::bit_cast<std::uint64_t>(std::numeric_limits<double>::max());
 }
 
+// The levels keep each component's order-free vertex-set hash, so a key is hashed in O(1).
 struct ComponentKeyHash {
     std::size_t operator()(const ComponentKey& key) const {
-        return static_cast<std::size_t>(
-            hash_values(std::span<const std::uint32_t>(key.vertices), static_cast<std::uint32_t>(key.q)));
+        return static_cast<std::size_t>(hash_mix(key.vertex_set_hash, static_cast<std::uint32_t>(key.q)));
     }
 };
 
@@ -81,6 +81,9 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     ComponentChanges changes;
     LiveMap live;
     std::vector<LiveMap::value_type*> affected;
+    // Components that can never change again (the K-cliques of a bounded top level) are records at
+    // once; their death, the last weight, is filled in at the end, and they come last as survivors.
+    std::vector<PersistenceRecord> lasting;
     std::uint64_t step = 0;
     for (const WeightedEdge& edge : edges) {
         ++step;
@@ -97,11 +100,17 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
             ensure(it != live.end() && it->second.components > 0, "a vanished component was not live");
             note(*it);
             --it->second.components;
+            interrupt.tick();
         }
         for (ComponentKey& key : changes.appeared) {
             auto& entry = *live.try_emplace(std::move(key)).first;
             note(entry);
             ++entry.second.components;
+            interrupt.tick();
+        }
+        for (const ComponentKey& key : changes.lasting) {
+            lasting.push_back(make_record(key, edge.weight, 0.0, labels));
+            interrupt.tick();
         }
         for (LiveMap::value_type* entry : affected) {
             Life& life = entry->second;
@@ -115,6 +124,10 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     }
     const double last_weight = edges.back().weight;
     for (const auto& [key, life] : live) records.push_back(make_record(key, life.birth, last_weight, labels));
+    for (PersistenceRecord& record : lasting) {
+        record.death = last_weight;
+        records.push_back(std::move(record));
+    }
     return records;
 }
 

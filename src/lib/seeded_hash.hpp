@@ -45,4 +45,14 @@ std::uint64_t hash_values(std::span<const T> values, std::uint64_t salt = 0) {
     return h;
 }
 
+// An order-free hash of a set of distinct values: the sum of their seeded hashes, so that the hash of
+// a union follows from its parts' hashes and that of their intersection.
+inline std::uint64_t element_hash(std::uint64_t value) { return hash_mix(process_hash_seed() ^ 0x5bd1e995u, value); }
+
+inline std::uint64_t set_hash(std::span<const std::uint32_t> values) {
+    std::uint64_t h = 0;
+    for (const std::uint32_t value : values) h += element_hash(value);
+    return h;
+}
+
 }  // namespace facetry

@@ -32,25 +32,76 @@ void replay(const ComponentChanges& changes, KeyCounts& counts) {
         if (--it->second == 0) counts.erase(it);
     }
     for (const ComponentKey& key : changes.appeared) ++counts[{key.q, key.vertices}];
+    for (const ComponentKey& key : changes.lasting) ++counts[{key.q, key.vertices}];
 }
 
+// Small sparse graphs reach every branch of the bookkeeping; dense ones on a dozen vertices have many
+// maximal cliques per edge, sharing vertices in every way, which is what the unions among new cliques
+// and the greedy holders of C - {u} and C - {v} must get right.
 TEST(GrowingCliqueComplex, MatchesRecomputationAfterEveryEdge) {
+    struct Shape {
+        std::uint32_t max_vertices, max_edges, trials;
+    };
     std::mt19937 engine(20261220);
     auto random = [&] { return static_cast<std::uint32_t>(engine()); };
-    for (int trial = 0; trial < 300; ++trial) {
-        const std::uint32_t n = 1 + random() % 8;
-        const std::uint32_t edge_count = random() % 24;
-        const MaxQ max_q = random() % 3 == 0 ? MaxQ{} : MaxQ{random() % 6};
-        GrowingCliqueComplex complex(n, max_q);
+    for (const Shape shape : {Shape{8, 24, 300}, Shape{13, 70, 150}}) {
+        for (std::uint32_t trial = 0; trial < shape.trials; ++trial) {
+            const std::uint32_t n = 1 + random() % shape.max_vertices;
+            const std::uint32_t edge_count = random() % shape.max_edges;
+            const MaxQ max_q = random() % 3 == 0 ? MaxQ{} : MaxQ{random() % 7};
+            GrowingCliqueComplex complex(n, max_q);
+            ComponentChanges changes;
+            KeyCounts replayed;
+            std::vector<Edge> edges;
+            for (std::uint32_t i = 0; i < edge_count; ++i) {
+                const Edge edge{random() % n, random() % n};
+                edges.push_back(edge);
+                complex.add_edge(edge.u, edge.v, changes);
+                replay(changes, replayed);
+                ASSERT_EQ(replayed, recomputed(edges, max_q))
+                    << "n " << n << ", trial " << trial << ", edge " << i << ", max_q " << (max_q ? int(*max_q) : -1);
+            }
+        }
+    }
+}
+
+// An edge whose common neighbourhood is a cocktail-party graph (12 vertices less a perfect matching)
+// brings 64 new maximal cliques at once, overlapping in every number of vertices: enough for the
+// overlap engine rather than the pairwise route. Extra vertices see parts of that neighbourhood and
+// one end, so the holders of C - {u} and C - {v} are often larger than those sets.
+TEST(GrowingCliqueComplex, ManyNewCliquesThroughOneEdge) {
+    std::mt19937 engine(7);
+    auto random = [&] { return static_cast<std::uint32_t>(engine()); };
+    for (int trial = 0; trial < 12; ++trial) {
+        std::vector<Edge> pool;
+        for (std::uint32_t a = 2; a < 14; ++a) {
+            pool.push_back({0, a});
+            pool.push_back({1, a});
+            for (std::uint32_t b = a + 1; b < 14; ++b) {
+                if (!(a % 2 == 0 && b == a + 1)) pool.push_back({a, b});
+            }
+        }
+        for (std::uint32_t extra = 14; extra < 17; ++extra) {
+            pool.push_back({extra, random() % 2});
+            for (std::uint32_t a = 2; a < 14; ++a) {
+                if (random() % 3 != 0) pool.push_back({extra, a});
+            }
+        }
+        std::shuffle(pool.begin(), pool.end(), engine);
+        // the edge {0, 1} last, when its common neighbourhood is complete
+        pool.push_back({0, 1});
+        const MaxQ max_q = trial % 3 == 0 ? MaxQ{} : MaxQ{3 + random() % 6};
+        GrowingCliqueComplex complex(17, max_q);
         ComponentChanges changes;
         KeyCounts replayed;
         std::vector<Edge> edges;
-        for (std::uint32_t i = 0; i < edge_count; ++i) {
-            const Edge edge{random() % n, random() % n};
-            edges.push_back(edge);
-            complex.add_edge(edge.u, edge.v, changes);
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            edges.push_back(pool[i]);
+            complex.add_edge(pool[i].u, pool[i].v, changes);
             replay(changes, replayed);
-            ASSERT_EQ(replayed, recomputed(edges, max_q)) << "trial " << trial << ", edge " << i;
+            if (i + 1 == pool.size() || i % 16 == 0) {
+                ASSERT_EQ(replayed, recomputed(edges, max_q)) << "trial " << trial << ", edge " << i;
+            }
         }
     }
 }

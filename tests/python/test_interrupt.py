@@ -39,9 +39,12 @@ LONG_CALLS = {
         simplices = [pick.sample(range(40), 30) for _ in range(60000)]
         call = lambda: facetry.py_find_hierarchical_q_components(simplices)
     """,
-    # The edges of a 24-vertex complete graph one by one: the clique complex grows to 2**24 cliques.
+    # The edges of the Moon-Moser graph on 45 vertices (all pairs but those inside 15 disjoint
+    # triangles) in a random order: its maximal cliques grow to 3**15, millions of them new per edge
+    # towards the end.
     "persistence over a dense graph": """
-        edges = [(u, v, float(i)) for i, (u, v) in enumerate(itertools.combinations(range(24), 2))]
+        pick = random.Random(7)
+        edges = [(u, v, pick.random()) for u, v in itertools.combinations(range(45), 2) if u // 3 != v // 3]
         call = lambda: facetry.py_calculate_persistent_q_components(edges, None)
     """,
     # A conversion that runs Python code for every simplex and vertex, each vertex calling the module

@@ -1,0 +1,98 @@
+#include "graph_q_components/edge_neighbourhood.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <iterator>
+
+#include "graph_q_components/sorted_intersection.hpp"
+
+namespace facetry {
+
+void EdgeNeighbourhood::clear_tags() {
+    for (const std::uint32_t x : common_) kind_[x] = kElsewhere;
+    for (const Side& side : sides_) {
+        for (const std::uint32_t x : side.alone) kind_[x] = kElsewhere;
+    }
+}
+
+void EdgeNeighbourhood::build(std::uint32_t u, std::uint32_t v, const std::vector<std::vector<std::uint32_t>>& rows) {
+    clear_tags();
+    rows_ = &rows;
+    intersect_sorted(rows[u], rows[v], common_);
+    const std::uint32_t ends[2] = {u, v};
+    for (int a = 0; a < 2; ++a) {
+        Side& side = sides_[a];
+        side.alone.clear();
+        const std::vector<std::uint32_t>& other = rows[ends[1 - a]];
+        std::set_difference(rows[ends[a]].begin(), rows[ends[a]].end(), other.begin(), other.end(),
+                            std::back_inserter(side.alone));
+        side.alone.erase(std::remove(side.alone.begin(), side.alone.end(), ends[1 - a]), side.alone.end());
+        side.words = static_cast<std::uint32_t>((side.alone.size() + 63) / 64);
+        side.common_masks.assign(common_.size() * side.words, 0);
+        side.own_mask_at.assign(side.alone.size(), kNotMade);
+        side.own_masks.clear();
+        for (std::uint32_t i = 0; i < side.alone.size(); ++i) {
+            kind_[side.alone[i]] = static_cast<std::uint8_t>(kAloneU + a);
+            index_[side.alone[i]] = i;
+        }
+    }
+    for (std::uint32_t i = 0; i < common_.size(); ++i) {
+        kind_[common_[i]] = kCommon;
+        index_[common_[i]] = i;
+    }
+    // One scan of each common neighbour's row fills its local row and its two masks.
+    local_offsets_.assign(1, 0);
+    local_rows_.clear();
+    for (std::uint32_t local = 0; local < common_.size(); ++local) {
+        for (const std::uint32_t x : rows[common_[local]]) {
+            const std::uint8_t kind = kind_[x];
+            if (kind == kCommon) {
+                local_rows_.push_back(index_[x]);
+            } else if (kind != kElsewhere) {
+                Side& side = sides_[kind - kAloneU];
+                side.common_masks[std::size_t{local} * side.words + index_[x] / 64] |= std::uint64_t{1} << (index_[x] % 64);
+            }
+        }
+        local_offsets_.push_back(static_cast<std::uint32_t>(local_rows_.size()));
+    }
+}
+
+const std::uint64_t* EdgeNeighbourhood::own_mask(int a, std::uint32_t index) {
+    Side& side = sides_[a];
+    if (side.own_mask_at[index] == kNotMade) {
+        side.own_mask_at[index] = static_cast<std::uint32_t>(side.own_masks.size());
+        side.own_masks.resize(side.own_masks.size() + side.words, 0);
+        std::uint64_t* mask = side.own_masks.data() + side.own_mask_at[index];
+        for (const std::uint32_t x : (*rows_)[side.alone[index]]) {
+            if (kind_[x] == kAloneU + a) mask[index_[x] / 64] |= std::uint64_t{1} << (index_[x] % 64);
+        }
+    }
+    return side.own_masks.data() + side.own_mask_at[index];
+}
+
+void EdgeNeighbourhood::extend(int a, std::span<const std::uint32_t> rest_locals, std::vector<std::uint32_t>& out) {
+    Side& side = sides_[a];
+    scratch_.assign(side.words, ~std::uint64_t{0});
+    if (!side.alone.empty() && side.alone.size() % 64 != 0) scratch_.back() = (std::uint64_t{1} << (side.alone.size() % 64)) - 1;
+    bool any = side.words > 0;
+    for (const std::uint32_t m : rest_locals) {
+        if (!any) break;
+        const std::uint64_t* mask = side.common_masks.data() + std::size_t{m} * side.words;
+        std::uint64_t seen = 0;
+        for (std::uint32_t w = 0; w < side.words; ++w) seen |= (scratch_[w] &= mask[w]);
+        any = seen != 0;
+    }
+    // Greedy: take the first remaining vertex, keep those adjacent to it, until none is left.
+    for (std::uint32_t w = 0; any && w < side.words;) {
+        if (scratch_[w] == 0) {
+            ++w;
+            continue;
+        }
+        const std::uint32_t index = w * 64 + static_cast<std::uint32_t>(std::countr_zero(scratch_[w]));
+        out.push_back(side.alone[index]);
+        const std::uint64_t* mask = own_mask(a, index);
+        for (std::uint32_t k = w; k < side.words; ++k) scratch_[k] &= mask[k];
+    }
+}
+
+}  // namespace facetry
