@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
@@ -12,19 +13,8 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
     // Every edge contributes at most two entries, and the offsets are 32-bit.
     checked_count(edges.size(), "edges", std::numeric_limits<std::uint32_t>::max() / 2);
 
-    graph.vertices.reserve(2 * edges.size());
-    for (const Edge& edge : edges) {
-        graph.vertices.push_back(edge.u);
-        graph.vertices.push_back(edge.v);
-    }
-    std::sort(graph.vertices.begin(), graph.vertices.end());
-    graph.vertices.erase(std::unique(graph.vertices.begin(), graph.vertices.end()), graph.vertices.end());
-    graph.vertices.shrink_to_fit();
-
-    const auto dense = [&](Vertex label) {
-        const auto it = std::lower_bound(graph.vertices.begin(), graph.vertices.end(), label);
-        return static_cast<std::uint32_t>(it - graph.vertices.begin());
-    };
+    graph.vertices = sorted_endpoints(edges);
+    const auto dense = [&](Vertex label) { return dense_index(graph.vertices, label); };
 
     // Counting pass, then a fill pass; each row is then sorted and stripped of repeats in place.
     const std::uint32_t n = graph.vertex_count();

@@ -10,6 +10,7 @@
 #include "graph_q_components/growing_clique_complex.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
@@ -64,18 +65,8 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     std::stable_sort(edges.begin(), edges.end(),
                      [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
 
-    std::vector<Vertex> labels;
-    labels.reserve(2 * edges.size());
-    for (const WeightedEdge& e : edges) {
-        labels.push_back(e.u);
-        labels.push_back(e.v);
-    }
-    std::sort(labels.begin(), labels.end());
-    labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
-    const auto dense = [&](Vertex label) {
-        return static_cast<std::uint32_t>(std::lower_bound(labels.begin(), labels.end(), label) -
-                                          labels.begin());
-    };
+    const std::vector<Vertex> labels = sorted_endpoints(std::span<const WeightedEdge>(edges));
+    const auto dense = [&](Vertex label) { return dense_index(labels, label); };
 
     GrowingCliqueComplex complex(checked_count(labels.size(), "vertices"), max_q);
     ComponentChanges changes;

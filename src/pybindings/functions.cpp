@@ -2,7 +2,6 @@
 // plain values and builds the result; the call boundary turns every failure into a Python error.
 #include "pybindings/functions.hpp"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
+#include "lib/relabelling.hpp"
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/conversions.hpp"
@@ -42,20 +42,6 @@ std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* con
     return arguments;
 }
 
-// The distinct endpoints, ascending: every vertex that a component or a record can name.
-template <class EdgeType>
-std::vector<Vertex> endpoints_of(const std::vector<EdgeType>& edges) {
-    std::vector<Vertex> vertices;
-    vertices.reserve(2 * edges.size());
-    for (const EdgeType& edge : edges) {
-        vertices.push_back(edge.u);
-        vertices.push_back(edge.v);
-    }
-    std::sort(vertices.begin(), vertices.end());
-    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
-    return vertices;
-}
-
 }  // namespace
 
 PyObject* py_find_hierarchical_q_components(PyObject*, PyObject* const* args, Py_ssize_t nargs,
@@ -79,7 +65,7 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        std::vector<Vertex> vertices = endpoints_of(edges);
+        std::vector<Vertex> vertices = sorted_endpoints(std::span<const WeightedEdge>(edges));
         return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
                                         std::move(vertices));
     });
@@ -93,7 +79,7 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
         const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        const std::vector<Vertex> vertices = endpoints_of(edges);
+        const std::vector<Vertex> vertices = sorted_endpoints(std::span<const Edge>(edges));
         return from_vertex_levels(find_all_q_connected_components(edges, max_q, interrupt), vertices);
     });
 }
