@@ -86,8 +86,8 @@ def graph_components(
         `source` and `target` columns, or any iterable of ``(u, v)`` or ``(u, v, weight)`` items.
     max_q : int or None
         The largest clique size taken into account, so the highest level reported is
-        ``max_q - 1``; None for no bound (0 counts as 1). The number of cliques grows exponentially
-        with the largest clique, so pass a bound on graphs with large cliques.
+        ``max_q - 1``; None for no bound (0 counts as 1). The cost follows the graph's maximal
+        cliques, so no bound is needed for speed; with a bound K the top level lists every K-clique.
     source, target : str
         The endpoint columns of an edge frame.
 

@@ -68,7 +68,7 @@ def _parser() -> argparse.ArgumentParser:
         else:
             sub.add_argument("--max-q", type=_max_q, default=None, metavar="K",
                              help="largest clique size taken into account, so levels stop at K - 1 "
-                                  "(default: no bound; the clique count grows exponentially with it)")
+                                  "(default: no bound)")
         if name == "persistence":
             sub.add_argument("--infinite-survivors", action="store_true",
                              help="components present after the last edge die at inf, not at the last weight")
