@@ -9,11 +9,15 @@ source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/python_env.sh"
 
 # asan_python PYTHON OUT: OUT runs PYTHON with the sanitizer runtimes and settings.
+# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block (the module's, loaded with
+# dlopen) whose malloc'd address lands at one offset in its page for an old glibc's header, and
+# LeakSanitizer's stop-the-world tracer then reads two garbage words and dies with "Tracer caught
+# signal 11". Whether it happens follows the heap layout, so it shows on some machines only.
 asan_python() {
     cat >"$2" <<WRAPPER
 #!/bin/sh
 export LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
 export PYTHONMALLOC=malloc
