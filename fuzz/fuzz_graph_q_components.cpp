@@ -51,8 +51,9 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
             maximal.push_back(c);
     }
     const DegeneracyOrder order = degeneracy_order(graph);
+    const Adjacency oriented = orient_by_rank(graph, order.rank);
     std::vector<std::uint32_t> found;
-    for_each_maximal_clique(graph, order, [&](std::span<const std::uint32_t> clique) {
+    for_each_maximal_clique(graph, order, oriented, [&](std::span<const std::uint32_t> clique) {
         fuzz::expect(std::is_sorted(clique.begin(), clique.end()), "maximal clique not ascending");
         found.push_back(mask_of(clique));
     });
@@ -60,7 +61,6 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
     std::sort(maximal.begin(), maximal.end());
     fuzz::expect(found == maximal, "maximal cliques");
 
-    const Adjacency oriented = orient_by_rank(graph, order.rank);
     for (std::uint32_t k = 1; k <= 5; ++k) {
         std::vector<std::uint32_t> listed, wanted;
         for_each_clique_of_size(oriented, k, [&](std::span<const std::uint32_t> clique) { listed.push_back(mask_of(clique)); });

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -118,24 +119,181 @@ void for_each_maximal_clique_extending(std::span<const std::uint32_t> base, std:
     detail::bron_kerbosch(0, neighbours_of, visit, scratch, interrupt);
 }
 
-// Every maximal clique of `graph` once, as ascending dense ids; an isolated vertex is the clique {v}.
-// The search from v takes v's later neighbours in degeneracy order as candidates and its earlier ones
-// as excluded, so it finds exactly the maximal cliques whose earliest vertex is v, with at most d
-// candidates. Rows of `graph` must not list their own vertex (make_adjacency drops self-loops).
-template <class Visit>
-void for_each_maximal_clique(const Adjacency& graph, const DegeneracyOrder& order, Visit&& visit,
-                             const Interrupt& interrupt = {}) {
-    BronKerboschScratch scratch;
-    std::vector<std::uint32_t> later, earlier;
-    const auto neighbours_of = [&graph](std::uint32_t v) { return graph.neighbours_of(v); };
-    for (const std::uint32_t v : order.order) {
-        later.clear();
-        earlier.clear();
-        for (const std::uint32_t w : graph.neighbours_of(v)) {
-            (order.rank[w] > order.rank[v] ? later : earlier).push_back(w);
+namespace detail {
+
+// The search from one vertex v of the degeneracy order over bit sets: its later neighbours (at most
+// d) are the candidates, numbered 0..k-1 as bit positions, and each vertex that may take part (a
+// candidate, or an earlier neighbour of v adjacent to some candidate) is the bit row of the candidates
+// it sees. Intersections are then word ANDs and the pivot weights popcounts. The earlier neighbours
+// that see no candidate are dropped: every clique the search reports holds a candidate, so they would
+// leave X at its first branch, and on a hub late in the order they are thousands.
+class LocalCliqueSearch {
+public:
+    // Loads the search from v: O(Σ later-degree) over v's neighbours, with `slot` all zero (restored).
+    void load(const Adjacency& graph, const Adjacency& later, std::span<const std::uint32_t> rank, std::uint32_t v,
+              std::vector<std::uint32_t>& slot) {
+        v_ = v;
+        const std::span<const std::uint32_t> candidates = later.neighbours_of(v);
+        candidates_.assign(candidates.begin(), candidates.end());
+        const std::size_t k = candidates_.size();
+        words_ = (k + 63) / 64;
+        for (std::size_t i = 0; i < k; ++i) slot[candidates_[i]] = static_cast<std::uint32_t>(i + 1);
+        candidate_rows_.assign(k * words_, 0);
+        for (std::size_t i = 0; i < k; ++i) {
+            for (const std::uint32_t w : later.neighbours_of(candidates_[i])) {
+                if (const std::uint32_t j = slot[w]) {
+                    set_bit(&candidate_rows_[i * words_], j - 1);
+                    set_bit(&candidate_rows_[(j - 1) * words_], i);
+                }
+            }
         }
-        const std::uint32_t base[] = {v};
-        for_each_maximal_clique_extending(base, later, earlier, neighbours_of, visit, scratch, interrupt);
+        excluded_rows_.clear();
+        for (const std::uint32_t x : graph.neighbours_of(v)) {
+            if (rank[x] > rank[v]) continue;
+            const std::size_t at = excluded_rows_.size();
+            excluded_rows_.resize(at + words_, 0);
+            bool sees = false;
+            for (const std::uint32_t w : later.neighbours_of(x)) {
+                if (const std::uint32_t j = slot[w]) {
+                    set_bit(&excluded_rows_[at], j - 1);
+                    sees = true;
+                }
+            }
+            if (!sees) excluded_rows_.resize(at);
+        }
+        for (const std::uint32_t c : candidates_) slot[c] = 0;
+    }
+
+    // Reports every maximal clique whose earliest vertex is v (ascending dense ids).
+    template <class Visit>
+    void run(Visit& visit, const Interrupt& interrupt) {
+        const std::size_t k = candidates_.size();
+        sets_.assign((k + 2) * 3 * words_, 0);
+        if (excluded_.size() < k + 2) excluded_.resize(k + 2);
+        for (std::size_t i = 0; i < k; ++i) set_bit(sets_.data(), i);
+        excluded_[0].resize(excluded_rows_.size() / words_);
+        for (std::uint32_t x = 0; x < excluded_[0].size(); ++x) excluded_[0][x] = x;
+        clique_.clear();
+        search(0, visit, interrupt);
+    }
+
+private:
+    static void set_bit(std::uint64_t* row, std::size_t i) { row[i / 64] |= std::uint64_t{1} << (i % 64); }
+    static bool has_bit(const std::uint64_t* row, std::size_t i) { return (row[i / 64] >> (i % 64) & 1) != 0; }
+    bool empty(const std::uint64_t* set) const {
+        return std::all_of(set, set + words_, [](std::uint64_t word) { return word == 0; });
+    }
+    template <class Each>
+    void for_each_bit(const std::uint64_t* set, Each&& each) const {
+        for (std::size_t w = 0; w < words_; ++w) {
+            for (std::uint64_t bits = set[w]; bits != 0; bits &= bits - 1) {
+                if (each(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)))) return;
+            }
+        }
+    }
+
+    // R is v plus clique_; P and the candidates already branched on (X within the candidates) are
+    // bit sets of this depth, the earlier neighbours still adjacent to all of R an index list.
+    template <class Visit>
+    void search(std::size_t depth, Visit& visit, const Interrupt& interrupt) {
+        interrupt.tick();
+        std::uint64_t* candidates = &sets_[depth * 3 * words_];
+        std::uint64_t* excluded = candidates + words_;
+        std::uint64_t* branches = excluded + words_;
+        std::uint64_t* next_candidates = branches + words_;
+        std::uint64_t* next_excluded = next_candidates + words_;
+        const std::vector<std::uint32_t>& excluded_outside = excluded_[depth];
+        std::vector<std::uint32_t>& next_outside = excluded_[depth + 1];
+
+        std::uint32_t candidate_count = 0;
+        for (std::size_t w = 0; w < words_; ++w) candidate_count += static_cast<std::uint32_t>(std::popcount(candidates[w]));
+        const std::uint64_t* pivot_row = nullptr;
+        std::uint32_t most = 0;
+        const auto weigh = [&](const std::uint64_t* row) {
+            std::uint32_t covered = 0;
+            for (std::size_t w = 0; w < words_; ++w) covered += static_cast<std::uint32_t>(std::popcount(candidates[w] & row[w]));
+            if (pivot_row == nullptr || covered > most) {
+                most = covered;
+                pivot_row = row;
+            }
+            return most == candidate_count;  // sees every candidate: no better pivot exists
+        };
+        bool settled = false;
+        for (std::size_t w = 0; w < words_ && !settled; ++w) {
+            for (std::uint64_t bits = candidates[w] | excluded[w]; bits != 0 && !settled; bits &= bits - 1) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                settled = weigh(&candidate_rows_[i * words_]);
+            }
+        }
+        for (std::size_t x = 0; x < excluded_outside.size() && !settled; ++x) {
+            settled = weigh(&excluded_rows_[excluded_outside[x] * words_]);
+        }
+
+        for (std::size_t w = 0; w < words_; ++w) branches[w] = candidates[w] & ~pivot_row[w];
+        for_each_bit(branches, [&](std::size_t b) {
+            const std::uint64_t* row = &candidate_rows_[b * words_];
+            for (std::size_t w = 0; w < words_; ++w) {
+                next_candidates[w] = candidates[w] & row[w];
+                next_excluded[w] = excluded[w] & row[w];
+            }
+            next_outside.clear();
+            for (const std::uint32_t x : excluded_outside) {
+                if (has_bit(&excluded_rows_[x * words_], b)) next_outside.push_back(x);
+            }
+            clique_.push_back(static_cast<std::uint32_t>(b));
+            if (!empty(next_candidates)) {
+                search(depth + 1, visit, interrupt);
+            } else if (empty(next_excluded) && next_outside.empty()) {
+                report(visit);
+            }
+            clique_.pop_back();
+            candidates[b / 64] &= ~(std::uint64_t{1} << (b % 64));
+            excluded[b / 64] |= std::uint64_t{1} << (b % 64);
+            return false;
+        });
+    }
+
+    template <class Visit>
+    void report(Visit& visit) {
+        ascending_.assign(1, v_);
+        for (const std::uint32_t i : clique_) ascending_.push_back(candidates_[i]);
+        std::sort(ascending_.begin(), ascending_.end());
+        visit(std::span<const std::uint32_t>(ascending_));
+    }
+
+    std::uint32_t v_ = 0;
+    std::size_t words_ = 1;
+    std::vector<std::uint32_t> candidates_;                // bit position -> dense id, ascending
+    std::vector<std::uint64_t> candidate_rows_;            // per candidate: the candidates it sees
+    std::vector<std::uint64_t> excluded_rows_;             // per kept earlier neighbour: the candidates it sees
+    std::vector<std::uint64_t> sets_;                      // per depth: P, X within the candidates, branches
+    std::vector<std::vector<std::uint32_t>> excluded_;     // per depth: kept earlier neighbours adjacent to R
+    std::vector<std::uint32_t> clique_;                    // R minus v, as bit positions
+    std::vector<std::uint32_t> ascending_;
+};
+
+}  // namespace detail
+
+// Every maximal clique of `graph` once, as ascending dense ids; an isolated vertex is the clique {v}.
+// `later` is the graph oriented by `order` (orient_by_rank). The search from v takes v's later
+// neighbours as candidates and its earlier ones as excluded, so it finds exactly the maximal cliques
+// whose earliest vertex is v, over at most d candidates held as bit sets (LocalCliqueSearch). Loading
+// the searches costs O(m d) in all, as every row read is a later-neighbour row. Rows of `graph` must
+// not list their own vertex (make_adjacency drops self-loops).
+template <class Visit>
+void for_each_maximal_clique(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& later,
+                             Visit&& visit, const Interrupt& interrupt = {}) {
+    detail::LocalCliqueSearch search;
+    std::vector<std::uint32_t> slot(graph.vertex_count(), 0);
+    for (const std::uint32_t v : order.order) {
+        interrupt.tick();
+        if (later.neighbours_of(v).empty()) {
+            // {v} is maximal only when alone; otherwise every clique through v has an earlier vertex.
+            if (graph.neighbours_of(v).empty()) visit(std::span<const std::uint32_t>(&v, 1));
+            continue;
+        }
+        search.load(graph, later, order.rank, v, slot);
+        search.run(visit, interrupt);
     }
 }
 

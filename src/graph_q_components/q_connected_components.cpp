@@ -31,12 +31,13 @@ struct TooManyIncidences {};
 
 // The maximal cliques as one family over dense vertex ids, and the clique number ω. Throws
 // TooManyIncidences once the incidences reach `incidence_budget`.
-SetFamily maximal_clique_family(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t& clique_number,
+SetFamily maximal_clique_family(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& oriented,
+                                std::uint32_t& clique_number,
                                 std::uint64_t incidence_budget, const Interrupt& interrupt) {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> vertices;
     clique_number = 0;
-    for_each_maximal_clique(graph, order, [&](std::span<const std::uint32_t> clique) {
+    for_each_maximal_clique(graph, order, oriented, [&](std::span<const std::uint32_t> clique) {
         if (vertices.size() + clique.size() >= incidence_budget) throw TooManyIncidences{};
         checked_count(vertices.size() + clique.size(), "vertex incidences of maximal cliques");
         checked_count(offsets.size(), "maximal cliques");
@@ -98,7 +99,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     std::uint32_t clique_number = 0;
     SetFamily family;
     try {
-        family = maximal_clique_family(graph, order, clique_number, incidence_budget, interrupt);
+        family = maximal_clique_family(graph, order, oriented, clique_number, incidence_budget, interrupt);
     } catch (const TooManyIncidences&) {
         return levels_through_all_cliques(graph, bound, interrupt);
     }

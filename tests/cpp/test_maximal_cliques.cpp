@@ -84,8 +84,9 @@ TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
     for (int round = 0; round < 300; ++round) {
         const auto n = static_cast<std::uint32_t>(1 + round % 13);
         const Adjacency graph = make_adjacency(random_edges(rng, n, (round % 9 + 1) / 10.0));
+        const DegeneracyOrder order = degeneracy_order(graph);
         Cliques found;
-        for_each_maximal_clique(graph, degeneracy_order(graph), [&](std::span<const std::uint32_t> clique) {
+        for_each_maximal_clique(graph, order, orient_by_rank(graph, order.rank), [&](std::span<const std::uint32_t> clique) {
             ASSERT_TRUE(std::is_sorted(clique.begin(), clique.end()));
             found.emplace_back(clique.begin(), clique.end());
         });
