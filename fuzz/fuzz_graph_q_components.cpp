@@ -87,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_adjacency(graph, expected_graph);
     check_cliques(graph, expected_graph);
 
-    ComponentLevels actual = find_all_q_connected_components(edges, max_q);
+    GraphComponentLevels through_edges = find_all_q_connected_components(edges, max_q);
+    fuzz::expect(through_edges.vertices == graph.vertices, "vertex labels of the edges entry");
+    ComponentLevels& actual = through_edges.levels;
     const ComponentLevels expected = fuzz::graph_components(expected_graph, max_q);
     fuzz::expect(actual.size() == expected.size(), "number of levels");
     for (std::size_t q = 0; q < actual.size(); ++q) {

@@ -1,30 +1,25 @@
 #include "graph_q_components/adjacency.hpp"
 
 #include <algorithm>
-#include <limits>
+#include <utility>
 
 #include "lib/relabelling.hpp"
-#include "lib/size_limit.hpp"
 
 namespace facetry {
 
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
-    // Every edge contributes at most two entries, and the offsets are 32-bit.
-    checked_count(edges.size(), "edges", std::numeric_limits<std::uint32_t>::max() / 2);
-
-    graph.vertices = sorted_endpoints(edges);
-    const auto dense = [&](Vertex label) { return dense_index(graph.vertices, label); };
+    // Every edge contributes at most two entries, and the offsets are 32-bit (dense_endpoints checks).
+    DenseEndpoints relabelled = dense_endpoints(edges);
+    graph.vertices = std::move(relabelled.labels);
+    const std::vector<std::uint32_t>& ends = relabelled.ends;
 
     // Counting pass, then a fill pass; each row is then sorted and stripped of repeats in place.
     const std::uint32_t n = graph.vertex_count();
-    std::vector<std::uint32_t> ends(edges.size() * 2);
     std::vector<std::uint32_t> fill(std::size_t{n} + 1, 0);
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const std::uint32_t a = dense(edges[i].u);
-        const std::uint32_t b = dense(edges[i].v);
-        ends[2 * i] = a;
-        ends[2 * i + 1] = b;
+        const std::uint32_t a = ends[2 * i];
+        const std::uint32_t b = ends[2 * i + 1];
         if (a == b) continue;  // a self-loop only makes its vertex present
         ++fill[a + 1];
         ++fill[b + 1];
@@ -40,7 +35,7 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
         neighbours[cursor[a]++] = b;
         neighbours[cursor[b]++] = a;
     }
-    ends = {};
+    relabelled.ends = {};
     cursor = {};
 
     graph.offsets.assign(std::size_t{n} + 1, 0);

@@ -1,6 +1,7 @@
 #include "graph_q_components/q_connected_components.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "graph_q_components/clique_listing.hpp"
@@ -16,36 +17,61 @@ namespace facetry {
 
 namespace {
 
-// Route choice for a bounded K. Registering every clique of at most K vertices costs a few hash probes
-// per clique; the maximal cliques cost their vertex incidences and the overlap engine over them.
-// Measured (old route / this one): college-msg K=4, 0.95 cliques per incidence, 0.06 / 0.08 s;
-// email-Eu-core K=4, 1.3, 1.1 / 1.35 s; G(200, 10000) K=5, 1.1, 11.5 / > 100 s; ca-HepTh K=4, 4.3,
-// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s; G(100, 3000) unbounded, 3.8, 6.3 / 7.7 s. So the
-// cliques up to K are registered when they are at most four per maximal-clique incidence. With a bound
-// they are counted first (the cap keeps the count cheap) and the enumeration stops at the budget this
-// sets; without one, the count follows the enumeration, capped by the incidences it found.
+// Route choice. Registering every clique of at most K vertices costs a few hash probes per clique; the
+// maximal cliques cost their enumeration and the overlap engine over them, which is cheap where few
+// maximal cliques share each edge and dear where many overlap heavily. Measured, maximal cliques per
+// edge and the time of the maximal / registry route at K = 4: Holme–Kim n = 100k, 0.62, 0.44 / 1.09 s;
+// G(1000, 30000), 1.06, 0.10 / 0.11 s; a Holme–Kim graph n = 5000, m = 30, 1.31, 2.9 / 1.4 s;
+// G(500, 15000), 1.48, equal; email-Eu-core, 2.66, 0.65 / 0.52 s; G(200, 10000) at K = 5, 49.5, > 100 /
+// 11.5 s. So the maximal cliques are enumerated first; on the graphs with more than 1.2 of them per edge
+// the cliques up to K are registered when they are at most four per maximal-clique incidence, by their
+// upper bound or else a capped count. The enumeration gives up, for the registry, once its incidences exceed an upper bound on
+// the cliques up to K (cliques_up_to_bound), which keeps graphs with exponentially many maximal cliques
+// but few small ones (Moon–Moser) cheap.
 constexpr std::uint64_t kCliquesPerIncidence = 4;
-constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
+constexpr std::uint64_t kDenseCliques = 6, kDenseEdges = 5;  // more than 1.2 maximal cliques per edge
+
+// Each clique of 1..k vertices is its earliest vertex with a subset of that vertex's later neighbours,
+// so Σ_v Σ_{j < k} C(d⁺(v), j) bounds their number; saturated at 2^62. O(n k).
+std::uint64_t cliques_up_to_bound(const Adjacency& later, std::uint32_t k) {
+    constexpr double kSaturated = 4.6e18;
+    double total = 0;
+    for (std::uint32_t v = 0; v < later.vertex_count() && total < kSaturated; ++v) {
+        const auto d = static_cast<double>(later.neighbours_of(v).size());
+        double subsets = 1;  // C(d, j)
+        for (std::uint32_t j = 0; j < k && subsets >= 1 && total < kSaturated; ++j) {
+            total += subsets;
+            subsets = subsets * (d - j) / (j + 1);
+        }
+    }
+    return total < kSaturated ? static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(kSaturated);
+}
 
 struct TooManyIncidences {};
 
-// The maximal cliques as one family over dense vertex ids, and the clique number ω. Throws
-// TooManyIncidences once the incidences reach `incidence_budget`.
-SetFamily maximal_clique_family(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& oriented,
-                                std::uint32_t& clique_number,
-                                std::uint64_t incidence_budget, const Interrupt& interrupt) {
+// The maximal cliques over dense vertex ids, in the layout make_set_family takes.
+struct MaximalCliqueList {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> vertices;
-    clique_number = 0;
+    std::uint32_t clique_number = 0;  // ω
+
+    std::uint64_t count() const { return offsets.size() - 1; }
+};
+
+// Throws TooManyIncidences once the incidences exceed `incidence_budget`.
+MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& oriented,
+                                     std::uint64_t incidence_budget, const Interrupt& interrupt) {
+    MaximalCliqueList cliques;
     for_each_maximal_clique(graph, order, oriented, [&](std::span<const std::uint32_t> clique) {
-        if (vertices.size() + clique.size() >= incidence_budget) throw TooManyIncidences{};
-        checked_count(vertices.size() + clique.size(), "vertex incidences of maximal cliques");
-        checked_count(offsets.size(), "maximal cliques");
-        vertices.insert(vertices.end(), clique.begin(), clique.end());
-        offsets.push_back(static_cast<std::uint32_t>(vertices.size()));
-        clique_number = std::max(clique_number, static_cast<std::uint32_t>(clique.size()));
+        const std::size_t incidences = cliques.vertices.size() + clique.size();
+        if (incidences > incidence_budget) throw TooManyIncidences{};
+        checked_count(incidences, "vertex incidences of maximal cliques");
+        checked_count(cliques.offsets.size(), "maximal cliques");
+        cliques.vertices.insert(cliques.vertices.end(), clique.begin(), clique.end());
+        cliques.offsets.push_back(static_cast<std::uint32_t>(incidences));
+        cliques.clique_number = std::max(cliques.clique_number, static_cast<std::uint32_t>(clique.size()));
     }, interrupt);
-    return make_set_family(offsets, vertices);
+    return cliques;
 }
 
 // Ascending labels of dense vertex ids, reusing `dense` as scratch.
@@ -84,31 +110,33 @@ std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const SetFamil
 
 }  // namespace
 
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt) {
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt,
+                                                GraphRoute route) {
     const std::uint32_t n = graph.vertex_count();
     if (n == 0) return {};
     const std::uint32_t bound = clique_size_bound(max_q, n);
+    if (route == GraphRoute::all_cliques) return levels_through_all_cliques(graph, bound, interrupt);
     const DegeneracyOrder order = degeneracy_order(graph);
     const Adjacency oriented = orient_by_rank(graph, order.rank);
+    const bool by_cost = route == GraphRoute::by_cost;
 
-    std::uint64_t incidence_budget = ~std::uint64_t{0};
-    if (max_q) {
-        const std::uint64_t cliques = count_cliques_up_to(oriented, bound, kCountedCliques, interrupt);
-        if (cliques <= kCountedCliques) incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
-    }
-    std::uint32_t clique_number = 0;
-    SetFamily family;
+    const std::uint64_t most_cliques = by_cost ? cliques_up_to_bound(oriented, bound) : ~std::uint64_t{0};
+    MaximalCliqueList maximal;
     try {
-        family = maximal_clique_family(graph, order, oriented, clique_number, incidence_budget, interrupt);
+        maximal = maximal_cliques_of(graph, order, oriented, most_cliques, interrupt);
     } catch (const TooManyIncidences&) {
         return levels_through_all_cliques(graph, bound, interrupt);
     }
-    if (!max_q) {
-        const std::uint64_t cap = kCliquesPerIncidence * family.vertices.size();
-        if (count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
+    const std::uint64_t edges = graph.neighbours.size() / 2;
+    if (by_cost && maximal.count() * kDenseEdges > kDenseCliques * edges) {
+        const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
+        if (most_cliques <= cap || count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
             return levels_through_all_cliques(graph, bound, interrupt);
         }
     }
+    const std::uint32_t clique_number = maximal.clique_number;
+    const SetFamily family = make_set_family(maximal.offsets, maximal.vertices);
+    maximal = {};
     const std::uint32_t top = std::min(bound, clique_number);
     ComponentLevels levels(top);
 
@@ -131,8 +159,11 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     return levels;
 }
 
-ComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q, const Interrupt& interrupt) {
-    return find_all_q_connected_components(make_adjacency(edges), max_q, interrupt);
+GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
+                                                     const Interrupt& interrupt) {
+    Adjacency graph = make_adjacency(edges);
+    ComponentLevels levels = find_all_q_connected_components(graph, max_q, interrupt);
+    return {std::move(graph.vertices), std::move(levels)};
 }
 
 }  // namespace facetry

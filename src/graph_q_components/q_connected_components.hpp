@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "graph_q_components/adjacency.hpp"
 #include "lib/interrupt.hpp"
@@ -23,10 +24,19 @@ namespace facetry {
 // Cost: the maximal-clique enumeration, O(d n 3^(d/3)) for degeneracy d; the overlap engine over the
 // cliques (join_overlapping_sets); the read-out, O(incidences) per level; and, when K < ω, the listing
 // of the K-cliques.
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {});
+// The route: through the maximal cliques as above, or registering every clique of at most K vertices
+// (levels_through_all_cliques), chosen by a cost estimate; both give the same levels.
+enum class GraphRoute { by_cost, maximal_cliques, all_cliques };  // by_cost outside tests
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {},
+                                                GraphRoute route = GraphRoute::by_cost);
 
-// The same for the graph of `edges` (make_adjacency): the entry the binding calls.
-ComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
-                                                const Interrupt& interrupt = {});
+// The same for the graph of `edges` (make_adjacency), with the graph's vertex labels (ascending), among
+// which are all that the components hold: the entry the binding calls, so the edges are relabelled once.
+struct GraphComponentLevels {
+    std::vector<Vertex> vertices;
+    ComponentLevels levels;
+};
+GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
+                                                     const Interrupt& interrupt = {});
 
 }  // namespace facetry

@@ -65,8 +65,8 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     std::stable_sort(edges.begin(), edges.end(),
                      [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
 
-    const std::vector<Vertex> labels = sorted_endpoints(std::span<const WeightedEdge>(edges));
-    const auto dense = [&](Vertex label) { return dense_index(labels, label); };
+    const DenseEndpoints relabelled = dense_endpoints(std::span<const WeightedEdge>(edges));
+    const std::vector<Vertex>& labels = relabelled.labels;
 
     GrowingCliqueComplex complex(checked_count(labels.size(), "vertices"), max_q);
     ComponentChanges changes;
@@ -77,8 +77,8 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     std::vector<PersistenceRecord> lasting;
     std::uint64_t step = 0;
     for (const WeightedEdge& edge : edges) {
-        ++step;
-        complex.add_edge(dense(edge.u), dense(edge.v), changes, interrupt);
+        const std::uint32_t* ends = &relabelled.ends[2 * step++];
+        complex.add_edge(ends[0], ends[1], changes, interrupt);
         affected.clear();
         const auto note = [&](LiveMap::value_type& entry) {
             if (entry.second.last_step == step) return;

@@ -65,7 +65,7 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        std::vector<Vertex> vertices = sorted_endpoints(std::span<const WeightedEdge>(edges));
+        std::vector<Vertex> vertices = dense_endpoints(std::span<const WeightedEdge>(edges)).labels;
         return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
                                         std::move(vertices));
     });
@@ -79,8 +79,8 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
         const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        const std::vector<Vertex> vertices = sorted_endpoints(std::span<const Edge>(edges));
-        return from_vertex_levels(find_all_q_connected_components(edges, max_q, interrupt), vertices);
+        GraphComponentLevels components = find_all_q_connected_components(edges, max_q, interrupt);
+        return from_vertex_levels(std::move(components.levels), components.vertices);
     });
 }
 

@@ -61,9 +61,11 @@ TEST(MakeAdjacencyRandom, MatchesSetsBuiltEdgeByEdge) {
     for (int round = 0; round < 200; ++round) {
         std::uniform_int_distribution<Vertex> label(0, 1 + static_cast<Vertex>(round % 30));
         std::vector<Edge> edges(static_cast<std::size_t>(round % 40));
+        // Small labels are relabelled through a table of label values, spread ones by sorting.
+        const Vertex spread = round % 2 == 0 ? 1u : 1000u;
         std::map<Vertex, std::set<Vertex>> reference;
         for (Edge& e : edges) {
-            e = {label(rng) * 1000u, label(rng) * 1000u};
+            e = {label(rng) * spread, label(rng) * spread};
             // A self-loop makes its vertex present and lists nothing.
             reference[e.u];
             reference[e.v];

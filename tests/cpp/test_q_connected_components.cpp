@@ -197,12 +197,32 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         const MaxQ max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
         const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
         const ComponentLevels expected = brute_force(n, adjacent, labels, bound);
-        // The entry picks its route by cost; both routes are checked on every graph.
+        // The entry picks its route by cost; every route is checked on every graph.
         const Adjacency graph = make_adjacency(edges);
-        ASSERT_EQ(sorted(find_all_q_connected_components(graph, max_q)), expected) << "round " << round;
+        for (const GraphRoute route : {GraphRoute::by_cost, GraphRoute::maximal_cliques, GraphRoute::all_cliques}) {
+            ASSERT_EQ(sorted(find_all_q_connected_components(graph, max_q, {}, route)), expected)
+                << "round " << round << ", route " << static_cast<int>(route);
+        }
         ASSERT_EQ(sorted(levels_through_all_cliques(graph, bound, {})), expected) << "round " << round;
-        ASSERT_EQ(sorted(find_all_q_connected_components(edges, std::nullopt)),
-                  brute_force(n, adjacent, labels, n)) << "round " << round;
+        GraphComponentLevels through_edges = find_all_q_connected_components(edges, std::nullopt);
+        ASSERT_EQ(through_edges.vertices, graph.vertices) << "round " << round;
+        ASSERT_EQ(sorted(std::move(through_edges.levels)), brute_force(n, adjacent, labels, n)) << "round " << round;
+    }
+}
+
+TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
+    // Moon–Moser on five triples: 3^5 maximal cliques of 5 vertices, more incidences than cliques of at
+    // most 2 or 3 vertices, so the entry abandons the maximal cliques for the registry.
+    std::vector<Edge> edges;
+    for (Vertex u = 0; u < 15; ++u) {
+        for (Vertex v = u + 1; v < 15; ++v) {
+            if (u / 3 != v / 3) edges.push_back({u, v});
+        }
+    }
+    const Adjacency graph = make_adjacency(edges);
+    for (const MaxQ max_q : {MaxQ{2}, MaxQ{3}, MaxQ{}}) {
+        EXPECT_EQ(sorted(find_all_q_connected_components(graph, max_q)),
+                  sorted(find_all_q_connected_components(graph, max_q, {}, GraphRoute::maximal_cliques)));
     }
 }
 
