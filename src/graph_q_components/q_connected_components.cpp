@@ -74,39 +74,60 @@ MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrd
     return cliques;
 }
 
-// Ascending labels of dense vertex ids, reusing `dense` as scratch.
-std::vector<Vertex> labels_of(const Adjacency& graph, std::vector<std::uint32_t>& dense) {
-    std::sort(dense.begin(), dense.end());
-    std::vector<Vertex> labels(dense.size());
-    std::transform(dense.begin(), dense.end(), labels.begin(), [&](std::uint32_t v) { return graph.vertices[v]; });
+// The labels of ascending dense ids, at the length they need.
+std::vector<Vertex> labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending) {
+    std::vector<Vertex> labels(ascending.size());
+    std::transform(ascending.begin(), ascending.end(), labels.begin(), [&](std::uint32_t v) { return graph.vertices[v]; });
     return labels;
 }
 
-// One component per class of the sets taking part at level q: the union of its cliques' vertices.
-// Only sets taking part are ever joined at or above q, so a class's members are exactly its cliques.
-std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const SetFamily& family, std::size_t q,
-                                          const Dsu& classes, std::vector<std::uint32_t>& stamp,
-                                          std::uint32_t& next_stamp, std::vector<std::uint32_t>& covered,
-                                          const Interrupt& interrupt) {
-    std::vector<std::vector<Vertex>> components;
-    for (std::uint32_t root = 0; root < family.at_least[q]; ++root) {
-        if (!classes.is_root(root)) continue;
-        const std::uint32_t mark = ++next_stamp;
-        covered.clear();
-        classes.for_each_member(root, [&](std::uint32_t member) {
+// One component per class of the maximal cliques taking part at level q: the union of its cliques'
+// vertices. Only sets taking part are ever joined at or above q, so a class's members are exactly its
+// cliques. A class of one clique (most of them at the higher levels of a sparse graph) is that clique,
+// read ascending from the enumeration's list; a larger one is gathered with a stamp per vertex and
+// sorted. O(incidences of the level's cliques + Σ c log c over the larger classes).
+class ComponentReader {
+public:
+    ComponentReader(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques)
+        : graph_(graph), family_(family), cliques_(cliques), stamp_(graph.vertex_count(), 0) {}
+
+    std::vector<std::vector<Vertex>> level(std::size_t q, const Dsu& classes, const Interrupt& interrupt) {
+        std::vector<std::vector<Vertex>> components;
+        for (std::uint32_t root = 0; root < family_.at_least[q]; ++root) {
+            if (!classes.is_root(root)) continue;
             interrupt.tick();
-            for (const std::uint32_t v : family.set(member)) {
-                const std::uint32_t dense = family.vertex_label[v];
-                if (stamp[dense] != mark) {
-                    stamp[dense] = mark;
-                    covered.push_back(dense);
-                }
+            if (classes.size[root] == 1) {
+                const std::uint32_t input = family_.input_index[root];
+                components.push_back(labels_of(graph_, {cliques_.vertices.data() + cliques_.offsets[input],
+                                                        cliques_.vertices.data() + cliques_.offsets[input + 1]}));
+                continue;
             }
-        });
-        components.push_back(labels_of(graph, covered));
+            const std::uint32_t mark = ++next_stamp_;  // one per class; classes are fewer than cliques
+            covered_.clear();
+            classes.for_each_member(root, [&](std::uint32_t member) {
+                interrupt.tick();
+                for (const std::uint32_t v : family_.set(member)) {
+                    const std::uint32_t dense = family_.vertex_label[v];
+                    if (stamp_[dense] != mark) {
+                        stamp_[dense] = mark;
+                        covered_.push_back(dense);
+                    }
+                }
+            });
+            std::sort(covered_.begin(), covered_.end());
+            components.push_back(labels_of(graph_, covered_));
+        }
+        return components;
     }
-    return components;
-}
+
+private:
+    const Adjacency& graph_;
+    const SetFamily& family_;
+    const MaximalCliqueList& cliques_;
+    std::vector<std::uint32_t> stamp_;
+    std::uint32_t next_stamp_ = 0;
+    std::vector<std::uint32_t> covered_;
+};
 
 }  // namespace
 
@@ -136,24 +157,23 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     }
     const std::uint32_t clique_number = maximal.clique_number;
     const SetFamily family = make_set_family(maximal.offsets, maximal.vertices);
-    maximal = {};
     const std::uint32_t top = std::min(bound, clique_number);
     ComponentLevels levels(top);
 
     // The levels below a bounded top come from the maximal cliques, the top one from its K-cliques.
     const std::size_t from_maximal = bound >= clique_number ? top : top - 1;
-    std::vector<std::uint32_t> stamp(n, 0);
-    std::uint32_t next_stamp = 0;  // one per component; components are fewer than maximal cliques
-    std::vector<std::uint32_t> covered;
+    ComponentReader reader(graph, family, maximal);
     join_overlapping_sets(family, from_maximal, [&](std::size_t q, Dsu& classes) {
-        levels[q] = read_out(graph, family, q, classes, stamp, next_stamp, covered, interrupt);
+        levels[q] = reader.level(q, classes, interrupt);
     }, interrupt);
 
     if (from_maximal < top) {
         std::vector<std::vector<Vertex>>& components = levels[top - 1];
+        std::vector<std::uint32_t> ascending;
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
-            covered.assign(clique.begin(), clique.end());
-            components.push_back(labels_of(graph, covered));
+            ascending.assign(clique.begin(), clique.end());
+            std::sort(ascending.begin(), ascending.end());
+            components.push_back(labels_of(graph, ascending));
         }, interrupt);
     }
     return levels;
