@@ -53,7 +53,7 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
     const DegeneracyOrder order = degeneracy_order(graph);
     const Adjacency oriented = orient_by_rank(graph, order.rank);
     std::vector<std::uint32_t> found;
-    for_each_maximal_clique(graph, order, oriented, [&](std::span<const std::uint32_t> clique) {
+    for_each_maximal_clique(orient_by_rank(graph, order.rank, Toward::earlier), oriented, [&](std::span<const std::uint32_t> clique) {
         fuzz::expect(std::is_sorted(clique.begin(), clique.end()), "maximal clique not ascending");
         found.push_back(mask_of(clique));
     });

@@ -55,15 +55,16 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     return result;
 }
 
-Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank) {
+Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank, Toward toward) {
     Adjacency oriented;
     oriented.vertices = graph.vertices;
     const std::uint32_t n = graph.vertex_count();
     oriented.offsets.assign(std::size_t{n} + 1, 0);
     oriented.neighbours.reserve(graph.neighbours.size() / 2);
+    const bool later = toward == Toward::later;
     for (std::uint32_t v = 0; v < n; ++v) {
         for (const std::uint32_t w : graph.neighbours_of(v)) {
-            if (rank[w] > rank[v]) oriented.neighbours.push_back(w);
+            if ((rank[w] > rank[v]) == later) oriented.neighbours.push_back(w);
         }
         oriented.offsets[v + 1] = static_cast<std::uint32_t>(oriented.neighbours.size());
     }

@@ -19,8 +19,10 @@ struct DegeneracyOrder {
 
 DegeneracyOrder degeneracy_order(const Adjacency& graph);
 
-// The graph oriented from earlier to later in `order`: each row keeps the later neighbours, ascending
-// by vertex id, so a k-clique is found once, from its earliest vertex. O(n + m).
-Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank);
+// The graph oriented by `rank`: each row keeps the neighbours of higher rank (toward later) or of lower
+// rank (toward earlier), ascending by vertex id. Over the degeneracy order a k-clique is found once,
+// from its earliest vertex, through rows of at most d later neighbours. O(n + m).
+enum class Toward { later, earlier };
+Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank, Toward toward = Toward::later);
 
 }  // namespace facetry

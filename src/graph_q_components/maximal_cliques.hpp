@@ -7,6 +7,10 @@
 // maximality: R is maximal exactly when P and X are both empty. The pivot u of P ∪ X with the most
 // neighbours in P spares the branches on P ∩ N(u): any maximal clique through one of them and not
 // through u is found from a branch on a non-neighbour of u.
+//
+// Two forms of the same search: over ascending vertex lists and a caller's neighbour lookup, which
+// serves a growing graph (for_each_maximal_clique_extending); and, for all maximal cliques of a static
+// graph, over bit sets of each start vertex's at most d later neighbours (for_each_maximal_clique).
 #pragma once
 
 #include <algorithm>
@@ -17,7 +21,6 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
-#include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
@@ -130,7 +133,7 @@ namespace detail {
 class LocalCliqueSearch {
 public:
     // Loads the search from v: O(Σ later-degree) over v's neighbours, with `slot` all zero (restored).
-    void load(const Adjacency& graph, const Adjacency& later, std::span<const std::uint32_t> rank, std::uint32_t v,
+    void load(const Adjacency& earlier, const Adjacency& later, std::uint32_t v,
               std::vector<std::uint32_t>& slot) {
         v_ = v;
         const std::span<const std::uint32_t> candidates = later.neighbours_of(v);
@@ -148,8 +151,7 @@ public:
             }
         }
         excluded_rows_.clear();
-        for (const std::uint32_t x : graph.neighbours_of(v)) {
-            if (rank[x] > rank[v]) continue;
+        for (const std::uint32_t x : earlier.neighbours_of(v)) {
             const std::size_t at = excluded_rows_.size();
             excluded_rows_.resize(at + words_, 0);
             bool sees = false;
@@ -206,12 +208,16 @@ private:
         std::vector<std::uint32_t>& next_outside = excluded_[depth + 1];
 
         std::uint32_t candidate_count = 0;
-        for (std::size_t w = 0; w < words_; ++w) candidate_count += static_cast<std::uint32_t>(std::popcount(candidates[w]));
+        for (std::size_t w = 0; w < words_; ++w) {
+            candidate_count += static_cast<std::uint32_t>(std::popcount(candidates[w]));
+        }
         const std::uint64_t* pivot_row = nullptr;
         std::uint32_t most = 0;
         const auto weigh = [&](const std::uint64_t* row) {
             std::uint32_t covered = 0;
-            for (std::size_t w = 0; w < words_; ++w) covered += static_cast<std::uint32_t>(std::popcount(candidates[w] & row[w]));
+            for (std::size_t w = 0; w < words_; ++w) {
+                covered += static_cast<std::uint32_t>(std::popcount(candidates[w] & row[w]));
+            }
             if (pivot_row == nullptr || covered > most) {
                 most = covered;
                 pivot_row = row;
@@ -274,25 +280,26 @@ private:
 
 }  // namespace detail
 
-// Every maximal clique of `graph` once, as ascending dense ids; an isolated vertex is the clique {v}.
-// `later` is the graph oriented by `order` (orient_by_rank). The search from v takes v's later
-// neighbours as candidates and its earlier ones as excluded, so it finds exactly the maximal cliques
-// whose earliest vertex is v, over at most d candidates held as bit sets (LocalCliqueSearch). Loading
-// the searches costs O(m d) in all, as every row read is a later-neighbour row. Rows of `graph` must
-// not list their own vertex (make_adjacency drops self-loops).
+// Every maximal clique of the graph once, as ascending dense ids; an isolated vertex is the clique {v}.
+// `later` and `earlier` are the graph split by an acyclic orientation (orient_by_rank both ways; the
+// degeneracy order bounds the later rows by d). The search from v takes v's later neighbours as
+// candidates and its earlier ones as excluded, so it finds exactly the maximal cliques whose earliest
+// vertex is v, over at most d candidates held as bit sets (LocalCliqueSearch); the searches are
+// independent, so they run in vertex order. Loading them costs O(m d) in all, as every row read beyond
+// v's own is a later row.
 template <class Visit>
-void for_each_maximal_clique(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& later,
+void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
                              Visit&& visit, const Interrupt& interrupt = {}) {
     detail::LocalCliqueSearch search;
-    std::vector<std::uint32_t> slot(graph.vertex_count(), 0);
-    for (const std::uint32_t v : order.order) {
+    std::vector<std::uint32_t> slot(later.vertex_count(), 0);
+    for (std::uint32_t v = 0; v < later.vertex_count(); ++v) {
         interrupt.tick();
         if (later.neighbours_of(v).empty()) {
             // {v} is maximal only when alone; otherwise every clique through v has an earlier vertex.
-            if (graph.neighbours_of(v).empty()) visit(std::span<const std::uint32_t>(&v, 1));
+            if (earlier.neighbours_of(v).empty()) visit(std::span<const std::uint32_t>(&v, 1));
             continue;
         }
-        search.load(graph, later, order.rank, v, slot);
+        search.load(earlier, later, v, slot);
         search.run(visit, interrupt);
     }
 }

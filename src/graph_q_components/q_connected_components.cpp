@@ -22,12 +22,12 @@ namespace {
 // maximal cliques share each edge and dear where many overlap heavily. Measured, maximal cliques per
 // edge and the time of the maximal / registry route at K = 4: Holme–Kim n = 100k, 0.62, 0.44 / 1.09 s;
 // G(1000, 30000), 1.06, 0.10 / 0.11 s; a Holme–Kim graph n = 5000, m = 30, 1.31, 2.9 / 1.4 s;
-// G(500, 15000), 1.48, equal; email-Eu-core, 2.66, 0.65 / 0.52 s; G(200, 10000) at K = 5, 49.5, > 100 /
-// 11.5 s. So the maximal cliques are enumerated first; on the graphs with more than 1.2 of them per edge
-// the cliques up to K are registered when they are at most four per maximal-clique incidence, by their
-// upper bound or else a capped count. The enumeration gives up, for the registry, once its incidences exceed an upper bound on
-// the cliques up to K (cliques_up_to_bound), which keeps graphs with exponentially many maximal cliques
-// but few small ones (Moon–Moser) cheap.
+// G(500, 15000), 1.48, equal; email-Eu-core, 2.66, 0.65 / 0.52 s; G(200, 10000) at K = 5, 49.5,
+// > 100 / 11.5 s. So the maximal cliques are enumerated first, and only on graphs with more than 1.2 of
+// them per edge are the cliques up to K registered instead, when they are at most four per maximal-
+// clique incidence (by their upper bound, or else a capped count). The enumeration gives up for the
+// registry once its incidences exceed that upper bound (cliques_up_to_bound), which keeps graphs with
+// exponentially many maximal cliques but few small ones (Moon–Moser) cheap.
 constexpr std::uint64_t kCliquesPerIncidence = 4;
 constexpr std::uint64_t kDenseCliques = 6, kDenseEdges = 5;  // more than 1.2 maximal cliques per edge
 
@@ -59,10 +59,11 @@ struct MaximalCliqueList {
 };
 
 // Throws TooManyIncidences once the incidences exceed `incidence_budget`.
-MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& oriented,
+MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& later,
                                      std::uint64_t incidence_budget, const Interrupt& interrupt) {
     MaximalCliqueList cliques;
-    for_each_maximal_clique(graph, order, oriented, [&](std::span<const std::uint32_t> clique) {
+    const Adjacency earlier = orient_by_rank(graph, order.rank, Toward::earlier);
+    for_each_maximal_clique(earlier, later, [&](std::span<const std::uint32_t> clique) {
         const std::size_t incidences = cliques.vertices.size() + clique.size();
         if (incidences > incidence_budget) throw TooManyIncidences{};
         checked_count(incidences, "vertex incidences of maximal cliques");
@@ -77,7 +78,8 @@ MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrd
 // The labels of ascending dense ids, at the length they need.
 std::vector<Vertex> labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending) {
     std::vector<Vertex> labels(ascending.size());
-    std::transform(ascending.begin(), ascending.end(), labels.begin(), [&](std::uint32_t v) { return graph.vertices[v]; });
+    std::transform(ascending.begin(), ascending.end(), labels.begin(),
+                   [&](std::uint32_t v) { return graph.vertices[v]; });
     return labels;
 }
 

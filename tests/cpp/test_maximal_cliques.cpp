@@ -86,7 +86,8 @@ TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
         const Adjacency graph = make_adjacency(random_edges(rng, n, (round % 9 + 1) / 10.0));
         const DegeneracyOrder order = degeneracy_order(graph);
         Cliques found;
-        for_each_maximal_clique(graph, order, orient_by_rank(graph, order.rank), [&](std::span<const std::uint32_t> clique) {
+        const Adjacency earlier = orient_by_rank(graph, order.rank, Toward::earlier);
+        for_each_maximal_clique(earlier, orient_by_rank(graph, order.rank), [&](std::span<const std::uint32_t> clique) {
             ASSERT_TRUE(std::is_sorted(clique.begin(), clique.end()));
             found.emplace_back(clique.begin(), clique.end());
         });
