@@ -134,7 +134,7 @@ class LocalCliqueSearch {
 public:
     // Loads the search from v: O(Σ later-degree) over v's neighbours, with `slot` all zero (restored).
     void load(const Adjacency& earlier, const Adjacency& later, std::uint32_t v,
-              std::vector<std::uint32_t>& slot) {
+              std::vector<std::uint32_t>& slot, const Interrupt& interrupt) {
         v_ = v;
         const std::span<const std::uint32_t> candidates = later.neighbours_of(v);
         candidates_.assign(candidates.begin(), candidates.end());
@@ -143,6 +143,7 @@ public:
         for (std::size_t i = 0; i < k; ++i) slot[candidates_[i]] = static_cast<std::uint32_t>(i + 1);
         candidate_rows_.assign(k * words_, 0);
         for (std::size_t i = 0; i < k; ++i) {
+            interrupt.tick();
             for (const std::uint32_t w : later.neighbours_of(candidates_[i])) {
                 if (const std::uint32_t j = slot[w]) {
                     set_bit(&candidate_rows_[i * words_], j - 1);
@@ -152,6 +153,7 @@ public:
         }
         excluded_rows_.clear();
         for (const std::uint32_t x : earlier.neighbours_of(v)) {
+            interrupt.tick();  // a hub has thousands
             const std::size_t at = excluded_rows_.size();
             excluded_rows_.resize(at + words_, 0);
             bool sees = false;
@@ -299,7 +301,7 @@ void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
             if (earlier.neighbours_of(v).empty()) visit(std::span<const std::uint32_t>(&v, 1));
             continue;
         }
-        search.load(earlier, later, v, slot);
+        search.load(earlier, later, v, slot, interrupt);
         search.run(visit, interrupt);
     }
 }
