@@ -21,11 +21,13 @@ namespace facetry {
 // cliques inside one maximal clique are all linked through K-subsets that differ in one vertex, and
 // two maximal cliques sharing q + 1 vertices share a clique of min(shared, K) vertices). When K < ω the
 // top level K - 1 has one component per K-clique, as no two K-cliques share K vertices.
-// Cost: the maximal-clique enumeration, O(d n 3^(d/3)) for degeneracy d; the overlap engine over the
-// cliques (join_overlapping_sets); the read-out, O(incidences) per level; and, when K < ω, the listing
-// of the K-cliques.
+// Cost: the degeneracy order and orientation, O(n + m); the maximal-clique enumeration, O(m d +
+// d n 3^(d/3)) for degeneracy d; the overlap engine over the cliques (join_overlapping_sets); the
+// read-out, O(incidences) per level; and, when K < ω, the listing of the K-cliques.
 // The route: through the maximal cliques as above, or registering every clique of at most K vertices
-// (levels_through_all_cliques), chosen by a cost estimate; both give the same levels.
+// (levels_through_all_cliques), chosen by a cost estimate (an O(n K) bound on the cliques up to K,
+// and on graphs with more than 1.2 maximal cliques per edge a count capped at four per incidence);
+// every route gives the same levels.
 enum class GraphRoute { by_cost, maximal_cliques, all_cliques };  // by_cost outside tests
 ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {},
                                                 GraphRoute route = GraphRoute::by_cost);
