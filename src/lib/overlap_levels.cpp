@@ -33,7 +33,7 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
         for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= 2 ? family.at_least[q] : 0);
         link_shared_faces(family, by_level, interrupt);
     }
-    TopDownPass pass(family, classes, interrupt);
+    TopDownPasses pass(family, classes, interrupt);
     // The passes start at the family's top even when fewer levels are read: what they join above is
     // joined below as well, and it spares the lower passes those pairs.
     for (std::size_t q = pairwise ? level_count : family.at_least.size(); q-- > 0;) {

@@ -7,11 +7,6 @@
 namespace facetry {
 namespace {
 
-// All but the last weight - 1 live vertices: two sets sharing `weight` of them share one of these.
-std::span<const std::uint32_t> live_prefix(std::span<const std::uint32_t> live, std::uint32_t weight) {
-    return live.first(live.size() >= weight ? live.size() - weight + 1 : 0);
-}
-
 // Whether ascending a and b have `needed` common entries; stops once they cannot.
 bool shares_at_least(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::uint32_t needed) {
     std::size_t i = 0, j = 0;
@@ -33,26 +28,24 @@ bool shares_at_least(std::span<const std::uint32_t> a, std::span<const std::uint
 
 }  // namespace
 
-TopDownPass::TopDownPass(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
+TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
     : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
-      live_start_(std::size_t{family.count()} + 1), holders_(family.vertex_count, 0),
-      in_play_(family.vertex_count, 0), rank_(family.vertex_count), index_start_(family.vertex_count),
-      index_end_(family.vertex_count) {}
+      joined_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
+      index_start_(family.vertex_count), index_end_(family.vertex_count) {}
 
-void TopDownPass::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
+void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
     ++pass_;
     if (!find_live_vertices(taking_part)) return;
-    rank_live_vertices(taking_part);
     const std::uint32_t largest = group_by_class(taking_part);
     build_index(weight, taking_part);
     for (std::uint32_t s = 0; s < taking_part; ++s) {
-        if (root_[s] != largest) search_from(s, weight);
+        if (root_[s] != largest) search_from(s, weight, largest);
     }
 }
 
-// Counts the holders of each vertex and marks as live those held by two classes (first_root_ ==
-// kNone). False when the sets taking part form one class: nothing to join.
-bool TopDownPass::find_live_vertices(std::uint32_t taking_part) {
+// Marks as live the vertices held by two classes (first_root_ == kNone). False when the sets taking
+// part form one class: nothing to join.
+bool TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
     played_.clear();
     bool several = false;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
@@ -61,49 +54,24 @@ bool TopDownPass::find_live_vertices(std::uint32_t taking_part) {
         interrupt_.tick();
     }
     if (!several) return false;
-    first_root_.resize(family_.vertex_count);
     for (std::uint32_t s = 0; s < taking_part; ++s) {
         for (const std::uint32_t v : family_.set(s)) {
             if (in_play_[v] != pass_) {
                 in_play_[v] = pass_;
-                holders_[v] = 0;
                 first_root_[v] = root_[s];
                 played_.push_back(v);
             } else if (first_root_[v] != root_[s]) {
                 first_root_[v] = kNone;
             }
-            ++holders_[v];
         }
+        interrupt_.tick();
     }
     return true;
 }
 
-void TopDownPass::rank_live_vertices(std::uint32_t taking_part) {
-    ranked_.clear();
-    for (const std::uint32_t v : played_) {
-        if (is_live(v)) ranked_.push_back(v);
-    }
-    std::sort(ranked_.begin(), ranked_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return holders_[a] != holders_[b] ? holders_[a] < holders_[b] : a < b;
-    });
-    for (std::uint32_t k = 0; k < ranked_.size(); ++k) rank_[ranked_[k]] = k;
-
-    // Each set's live vertices as ascending ranks, rarest first.
-    live_.clear();
-    for (std::uint32_t s = 0; s < taking_part; ++s) {
-        live_start_[s] = static_cast<std::uint32_t>(live_.size());
-        for (const std::uint32_t v : family_.set(s)) {
-            if (is_live(v)) live_.push_back(rank_[v]);
-        }
-        std::sort(live_.begin() + live_start_[s], live_.end());
-        interrupt_.tick();
-    }
-    live_start_[taking_part] = static_cast<std::uint32_t>(live_.size());
-}
-
 // The sets taking part in ascending order of their root; returns the root of the largest class.
 // Every pair to join has an end outside that class, so only the other sets search.
-std::uint32_t TopDownPass::group_by_class(std::uint32_t taking_part) {
+std::uint32_t TopDownPasses::group_by_class(std::uint32_t taking_part) {
     class_start_.assign(std::size_t{taking_part} + 1, 0);
     for (std::uint32_t s = 0; s < taking_part; ++s) ++class_start_[root_[s] + 1];
     std::uint32_t largest = 0;
@@ -117,56 +85,70 @@ std::uint32_t TopDownPass::group_by_class(std::uint32_t taking_part) {
 }
 
 // Each live vertex's list of the sets holding it in their prefix, grouped by class in ascending
-// root order, so that a search skips its own class's block by binary search.
-void TopDownPass::build_index(std::uint32_t weight, std::uint32_t taking_part) {
-    const auto ranks = static_cast<std::uint32_t>(ranked_.size());
-    std::fill(index_end_.begin(), index_end_.begin() + ranks, 0);
+// root order, each entry knowing where its class's block ends, so that a search skips the blocks
+// of its own class and of the classes it has joined.
+void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part) {
+    for (const std::uint32_t v : played_) index_end_[v] = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
-        for (const std::uint32_t v : live_prefix(live_of(s), weight)) ++index_end_[v];
+        for (const std::uint32_t v : family_.prefix(s, weight - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
     }
     std::uint32_t total = 0;
-    for (std::uint32_t v = 0; v < ranks; ++v) {
+    for (const std::uint32_t v : played_) {
         index_start_[v] = total;
         total += index_end_[v];
         index_end_[v] = index_start_[v];
     }
     index_.resize(total);
     for (const std::uint32_t s : by_class_) {
-        const std::span<const std::uint32_t> prefix = live_prefix(live_of(s), weight);
-        for (std::uint32_t i = 0; i < prefix.size(); ++i) index_[index_end_[prefix[i]]++] = {s, i};
+        const auto vertices = family_.set(s);
+        const auto size = static_cast<std::uint32_t>(vertices.size());
+        for (std::uint32_t i = 0; i + weight <= size; ++i) {
+            if (is_live(vertices[i])) index_[index_end_[vertices[i]]++] = {s, i, root_[s], 0};
+        }
         interrupt_.tick();
+    }
+    for (const std::uint32_t v : played_) {
+        std::uint32_t block_end = index_end_[v];
+        for (std::uint32_t k = index_end_[v]; k-- > index_start_[v];) {
+            if (k + 1 < index_end_[v] && index_[k + 1].root != index_[k].root) block_end = k + 1;
+            index_[k].block_end = block_end;
+        }
     }
 }
 
-void TopDownPass::search_from(std::uint32_t s, std::uint32_t weight) {
-    const std::span<const std::uint32_t> live = live_of(s);
-    const std::span<const std::uint32_t> prefix = live_prefix(live, weight);
-    if (prefix.empty()) return;
+void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest) {
+    const auto vertices = family_.set(s);
+    const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
     std::uint32_t current = classes_.find(s);
-    const std::uint32_t own = root_[s];
-    const auto by_root = [&](const Entry& entry, std::uint32_t root) { return root_[entry.set] < root; };
-    for (std::uint32_t i = 0; i < prefix.size(); ++i) {
-        const Entry* first = index_.data() + index_start_[prefix[i]];
-        const Entry* last = index_.data() + index_end_[prefix[i]];
-        const Entry* own_begin = std::lower_bound(first, last, own, by_root);
-        const Entry* own_end = std::lower_bound(own_begin, last, own + 1, by_root);
-        for (const Entry* at = first; at != last; ++at) {
-            if (at == own_begin) {
-                at = own_end;
-                if (at == last) break;
+    joined_[root_[s]] = search_;
+    for (std::uint32_t i = 0; i + weight <= size; ++i) {
+        if (!is_live(vertices[i])) continue;
+        const Entry* const list = index_.data();
+        std::uint32_t at = index_start_[vertices[i]];
+        const std::uint32_t last = index_end_[vertices[i]];
+        while (at != last) {
+            const Entry entry = list[at];
+            if (joined_[entry.root] == search_) {  // s's class, or one joined to it in this search
+                at = entry.block_end;
+                continue;
             }
+            ++at;
             interrupt_.tick();
-            const Entry entry = *at;
             if (seen_[entry.set] == search_) continue;
             seen_[entry.set] = search_;
-            const std::size_t other_size = live_start_[entry.set + 1] - live_start_[entry.set];
-            if (1 + std::min(live.size() - i - 1, other_size - entry.position - 1) < weight) continue;
-            if (classes_.find(entry.set) == current) continue;
-            if (shares_at_least(live.subspan(i + 1), live_of(entry.set).subspan(entry.position + 1), weight - 1)) {
+            // Both ends search unless one is in the largest class: the smaller id counts the pair.
+            if (entry.set < s && entry.root != largest) continue;
+            if (classes_.find(entry.set) != current) {
+                if (!shares_at_least(vertices.subspan(i + 1), family_.set(entry.set).subspan(entry.position + 1),
+                                     weight - 1)) {
+                    continue;
+                }
                 classes_.unite(s, entry.set);
                 current = classes_.find(s);
             }
+            joined_[entry.root] = search_;
+            at = entry.block_end;
         }
     }
 }
