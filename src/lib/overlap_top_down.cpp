@@ -7,31 +7,13 @@
 namespace facetry {
 namespace {
 
-// Whether ascending a and b have `needed` common entries; stops once they cannot.
-bool shares_at_least(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b, std::uint32_t needed) {
-    std::size_t i = 0, j = 0;
-    std::uint32_t shared = 0;
-    while (shared < needed) {
-        if (shared + std::min(a.size() - i, b.size() - j) < needed) return false;
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (b[j] < a[i]) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
     : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
-      index_start_(family.vertex_count), index_end_(family.vertex_count) {}
+      index_start_(family.vertex_count), index_end_(family.vertex_count),
+      in_search_((std::size_t{family.vertex_count} + 63) / 64, 0) {}
 
 void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
     ++pass_;
@@ -116,10 +98,24 @@ void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part)
     }
 }
 
+// Whether `rest`, the vertices of a set after its first common one with the searching set s, holds
+// `needed` more of s's vertices: those after the first common one in s as well, since both are
+// ascending. One bit test per vertex, stopping once the rest cannot reach `needed`.
+bool TopDownPasses::rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const {
+    std::uint32_t shared = 0;
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        if (shared + (rest.size() - k) < needed) return false;
+        shared += static_cast<std::uint32_t>((in_search_[rest[k] / 64] >> (rest[k] % 64)) & 1u);
+        if (shared == needed) return true;
+    }
+    return shared >= needed;
+}
+
 void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest) {
     const auto vertices = family_.set(s);
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
+    for (const std::uint32_t v : vertices) in_search_[v / 64] |= std::uint64_t{1} << (v % 64);
     std::uint32_t current = classes_.find(s);
     joined_[root_[s]] = search_;
     for (std::uint32_t i = 0; i + weight <= size; ++i) {
@@ -140,10 +136,7 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint
             // Both ends search unless one is in the largest class: the smaller id counts the pair.
             if (entry.set < s && entry.root != largest) continue;
             if (classes_.find(entry.set) != current) {
-                if (!shares_at_least(vertices.subspan(i + 1), family_.set(entry.set).subspan(entry.position + 1),
-                                     weight - 1)) {
-                    continue;
-                }
+                if (!rest_shares(family_.set(entry.set).subspan(entry.position + 1), weight - 1)) continue;
                 classes_.unite(s, entry.set);
                 current = classes_.find(s);
             }
@@ -151,6 +144,7 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint
             at = entry.block_end;
         }
     }
+    for (const std::uint32_t v : vertices) in_search_[v / 64] = 0;
 }
 
 }  // namespace facetry

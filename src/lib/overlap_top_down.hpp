@@ -51,6 +51,7 @@ private:
     std::uint32_t group_by_class(std::uint32_t taking_part);
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
     void search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest);
+    bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
 
     static constexpr std::uint32_t kNone = Dsu::kNone;
 
@@ -65,6 +66,7 @@ private:
     std::vector<std::uint32_t> index_start_, index_end_;  // per live vertex
     std::vector<std::uint32_t> played_, class_start_, by_class_;
     std::vector<Entry> index_;
+    std::vector<std::uint64_t> in_search_;  // bit per vertex of the searching set
     std::uint64_t pass_ = 0, search_ = 0;
 };
 
