@@ -13,10 +13,16 @@ namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // For each vertex, the ascending ids of the sets that hold it among all but their `dropped` last
-// (most frequent) vertices.
+// (most frequent) vertices, and for each such entry where the rest of the set after the vertex lies
+// in family.vertices (read without a search in the set).
 struct PrefixPostings {
+    struct Rest {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> sets;
+    std::vector<Rest> rests;
 
     std::span<const std::uint32_t> of(std::uint32_t v) const {
         return {sets.data() + offsets[v], sets.data() + offsets[v + 1]};
@@ -31,9 +37,14 @@ PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
     }
     std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
     postings.sets.resize(postings.offsets.back());
+    postings.rests.resize(postings.offsets.back());
     std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
     for (std::uint32_t s = 0; s < family.count(); ++s) {
-        for (const std::uint32_t v : family.prefix(s, dropped)) postings.sets[fill[v]++] = s;
+        const auto prefix = family.prefix(s, dropped);
+        for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+            postings.sets[fill[prefix[i]]] = s;
+            postings.rests[fill[prefix[i]]++] = {family.offsets[s] + i + 1, family.offsets[s + 1]};
+        }
     }
     return postings;
 }
@@ -61,15 +72,16 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
     std::vector<std::uint32_t> seen_with(family.vertex_count, kNone);
     std::vector<std::uint32_t> holder(family.vertex_count);
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
-        for (const std::uint32_t s : postings.of(a)) {
+        for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
+            const std::uint32_t s = postings.sets[k];
             if (walks[s]) continue;
-            const auto vertices = family.set(s);
-            for (auto b = std::upper_bound(vertices.begin(), vertices.end(), a); b != vertices.end(); ++b) {
-                if (seen_with[*b] == a) {
-                    classes.unite(holder[*b], s);
+            for (std::uint32_t at = postings.rests[k].begin; at < postings.rests[k].end; ++at) {
+                const std::uint32_t b = family.vertices[at];
+                if (seen_with[b] == a) {
+                    classes.unite(holder[b], s);
                 } else {
-                    seen_with[*b] = a;
-                    holder[*b] = s;
+                    seen_with[b] = a;
+                    holder[b] = s;
                 }
                 interrupt.tick();
             }
