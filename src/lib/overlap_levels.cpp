@@ -20,8 +20,8 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
     Dsu classes(family.count());
     // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
     // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
-    // congress-bills' cosponsor sets meet 110 pairs per incidence (pairwise 2.4 s, passes 6 s), the
-    // maximal cliques of email-Eu-core 1,567 (pairwise 14.8 s, passes 0.8 s).
+    // congress-bills' cosponsor sets meet 110 pairs per incidence (pairwise 1.5 s, passes 3.7 s), the
+    // maximal cliques of email-Eu-core 1,567 (pairwise 13.7 s, passes about 0.35 s).
     const std::uint64_t incidences = family.vertices.size();
     const bool pairwise =
         level_count > 2 && (route == OverlapRoute::by_cost
