@@ -2,12 +2,12 @@
 // vertices, two of them joined when they share at least q + 1 vertices. The one engine behind the
 // q-components of a simplex list and of a graph (over its maximal cliques).
 //
-// Levels 0 and 1 have direct joins: each set with the first holder of each of its vertices, and
-// through shared vertex pairs or prefix walks (link_shared_edges). Levels >= 2 go top-down: the pass
-// for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and position
-// filters over the vertices still shared between classes, so dense regions that merge at high levels
-// drop out of the levels below. Where the pairs that meet are few (a cost estimate counts them in
-// O(I)), one pass meeting each pair once and applying it at all its levels is faster and is used.
+// Levels 0 and 1 have direct joins (overlap_low_levels). Levels >= 2 go top-down (overlap_top_down):
+// the pass for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and
+// position filters over the vertices still shared between classes, so dense regions that merge at
+// high levels drop out of the levels below. Where the pairs that meet are few (a cost estimate counts
+// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster and is
+// used (overlap_pairwise).
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,12 @@ struct SetFamily {
         return {vertices.data() + offsets[s], vertices.data() + offsets[s + 1]};
     }
     std::uint32_t size_of(std::uint32_t s) const { return offsets[s + 1] - offsets[s]; }
+    // All but the `dropped` last (most frequent) vertices of set s: the prefix that a pair sharing
+    // more than `dropped` vertices has a common vertex in.
+    std::span<const std::uint32_t> prefix(std::uint32_t s, std::size_t dropped) const {
+        const std::uint32_t size = size_of(s);
+        return set(s).first(size > dropped ? size - dropped : 0);
+    }
 };
 
 // Input set i is labels[input_offsets[i], input_offsets[i + 1]): non-empty, its labels distinct (in any

@@ -65,32 +65,83 @@ std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int rou
     return sets;
 }
 
+// Sets drawn from many small pools over a few hundred vertices of similar frequency: overlaps of
+// every size, and far more vertices than the 64 most frequent that the pairwise route tests
+// exactly, so its Bloom summaries and their false positives decide pairs.
+std::vector<std::vector<std::uint32_t>> many_pools(std::mt19937& rng, int round) {
+    std::set<std::vector<std::uint32_t>> distinct;
+    const std::uint32_t universe = 150 + static_cast<std::uint32_t>(round % 4) * 100;
+    std::uniform_int_distribution<std::uint32_t> pool_start(0, universe - 1);
+    std::uniform_int_distribution<std::uint32_t> in_pool(0, 9);
+    std::uniform_int_distribution<std::size_t> size(1, static_cast<std::size_t>(4 + round % 6));
+    const auto count = static_cast<std::size_t>(100 + round % 100);
+    while (distinct.size() < count) {
+        const std::uint32_t start = pool_start(rng);
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < k) members.insert((start + in_pool(rng)) % universe);
+        distinct.insert({members.begin(), members.end()});
+    }
+    std::vector<std::vector<std::uint32_t>> sets(distinct.begin(), distinct.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
+// Large sets sharing hundreds of vertices, beyond the pairwise route's one-byte prefix counts.
+std::vector<std::vector<std::uint32_t>> large_overlaps(std::mt19937& rng, int round) {
+    std::vector<std::vector<std::uint32_t>> sets;
+    std::uniform_int_distribution<std::uint32_t> vertex(0, 699);
+    for (int k = 0; k < 4 + round % 4; ++k) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 320 + static_cast<std::size_t>(round % 7) * 20) members.insert(vertex(rng));
+        sets.emplace_back(members.begin(), members.end());
+    }
+    for (int k = 0; k < 10; ++k) sets.push_back({vertex(rng), vertex(rng) + 700, vertex(rng) + 1400});
+    std::sort(sets.begin(), sets.end());
+    for (auto& set : sets) std::sort(set.begin(), set.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
+using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
+
 class JoinOverlappingSets : public testing::TestWithParam<OverlapRoute> {};
 
 TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
-    std::mt19937 rng(17);
-    for (int round = 0; round < 400; ++round) {
-        const auto sets = random_family(rng, round);
-        std::vector<std::uint32_t> offsets{0}, labels;
-        for (const auto& set : sets) {
-            labels.insert(labels.end(), set.begin(), set.end());
-            offsets.push_back(static_cast<std::uint32_t>(labels.size()));
-        }
-        const SetFamily family = make_set_family(offsets, labels);
-        // Fewer levels than the largest set, as the graph function asks for when it is bounded.
-        const std::size_t levels = family.at_least.size() - (round % 3 == 0 && family.at_least.size() > 1 ? 1 : 0);
-        std::vector<Partition> found(levels);
-        join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
-            std::vector<std::vector<std::uint32_t>> by_root(family.count());
-            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) by_root[classes.find(s)].push_back(family.input_index[s]);
-            for (auto& members : by_root) {
-                if (members.empty()) continue;
-                std::sort(members.begin(), members.end());
-                found[q].push_back(members);
+    struct Case {
+        const char* name;
+        FamilyMaker make;
+        int rounds;
+    };
+    const Case cases[] = {{"pools", random_family, 400}, {"many pools", many_pools, 60}, {"large", large_overlaps, 6}};
+    for (const Case& family_case : cases) {
+        std::mt19937 rng(17);
+        for (int round = 0; round < family_case.rounds; ++round) {
+            const auto sets = family_case.make(rng, round);
+            std::vector<std::uint32_t> offsets{0}, labels;
+            for (const auto& set : sets) {
+                labels.insert(labels.end(), set.begin(), set.end());
+                offsets.push_back(static_cast<std::uint32_t>(labels.size()));
             }
-            std::sort(found[q].begin(), found[q].end());
-        }, {}, GetParam());
-        for (std::size_t q = 0; q < levels; ++q) ASSERT_EQ(found[q], brute_force_level(sets, q)) << "round " << round << " q " << q;
+            const SetFamily family = make_set_family(offsets, labels);
+            // Fewer levels than the largest set, as the graph function asks for when it is bounded.
+            const std::size_t levels = family.at_least.size() - (round % 3 == 0 && family.at_least.size() > 1 ? 1 : 0);
+            std::vector<Partition> found(levels);
+            join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
+                std::vector<std::vector<std::uint32_t>> by_root(family.count());
+                for (std::uint32_t s = 0; s < family.at_least[q]; ++s) by_root[classes.find(s)].push_back(family.input_index[s]);
+                for (auto& members : by_root) {
+                    if (members.empty()) continue;
+                    std::sort(members.begin(), members.end());
+                    found[q].push_back(members);
+                }
+                std::sort(found[q].begin(), found[q].end());
+            }, {}, GetParam());
+            for (std::size_t q = 0; q < levels; ++q) {
+                ASSERT_EQ(found[q], brute_force_level(sets, q)) << family_case.name << " round " << round << " q " << q;
+            }
+        }
     }
 }
 

@@ -1,0 +1,135 @@
+#include "lib/overlap_low_levels.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <span>
+#include <vector>
+
+namespace facetry {
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// For each vertex, the ascending ids of the sets that hold it among all but their `dropped` last
+// (most frequent) vertices, and for each such entry where the rest of the set after the vertex lies
+// in family.vertices (read without a search in the set).
+struct PrefixPostings {
+    struct Rest {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> sets;
+    std::vector<Rest> rests;
+
+    std::span<const std::uint32_t> of(std::uint32_t v) const {
+        return {sets.data() + offsets[v], sets.data() + offsets[v + 1]};
+    }
+};
+
+PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
+    PrefixPostings postings;
+    postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
+    }
+    std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
+    postings.sets.resize(postings.offsets.back());
+    postings.rests.resize(postings.offsets.back());
+    std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        const auto prefix = family.prefix(s, dropped);
+        for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+            postings.sets[fill[prefix[i]]] = s;
+            postings.rests[fill[prefix[i]]++] = {family.offsets[s] + i + 1, family.offsets[s + 1]};
+        }
+    }
+    return postings;
+}
+
+}  // namespace
+
+// Sets sharing two vertices are 1-near. Each set takes the cheaper of two ways to meet its partners:
+// - by its vertex pairs a < b: grouped by a, the sets holding a before their last vertex are joined
+//   through any vertex after a that two of them hold (a square of the set's size);
+// - by a walk over the prefix lists of its prefix vertices, which meets every set sharing two vertices
+//   with it, since the rarest shared vertex is in both prefixes (the lists' total length).
+// Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
+// huge sets cost a square. A pair where either set walks is found by the walk.
+void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
+    const PrefixPostings postings = index_prefixes(family, 1);
+    const std::uint32_t count = family.count();
+    std::vector<bool> walks(count, false);
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const std::uint64_t size = family.size_of(s);
+        std::uint64_t walk = 0;
+        for (const std::uint32_t v : family.prefix(s, 1)) walk += postings.of(v).size();
+        walks[s] = walk < size * (size - 1) / 2;
+    }
+
+    std::vector<std::uint32_t> seen_with(family.vertex_count, kNone);
+    std::vector<std::uint32_t> holder(family.vertex_count);
+    for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
+        for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
+            const std::uint32_t s = postings.sets[k];
+            if (walks[s]) continue;
+            for (std::uint32_t at = postings.rests[k].begin; at < postings.rests[k].end; ++at) {
+                const std::uint32_t b = family.vertices[at];
+                if (seen_with[b] == a) {
+                    classes.unite(holder[b], s);
+                } else {
+                    seen_with[b] = a;
+                    holder[b] = s;
+                }
+                interrupt.tick();
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> shared_prefix(count, 0);
+    std::vector<std::uint32_t> in_current(family.vertex_count, kNone);
+    std::vector<std::uint32_t> touched;
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (!walks[s]) continue;
+        const auto vertices = family.set(s);
+        for (const std::uint32_t v : vertices) in_current[v] = s;
+        for (const std::uint32_t v : family.prefix(s, 1)) {
+            for (const std::uint32_t t : postings.of(v)) {
+                if (t != s && shared_prefix[t]++ == 0) touched.push_back(t);
+                interrupt.tick();
+            }
+        }
+        for (const std::uint32_t t : touched) {
+            // s ∩ t = (prefix(s) ∩ prefix(t)) + (s ∩ {last(t)}) + ({last(s)} ∩ prefix(t)), disjointly.
+            bool near = shared_prefix[t] >= 2;
+            shared_prefix[t] = 0;
+            if (!near) {
+                const auto other = family.set(t);
+                const auto other_prefix = family.prefix(t, 1);
+                near = in_current[other.back()] == s ||
+                       std::binary_search(other_prefix.begin(), other_prefix.end(), vertices.back());
+            }
+            if (near) classes.unite(s, t);
+        }
+        touched.clear();
+    }
+}
+
+// Sets sharing any vertex are 0-near.
+void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
+    std::vector<std::uint32_t> first(family.vertex_count, kNone);
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        for (const std::uint32_t v : family.set(s)) {
+            if (first[v] == kNone) {
+                first[v] = s;
+            } else {
+                classes.unite(first[v], s);
+            }
+            interrupt.tick();
+        }
+    }
+}
+
+}  // namespace facetry

@@ -1,0 +1,19 @@
+// Levels 0 and 1 of the overlap engine (join_overlapping_sets), which have direct joins.
+#pragma once
+
+#include "lib/dsu.hpp"
+#include "lib/interrupt.hpp"
+#include "lib/set_family.hpp"
+
+namespace facetry {
+
+// Joins every two sets that share a vertex: each set with the first set that held each of its
+// vertices. O(I) finds for I vertex incidences.
+void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
+
+// Joins every two sets that share two vertices. Each set takes the cheaper of its vertex pairs
+// (a square of its size) and a walk over the prefix lists of its vertices (their total length), so
+// the cost is O(I) plus the sum over the sets of that minimum.
+void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
+
+}  // namespace facetry

@@ -1,0 +1,204 @@
+#include "lib/overlap_pairwise.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <span>
+
+#include "lib/internal_failure.hpp"
+
+namespace facetry {
+namespace {
+
+constexpr std::size_t kTail = 2;          // pairs sharing >= kTail + 1 vertices
+constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
+constexpr std::uint8_t kSaturated = 255;  // a prefix count this high is recounted exactly
+constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
+
+// What the exact overlap count needs of a set t, kept next to each of its index entries so that a
+// pair costs no access to t's own vertices unless a Bloom bit leaves the answer open:
+// s ∩ t = (prefix(s) ∩ prefix(t)) + (s ∩ tail(t)) + (tail(s) ∩ prefix(t)), disjointly, and the last
+// term asks whether s's two most frequent vertices are in t's prefix. Frequent vertices are tested
+// exactly against `popular` (prefix(t) among the kPopular most frequent), the others against a
+// 64-bit Bloom summary, which only a vertex below t's tail can pass.
+struct Summary {
+    std::uint32_t tail[kTail];  // t's two most frequent vertices, ascending
+    std::uint64_t popular;      // bit v - popular_base for each prefix vertex v >= popular_base
+    std::uint64_t bloom;        // of the other prefix vertices
+};
+
+std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} << ((vertex * 0x9e3779b9u) >> 26); }
+
+// Ascending a and b: their common entries.
+std::uint32_t overlap_of(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+    std::uint32_t shared = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (b[j] < a[i]) {
+            ++j;
+        } else {
+            ++shared;
+            ++i;
+            ++j;
+        }
+    }
+    return shared;
+}
+
+// For each vertex v, the ascending ids t of the sets holding v in their prefix, with each entry's
+// Summary of t in a parallel array (read only at a pair's first meeting).
+struct PrefixIndex {
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> sets;
+    std::vector<Summary> summaries;
+    std::uint32_t popular_base = 0;
+};
+
+PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count) {
+    PrefixIndex index;
+    index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
+    index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (const std::uint32_t v : family.prefix(t, kTail)) ++index.offsets[v + 1];
+    }
+    std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
+    index.sets.resize(index.offsets.back());
+    index.summaries.resize(index.offsets.back());
+    std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const auto vertices = family.set(t);
+        Summary summary{{vertices[vertices.size() - 2], vertices.back()}, 0, 0};
+        for (const std::uint32_t v : family.prefix(t, kTail)) {
+            if (v >= index.popular_base) {
+                summary.popular |= std::uint64_t{1} << (v - index.popular_base);
+            } else {
+                summary.bloom |= bloom_bit(v);
+            }
+        }
+        for (const std::uint32_t v : family.prefix(t, kTail)) {
+            index.sets[fill[v]] = t;
+            index.summaries[fill[v]++] = summary;
+        }
+    }
+    return index;
+}
+
+// Each set s in ascending id order against the sets after it.
+class PairWalk {
+public:
+    PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
+        : family_(family), levels_(levels), interrupt_(interrupt), index_(index_prefixes(family, family.at_least[kTail])),
+          prefix_count_(family.at_least[kTail], 0), touched_(family.at_least[kTail]),
+          in_current_((std::size_t{family.vertex_count} + 63) / 64, 0),
+          cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
+
+    void join_from(std::uint32_t s) {
+        const auto vertices = family_.set(s);
+        for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
+        const std::uint32_t touched = count_prefix_overlaps(s);
+        for (std::uint32_t k = 0; k < touched; ++k) {
+            const std::uint32_t at = touched_[k];
+            const std::uint32_t t = index_.sets[at];
+            const std::uint8_t prefix_shared = prefix_count_[t];
+            prefix_count_[t] = 0;
+            const std::uint32_t shared = prefix_shared == kSaturated ? overlap_of(vertices, family_.set(t))
+                                                                     : overlap(s, prefix_shared, index_.summaries[at], t);
+            if (shared > kTail) apply(s, t, shared);
+            if (k % kTickEvery == 0) interrupt_.tick();
+        }
+        for (const std::uint32_t v : vertices) in_current_[v / 64] = 0;
+    }
+
+private:
+    bool in_current(std::uint32_t v) const { return ((in_current_[v / 64] >> (v % 64)) & 1u) != 0; }
+
+    // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices
+    // (saturating), and lists each such t's first entry in touched_; returns how many.
+    std::uint32_t count_prefix_overlaps(std::uint32_t s) {
+        std::uint8_t* const counts = prefix_count_.data();
+        std::uint32_t* const touched = touched_.data();
+        const std::uint32_t* const sets = index_.sets.data();
+        std::uint32_t found = 0;
+        for (const std::uint32_t v : family_.prefix(s, kTail)) {
+            // cursor_[v] is s's position in v's list: the sets are visited in ascending id order,
+            // so the later sets holding v are exactly the rest of the list.
+            const std::uint32_t at = cursor_[v]++;
+            ensure(sets[at] == s, "prefix list out of step with the set order");
+            const std::uint32_t end = index_.offsets[v + 1];
+            for (std::uint32_t k = at + 1; k < end; ++k) {
+                const std::uint32_t t = sets[k];
+                const std::uint8_t c = counts[t];
+                if (c == 0) touched[found++] = k;
+                counts[t] = static_cast<std::uint8_t>(c + (c != kSaturated ? 1 : 0));
+                if ((k - at) % kTickEvery == 0) interrupt_.tick();
+            }
+        }
+        return found;
+    }
+
+    // The exact overlap of s and t, or some value <= kTail when it is below kTail + 1.
+    std::uint32_t overlap(std::uint32_t s, std::uint32_t prefix_shared, const Summary& other, std::uint32_t t) const {
+        std::uint32_t shared = prefix_shared;
+        for (const std::uint32_t u : other.tail) shared += in_current(u) ? 1u : 0u;
+        std::uint32_t open[kTail];
+        std::uint32_t opened = 0;
+        for (const std::uint32_t u : family_.set(s).last(kTail)) {
+            if (u >= other.tail[0]) continue;  // in t's tail or above it, so not in its prefix
+            if (u >= index_.popular_base) {
+                shared += static_cast<std::uint32_t>((other.popular >> (u - index_.popular_base)) & 1u);
+            } else if ((other.bloom & bloom_bit(u)) != 0) {
+                open[opened++] = u;
+            }
+        }
+        if (shared + opened <= kTail) return shared;
+        const auto prefix = family_.prefix(t, kTail);
+        for (std::uint32_t k = 0; k < opened; ++k) {
+            shared += std::binary_search(prefix.begin(), prefix.end(), open[k]) ? 1u : 0u;
+        }
+        return shared;
+    }
+
+    // Joins s and t at levels shared - 1 down to 2, until they are joined already (the partition of
+    // a level refines the one below).
+    void apply(std::uint32_t s, std::uint32_t t, std::uint32_t shared) {
+        for (auto q = static_cast<std::uint32_t>(std::min<std::size_t>(shared - 1, levels_.size() - 1)); q >= 2; --q) {
+            if (!levels_[q].unite(s, t)) break;
+        }
+    }
+
+    const SetFamily& family_;
+    std::vector<Dsu>& levels_;
+    const Interrupt& interrupt_;
+    const PrefixIndex index_;
+    std::vector<std::uint8_t> prefix_count_;  // per later set: shared prefix vertices, saturating
+    std::vector<std::uint32_t> touched_;      // first index entries of the sets met
+    std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
+    std::vector<std::uint32_t> cursor_;
+};
+
+}  // namespace
+
+// Every pair sharing c >= 3 vertices is met once and applied at levels c - 1 down to 2. Its rarest
+// shared vertex comes before the last two vertices of both sets, so the sets are indexed under those
+// vertices (their prefix) only, and each set s walks the lists of its own prefix, counting for each
+// later set met the prefix vertices shared (ScanCount over one byte per set, which stays in cache);
+// the rest of the overlap comes from the Summary at the entry.
+void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt) {
+    if (levels.size() <= kTail) return;
+    PairWalk walk(sets, levels, interrupt);
+    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) walk.join_from(s);
+}
+
+std::uint64_t pairs_met_by_prefixes(const SetFamily& family) {
+    std::vector<std::uint64_t> holders(family.vertex_count, 0);
+    const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
+    for (std::uint32_t s = 0; s < count; ++s) {
+        for (const std::uint32_t v : family.prefix(s, 2)) ++holders[v];
+    }
+    std::uint64_t pairs = 0;
+    for (const std::uint64_t h : holders) pairs += h * (h - (h > 0 ? 1 : 0)) / 2;
+    return pairs;
+}
+
+}  // namespace facetry

@@ -1,0 +1,73 @@
+// The top-down route of the overlap engine for levels >= 2 (join_overlapping_sets): one pass per
+// level, from the top, each joining the pairs that share enough vertices and are not joined yet.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "lib/dsu.hpp"
+#include "lib/interrupt.hpp"
+#include "lib/set_family.hpp"
+
+namespace facetry {
+
+// The passes for w = the largest set size down to 3, in that order, each joining every two sets of
+// at least w vertices that share at least w, given that the pairs sharing more are joined already.
+// Classes only merge going down, so a pair in one class is skipped without counting its overlap.
+//
+// Filters, as in the set-similarity joins (prefix and position filtering), over the family's vertex
+// order (rarest first):
+// - A vertex held by sets of one class only (dead) joins nothing new and is not indexed: two sets of
+//   different classes hold only live vertices in common. Dense regions that merge at the high levels
+//   kill their vertices for the levels below.
+// - Two sets sharing >= w vertices have their first common vertex among the first |s| - w + 1 of
+//   each (their prefix), so each set is indexed under its prefix only and meets its partners through
+//   its own prefix, the first time at that first common vertex, at positions i and j; from there
+//   the overlap count stops once the rest cannot reach w.
+// - Each list groups its entries by the class at the start of the pass. A search skips the block of
+//   its own class and of every class it has joined or found joined: one find per class met, not per
+//   set. Every pair to join has an end outside the largest class, whose sets do not search.
+// Cost: per pass, its incidences plus the index entries met (a block skipped costs one step), and
+// for each pair of different classes met, a find and an overlap count of at most |s| + |t| steps.
+class TopDownPasses {
+public:
+    TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
+
+    // The pass for w = weight: the sets taking part are the ids below taking_part, all of at least
+    // `weight` vertices, and every two of them sharing more than `weight` are joined already.
+    void join_sharing(std::uint32_t weight, std::uint32_t taking_part);
+
+private:
+    struct Entry {
+        std::uint32_t set;
+        std::uint32_t position;   // of the vertex in the set
+        std::uint32_t root;       // of the set's class at the start of the pass
+        std::uint32_t block_end;  // where the entries of that class end in the list
+    };
+
+    bool find_live_vertices(std::uint32_t taking_part);
+    bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNone; }
+    std::uint32_t group_by_class(std::uint32_t taking_part);
+    void build_index(std::uint32_t weight, std::uint32_t taking_part);
+    void search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest);
+    bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
+
+    static constexpr std::uint32_t kNone = Dsu::kNone;
+
+    const SetFamily& family_;
+    Dsu& classes_;
+    const Interrupt& interrupt_;
+    std::vector<std::uint32_t> root_;    // per set taking part: its root at the start of the pass
+    std::vector<std::uint64_t> seen_;    // == search_: met by the current search
+    std::vector<std::uint64_t> joined_;  // per root: == search_ when joined to the searching set
+    std::vector<std::uint32_t> first_root_;             // per vertex in play
+    std::vector<std::uint64_t> in_play_;                // == pass_: the vertex is held by a set taking part
+    std::vector<std::uint32_t> index_start_, index_end_;  // per live vertex
+    std::vector<std::uint32_t> played_, class_start_, by_class_;
+    std::vector<Entry> index_;
+    std::vector<std::uint64_t> in_search_;  // bit per vertex of the searching set
+    std::uint64_t pass_ = 0, search_ = 0;
+};
+
+}  // namespace facetry
