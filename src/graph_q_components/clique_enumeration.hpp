@@ -111,23 +111,31 @@ private:
             return;
         }
         const FaceLayer& facet_layer = tree_.layers[s - 1];
-        const std::vector<std::uint32_t>& lasts = tree_.layers[s].last;
+        const std::uint32_t* lasts = tree_.layers[s].last.data();
         for (std::size_t i = 0; i < s; ++i) {
             const std::uint32_t facet = facets_[s][i];
             const std::uint32_t first = facet_layer.first_child[facet];
-            const auto begin = lasts.begin() + first;
-            const auto end = begin + facet_layer.child_count[facet];
-            // Every candidate of P is a child of f_i; when f_i has many more, skip ahead by search.
-            const bool search = static_cast<std::size_t>(end - begin) > 8 * c;
-            auto at = begin;
-            for (std::size_t j = 0; j < c; ++j) {
-                at = search ? std::lower_bound(at, end, here[j]) : std::find_if(at, end, [&](std::uint32_t x) {
-                    return x >= here[j];
-                });
-                ensure(at != end && *at == here[j], "a candidate of a clique is not a child of its facet");
-                found[i * c + j] = first + static_cast<std::uint32_t>(at - begin);
-                ++at;
+            const std::uint32_t count = facet_layer.child_count[facet];
+            const std::uint32_t* children = lasts + first;
+            std::uint32_t* out = found.data() + i * c;
+            // Every candidate of P is a child of f_i, so one forward merge finds them all; when f_i has
+            // many more children, skip ahead by binary search instead.
+            std::uint32_t at = 0;
+            bool all_found = true;
+            if (count > 8 * c) {
+                for (std::size_t j = 0; j < c; ++j) {
+                    at = static_cast<std::uint32_t>(std::lower_bound(children + at, children + count, here[j]) - children);
+                    all_found &= at < count && children[at] == here[j];
+                    out[j] = first + at++;
+                }
+            } else {
+                for (std::size_t j = 0; j < c; ++j) {
+                    while (at < count && children[at] < here[j]) ++at;
+                    all_found &= at < count && children[at] == here[j];
+                    out[j] = first + at++;
+                }
             }
+            ensure(all_found, "a candidate of a clique is not a child of its facet");
         }
     }
 
@@ -144,12 +152,10 @@ private:
             FaceLayer& children = tree_.layers[s + 1];
             first_child = children.size();
             checked_count(std::size_t{first_child} + c, "cliques", kNone - 1);
-            for (const std::uint32_t u : here) {
-                children.last.push_back(u);
-                children.parent.push_back(id);
-                children.first_child.push_back(0);
-                children.child_count.push_back(0);
-            }
+            children.last.insert(children.last.end(), here.begin(), here.end());
+            children.parent.resize(children.last.size(), id);
+            children.first_child.resize(children.last.size(), 0);
+            children.child_count.resize(children.last.size(), 0);
             tree_.layers[s].first_child[id] = first_child;
             tree_.layers[s].child_count[id] = static_cast<std::uint32_t>(c);
         }
