@@ -16,14 +16,19 @@ namespace facetry {
 
 namespace {
 
-// Route choice for a bounded K. Registering every clique of at most K vertices costs a few hash probes
-// per clique; the maximal cliques cost their vertex incidences and the overlap engine over them.
-// Measured (old route / this one): college-msg K=4, 0.95 cliques per incidence, 0.06 / 0.08 s;
-// email-Eu-core K=4, 1.3, 1.1 / 1.35 s; G(200, 10000) K=5, 1.1, 11.5 / > 100 s; ca-HepTh K=4, 4.3,
-// 0.26 / 0.15 s; ca-GrQc K=4, 33, 0.63 / 0.42 s; G(100, 3000) unbounded, 3.8, 6.3 / 7.7 s. So the
-// cliques up to K are registered when they are at most four per maximal-clique incidence. With a bound
-// they are counted first (the cap keeps the count cheap) and the enumeration stops at the budget this
-// sets; without one, the count follows the enumeration, capped by the incidences it found.
+// Route choice. Walking every clique of at most K vertices costs a few union-find steps per clique; the
+// maximal cliques cost their vertex incidences and the overlap engine over them, and when K < ω both
+// routes list the K-cliques for the top level (when K = ω they are maximal cliques, counted among the
+// incidences). So what the walk adds is its cliques of fewer than K vertices. Measured (those cliques
+// per maximal-clique incidence: walk / maximal cliques, seconds): email-Eu-core K=4, 0.30: 0.23 / 0.88;
+// G(200, 10000) K=5, 0.35: 1.3 / > 60; G(100, 3000) unbounded, 3.8: 0.74 / 5.5; lesmis K=4, 3.5:
+// 0.3 / 0.4 ms; ca-GrQc K=4, 5.7: 0.04 / 0.06; lesmis unbounded, 12.9: 0.5 / 0.3 ms; jazz K=5, 14: 0.05 /
+// 0.05; planted 20-clique, 27: 0.33 / 0.04. So the cliques up to K are walked when those below K are
+// at most four per incidence (ca-GrQc would gain from a little more, but without a bound every count
+// that fails costs that many cliques per incidence, on the graphs with the largest cliques). With a bound they are counted first (the cap keeps the count cheap, and
+// it lists only the cliques of K - 2 vertices) and the enumeration stops at the budget this sets;
+// without one, the count follows the enumeration, capped by the incidences it found. Both first ask a
+// count capped by a lower bound on the incidences, which settles sparse graphs without the enumeration.
 constexpr std::uint64_t kCliquesPerIncidence = 4;
 constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
 
@@ -90,10 +95,19 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     const DegeneracyOrder order = degeneracy_order(graph);
     const Adjacency oriented = orient_by_rank(graph, order.rank);
 
+    // Every vertex lies in a maximal clique, and a maximal clique of k <= d + 1 vertices holds at most
+    // k d / 2 of the m edges, so the incidences are at least max(n, 2m / d): few enough cliques below
+    // K choose the walk without enumerating the maximal cliques.
+    const std::uint64_t edges = graph.neighbours.size() / 2;
+    const std::uint64_t fewest_incidences =
+        std::max<std::uint64_t>(n, order.degeneracy == 0 ? 0 : 2 * edges / order.degeneracy);
+    const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences;
+    const std::uint64_t cliques =
+        count_cliques_up_to(oriented, bound - 1, max_q ? std::max(kCountedCliques, surely_walked) : surely_walked, interrupt);
+    if (cliques <= surely_walked) return levels_through_all_cliques(graph, bound, interrupt);
     std::uint64_t incidence_budget = ~std::uint64_t{0};
-    if (max_q) {
-        const std::uint64_t cliques = count_cliques_up_to(oriented, bound, kCountedCliques, interrupt);
-        if (cliques <= kCountedCliques) incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
+    if (max_q && cliques <= kCountedCliques) {
+        incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
     }
     std::uint32_t clique_number = 0;
     SetFamily family;
@@ -104,7 +118,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     }
     if (!max_q) {
         const std::uint64_t cap = kCliquesPerIncidence * family.vertices.size();
-        if (count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
+        if (count_cliques_up_to(oriented, bound - 1, cap, interrupt) <= cap) {
             return levels_through_all_cliques(graph, bound, interrupt);
         }
     }
