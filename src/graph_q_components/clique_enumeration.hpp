@@ -124,7 +124,8 @@ private:
             bool all_found = true;
             if (count > 8 * c) {
                 for (std::size_t j = 0; j < c; ++j) {
-                    at = static_cast<std::uint32_t>(std::lower_bound(children + at, children + count, here[j]) - children);
+                    const std::uint32_t* from = children + std::min(at, count);
+                    at = static_cast<std::uint32_t>(std::lower_bound(from, children + count, here[j]) - children);
                     all_found &= at < count && children[at] == here[j];
                     out[j] = first + at++;
                 }
