@@ -1,9 +1,10 @@
-// Graphs: make_adjacency, the maximal cliques, the k-clique listing and find_all_q_connected_components
-// against the graph and its cliques found by trying every vertex subset.
+// Graphs: make_adjacency, the maximal cliques, the k-clique listing, find_all_q_connected_components and
+// the route through all cliques against the graph and its cliques found by trying every vertex subset.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "brute_force.hpp"
@@ -11,6 +12,7 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/clique_listing.hpp"
 #include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 
@@ -73,6 +75,16 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
     }
 }
 
+void check_levels(ComponentLevels actual, const ComponentLevels& expected) {
+    fuzz::expect(actual.size() == expected.size(), "number of levels");
+    for (std::size_t q = 0; q < actual.size(); ++q) {
+        for (const auto& component : actual[q])
+            fuzz::expect(fuzz::strictly_ascending(component), "component vertices not strictly ascending");
+        std::sort(actual[q].begin(), actual[q].end());  // one entry per component, in any order
+        fuzz::expect(actual[q] == expected[q], "components of a level");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,14 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     GraphComponentLevels through_edges = find_all_q_connected_components(edges, max_q);
     fuzz::expect(through_edges.vertices == graph.vertices, "vertex labels of the edges entry");
-    ComponentLevels& actual = through_edges.levels;
+    // The entry picks its route by cost; the route through all cliques is checked on every input too.
     const ComponentLevels expected = fuzz::graph_components(expected_graph, max_q);
-    fuzz::expect(actual.size() == expected.size(), "number of levels");
-    for (std::size_t q = 0; q < actual.size(); ++q) {
-        for (const auto& component : actual[q])
-            fuzz::expect(fuzz::strictly_ascending(component), "component vertices not strictly ascending");
-        std::sort(actual[q].begin(), actual[q].end());  // one entry per component, in any order
-        fuzz::expect(actual[q] == expected[q], "components of a level");
-    }
+    check_levels(std::move(through_edges.levels), expected);
+    check_levels(levels_through_all_cliques(graph, clique_size_bound(max_q, graph.vertex_count()), {}), expected);
     return 0;
 }

@@ -1,18 +1,220 @@
-// Registers every clique of at most K vertices, size by size, and returns the largest size registered.
+// Every clique of at most K vertices, each once, handed over with the ids of its facets, so that a
+// caller can join the faces of a clique without looking vertex sets up in a table.
+//
+// The vertices are renumbered by degeneracy rank and a clique is read as its vertices in ascending
+// rank, v_0 < ... < v_{s-1}: a path from v_0 in kClist's tree over the degeneracy orientation, whose
+// children of a clique P are P's candidates, the later common neighbours of its vertices. The cliques
+// of 1 to K - 1 vertices (the faces of larger ones) get dense ids, one range per vertex count, and a
+// face's children get consecutive ids, ascending by vertex, when the face is visited. The facet of
+// S = P + u that omits v_i (i < s) is f_i + u, where f_i is the facet of P omitting v_i: it is the child u
+// of f_i, found among f_i's children by a merge with P's candidates, which are all among them. The tree
+// is walked in decreasing order of the rank sequences (a prefix before its extensions), which visits
+// every facet of a clique before the clique, so the children of f_i have their ids by then.
+//
+// Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, and for a face of s vertices
+// the merges with its facets' children, O(s d). Memory: 16 bytes per face; the walk keeps O(K^2 d) and
+// recurses once per vertex of the clique at hand.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <type_traits>
+#include <vector>
 
 #include "graph_q_components/adjacency.hpp"
-#include "graph_q_components/clique_manager.hpp"
+#include "graph_q_components/sorted_intersection.hpp"
+#include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
+#include "lib/size_limit.hpp"
 
 namespace facetry {
 
-// Cliques are registered over dense vertex indices of `graph`, in an empty `registry`. Ids come out size
-// by size, and within a size in lexicographic order of the ascending vertex sequences. A bound of 0
-// registers nothing. The passes stop at the first size without cliques, so a huge bound costs nothing.
-std::uint32_t enumerate_cliques(const Adjacency& graph, std::uint32_t max_clique_size,
-                                CliqueManager& registry, const Interrupt& interrupt = {});
+// The graph oriented along a degeneracy order with the vertices numbered by their rank in it: row r
+// holds the ranks of the later neighbours of the vertex of rank r, ascending. O(m log d).
+struct RankedGraph {
+    std::vector<std::uint32_t> dense_of_rank;  // rank -> dense vertex of the graph it came from
+    std::vector<std::uint32_t> offsets;        // dense_of_rank.size() + 1 entries
+    std::vector<std::uint32_t> later;
+
+    std::uint32_t vertex_count() const { return static_cast<std::uint32_t>(dense_of_rank.size()); }
+    std::span<const std::uint32_t> later_of(std::uint32_t rank) const {
+        return {later.data() + offsets[rank], later.data() + offsets[rank + 1]};
+    }
+};
+
+RankedGraph rank_by_degeneracy(const Adjacency& graph);
+
+// The faces of one vertex count s: face x has latest vertex last[x] (a rank); without it, it is face
+// parent[x] of s - 1 vertices (none for a vertex); its children, the faces of s + 1 vertices that
+// extend it by a later vertex, have ids first_child[x] to first_child[x] + child_count[x] - 1.
+struct FaceLayer {
+    std::vector<std::uint32_t> last;
+    std::vector<std::uint32_t> parent;
+    std::vector<std::uint32_t> first_child;
+    std::vector<std::uint32_t> child_count;
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(last.size()); }
+};
+
+// layers[s] holds the faces of s vertices (layers[0] stays empty); the faces of one vertex are the
+// vertices, id = rank.
+struct CliqueTree {
+    std::vector<FaceLayer> layers;
+
+    // The ranks of face `id` of `vertex_count` vertices, latest first.
+    template <class Visit>
+    void for_each_vertex(std::size_t vertex_count, std::uint32_t id, Visit&& visit) const {
+        for (std::size_t s = vertex_count; s >= 1; --s) {
+            visit(layers[s].last[id]);
+            id = layers[s].parent[id];
+        }
+    }
+};
+
+namespace detail {
+
+// The walk below one face P of s vertices, whose candidates are candidates[s] and whose facets
+// (omitting v_0, ..., v_{s-1} in turn) are facets[s]; `path` holds P's ranks.
+template <class OnChildren>
+class FacetWalk {
+public:
+    // `largest` bounds the vertex count of every clique to visit (at most bound and one more than the
+    // longest row), so that the scratch of every depth exists before the walk takes references into it.
+    FacetWalk(const RankedGraph& graph, std::uint32_t bound, std::size_t largest, CliqueTree& tree,
+              OnChildren& on_children, const Interrupt& interrupt)
+        : graph_(graph), bound_(bound), tree_(tree), on_children_(on_children), interrupt_(interrupt),
+          candidates_(largest + 1), facets_(largest + 1), child_facets_(largest + 1) {
+        tree_.layers.resize(std::max<std::size_t>(largest, 1) + 1);
+        path_.reserve(largest);
+    }
+
+    void from_vertex(std::uint32_t v) {
+        path_.assign(1, v);
+        const std::span<const std::uint32_t> row = graph_.later_of(v);
+        candidates_[1].assign(row.begin(), row.end());
+        visit(1, v);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    // child_facets_[s][i * c + j] = id of f_i + u_j among the faces of s vertices, for the c
+    // candidates u_j of P.
+    void find_child_facets(std::size_t s) {
+        const std::vector<std::uint32_t>& here = candidates_[s];
+        std::vector<std::uint32_t>& found = child_facets_[s];
+        const std::size_t c = here.size();
+        found.resize(s * c);
+        if (s == 1) {  // the facet of an edge {v, u} omitting v is the vertex u, id u
+            std::copy(here.begin(), here.end(), found.begin());
+            return;
+        }
+        const FaceLayer& facet_layer = tree_.layers[s - 1];
+        const std::uint32_t* lasts = tree_.layers[s].last.data();
+        for (std::size_t i = 0; i < s; ++i) {
+            const std::uint32_t facet = facets_[s][i];
+            const std::uint32_t first = facet_layer.first_child[facet];
+            const std::uint32_t count = facet_layer.child_count[facet];
+            const std::uint32_t* children = lasts + first;
+            std::uint32_t* out = found.data() + i * c;
+            // Every candidate of P is a child of f_i, so one forward merge finds them all; when f_i has
+            // many more children, skip ahead by binary search instead.
+            std::uint32_t at = 0;
+            bool all_found = true;
+            if (count > 8 * c) {
+                for (std::size_t j = 0; j < c; ++j) {
+                    const std::uint32_t* from = children + std::min(at, count);
+                    at = static_cast<std::uint32_t>(std::lower_bound(from, children + count, here[j]) - children);
+                    all_found &= at < count && children[at] == here[j];
+                    out[j] = first + at++;
+                }
+            } else {
+                for (std::size_t j = 0; j < c; ++j) {
+                    while (at < count && children[at] < here[j]) ++at;
+                    all_found &= at < count && children[at] == here[j];
+                    out[j] = first + at++;
+                }
+            }
+            ensure(all_found, "a candidate of a clique is not a child of its facet");
+        }
+    }
+
+    void visit(std::size_t s, std::uint32_t id) {
+        interrupt_.tick();
+        const std::vector<std::uint32_t>& here = candidates_[s];
+        const std::size_t c = here.size();
+        if (c == 0) return;
+        find_child_facets(s);
+
+        const bool children_are_faces = s + 1 < bound_;
+        std::uint32_t first_child = 0;
+        if (children_are_faces) {
+            FaceLayer& children = tree_.layers[s + 1];
+            first_child = children.size();
+            checked_count(std::size_t{first_child} + c, "cliques", kNone - 1);
+            children.last.insert(children.last.end(), here.begin(), here.end());
+            children.parent.resize(children.last.size(), id);
+            children.first_child.resize(children.last.size(), 0);
+            children.child_count.resize(children.last.size(), 0);
+            tree_.layers[s].first_child[id] = first_child;
+            tree_.layers[s].child_count[id] = static_cast<std::uint32_t>(c);
+        }
+
+        // The children P + u_j have facets P and child_facets_[s][i * c + j] for i < s.
+        on_children_(s, id, std::span<const std::uint32_t>(path_), std::span<const std::uint32_t>(here),
+                     std::span<const std::uint32_t>(child_facets_[s]));
+        if (!children_are_faces) return;
+        // Decreasing, so that a clique's facets come before it (see the file comment).
+        for (std::size_t j = c; j-- > 0;) {
+            const std::uint32_t u = here[j];
+            std::vector<std::uint32_t>& facets = facets_[s + 1];  // deeper visits use deeper entries only
+            facets.resize(s + 1);
+            for (std::size_t i = 0; i < s; ++i) facets[i] = child_facets_[s][i * c + j];
+            facets[s] = id;
+            // The later common neighbours of P + u: u's later neighbours among P's later candidates.
+            intersect_sorted(std::span<const std::uint32_t>(here).subspan(j + 1), graph_.later_of(u), candidates_[s + 1]);
+            path_.push_back(u);
+            visit(s + 1, first_child + static_cast<std::uint32_t>(j));
+            path_.pop_back();
+        }
+    }
+
+    const RankedGraph& graph_;
+    std::uint32_t bound_;
+    CliqueTree& tree_;
+    OnChildren& on_children_;
+    const Interrupt& interrupt_;
+    std::vector<std::uint32_t> path_;
+    std::vector<std::vector<std::uint32_t>> candidates_;    // by the vertex count of the clique they extend
+    std::vector<std::vector<std::uint32_t>> facets_;        // by vertex count: the facets' ids
+    std::vector<std::vector<std::uint32_t>> child_facets_;  // by vertex count: see find_child_facets
+};
+
+}  // namespace detail
+
+// Hands over every clique of 2 to `bound` vertices of `graph` once, grouped by the face P it extends:
+// on_children(s, id, path, candidates, child_facets) for every face P of s vertices (its id among them,
+// its ranks ascending in `path`) with later common neighbours u_0 < ... < u_{c-1} (`candidates`), whose
+// children P + u_j have the facets P and child_facets[i * c + j] for i < s (ids among the faces of s
+// vertices, all given by then). `tree` receives the faces of 1 to bound - 1 vertices, ids as above.
+template <class OnChildren>
+void for_each_clique_with_facets(const RankedGraph& graph, std::uint32_t bound, CliqueTree& tree,
+                                 OnChildren&& on_children, const Interrupt& interrupt = {}) {
+    const std::uint32_t n = graph.vertex_count();
+    tree.layers.assign(2, {});  // the walk adds the layers of larger faces
+    FaceLayer& vertices = tree.layers[1];
+    vertices.last.resize(n);
+    for (std::uint32_t v = 0; v < n; ++v) vertices.last[v] = v;
+    vertices.parent.assign(n, ~std::uint32_t{0});
+    vertices.first_child.assign(n, 0);
+    vertices.child_count.assign(n, 0);
+    if (bound < 2) return;
+    std::size_t longest_row = 0;
+    for (std::uint32_t v = 0; v < n; ++v) longest_row = std::max(longest_row, graph.later_of(v).size());
+    const std::size_t largest = std::min<std::size_t>(bound, longest_row + 1);
+    detail::FacetWalk<std::remove_reference_t<OnChildren>> walk(graph, bound, largest, tree, on_children, interrupt);
+    for (std::uint32_t v = n; v-- > 0;) walk.from_vertex(v);
+}
 
 }  // namespace facetry

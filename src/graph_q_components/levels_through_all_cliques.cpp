@@ -1,84 +1,37 @@
 #include "graph_q_components/levels_through_all_cliques.hpp"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "graph_q_components/clique_enumeration.hpp"
-#include "graph_q_components/clique_manager.hpp"
 #include "lib/dsu.hpp"
-#include "lib/internal_failure.hpp"
 
 namespace facetry {
 
 namespace {
 
-// The cliques with `vertex_count` vertices as one block of ids: enumeration registers them size by
-// size, so the ids of one size are consecutive, and a clique's position in the block is its id less
-// the first. The Dsu of a level runs over these positions.
-struct SizeBlock {
-    CliqueId first = 0;
-    std::uint32_t count = 0;
-};
-
-SizeBlock size_block(const CliqueManager& registry, std::size_t vertex_count) {
-    const std::span<const CliqueId> ids = registry.ids_of_size(vertex_count);
-    ensure(!ids.empty(), "a clique size below the top has no cliques");
-    ensure(ids.back() - ids.front() + 1 == ids.size(), "the cliques of one size do not have consecutive ids");
-    return {ids.front(), static_cast<std::uint32_t>(ids.size())};
-}
-
-// Joins, for every component of the level above, the q-faces of all its members (its cliques with
-// q + 2 vertices). This alone gives the partition of level q: every clique with q + 2 vertices is a
-// member of the level above, and any two q-faces of a larger registered clique are joined through
-// the chain of its (q + 2)-vertex sub-cliques (swap one vertex at a time), all registered because
-// every subset of a registered clique is. Joining the faces of the larger cliques directly as well
-// would change nothing and cost C(s, q + 1) lookups per clique and level.
-void carry_down(const CliqueManager& registry, const Dsu& above, SizeBlock above_block, SizeBlock block,
-                Dsu& level, std::vector<Vertex>& face, const Interrupt& interrupt) {
-    for (std::uint32_t root = 0; root < above_block.count; ++root) {
-        if (!above.is_root(root)) continue;
-        std::uint32_t first = Dsu::kNone;
-        above.for_each_member(root, [&](std::uint32_t member) {
-            interrupt.tick();
-            const std::span<const Vertex> clique = registry.clique(above_block.first + member);
-            face.clear();
-            combinations_recursive(clique, clique.size() - 1, 0, face, [&](std::span<const Vertex> facet) {
-                const std::optional<CliqueId> id = registry.find(facet);
-                ensure(id.has_value() && *id - block.first < block.count, "a face of a clique is not registered");
-                const std::uint32_t local = *id - block.first;
-                if (first == Dsu::kNone) {
-                    first = local;
-                } else {
-                    level.unite(first, local);
-                }
-            });
-        });
-    }
-}
-
-// One component per root: the ascending labels of the vertices its cliques cover.
-std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const CliqueManager& registry,
-                                          const Dsu& level, SizeBlock block, std::vector<std::uint32_t>& stamp,
-                                          std::uint32_t& next_stamp, std::vector<std::uint32_t>& covered,
+// One component per class of `level` over the faces of s vertices: the ascending labels they cover.
+std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
+                                          const std::vector<Vertex>& label_of_rank, std::vector<std::uint32_t>& stamp,
+                                          std::uint32_t& next_stamp, std::vector<Vertex>& covered,
                                           const Interrupt& interrupt) {
     std::vector<std::vector<Vertex>> components;
-    for (std::uint32_t root = 0; root < block.count; ++root) {
+    for (std::uint32_t root = 0; root < level.element_count(); ++root) {
         if (!level.is_root(root)) continue;
         const std::uint32_t mark = ++next_stamp;
         covered.clear();
         level.for_each_member(root, [&](std::uint32_t member) {
             interrupt.tick();
-            for (const Vertex v : registry.clique(block.first + member)) {
-                if (stamp[v] != mark) {
-                    stamp[v] = mark;
-                    covered.push_back(v);
+            tree.for_each_vertex(s, member, [&](std::uint32_t r) {
+                if (stamp[r] != mark) {
+                    stamp[r] = mark;
+                    covered.push_back(label_of_rank[r]);
                 }
-            }
+            });
         });
         std::sort(covered.begin(), covered.end());
-        std::vector<Vertex>& component = components.emplace_back(covered.size());
-        std::transform(covered.begin(), covered.end(), component.begin(),
-                       [&](std::uint32_t dense) { return graph.vertices[dense]; });
+        components.emplace_back(covered.begin(), covered.end());
     }
     return components;
 }
@@ -86,24 +39,64 @@ std::vector<std::vector<Vertex>> read_out(const Adjacency& graph, const CliqueMa
 }  // namespace
 
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt) {
-    CliqueManager registry;
-    const std::uint32_t top = enumerate_cliques(graph, bound, registry, interrupt);
+    const std::uint32_t n = graph.vertex_count();
+    if (n == 0 || bound == 0) return {};
+    const RankedGraph ranked = rank_by_degeneracy(graph);
+    std::vector<Vertex> label_of_rank(n);
+    for (std::uint32_t r = 0; r < n; ++r) label_of_rank[r] = graph.vertices[ranked.dense_of_rank[r]];
 
-    ComponentLevels levels(top);
-    std::vector<std::uint32_t> stamp(graph.vertex_count(), 0);
-    std::uint32_t next_stamp = 0;  // one per component; components are fewer than cliques
-    std::vector<std::uint32_t> covered;
-    std::vector<Vertex> face;
-    Dsu above;
-    SizeBlock above_block;
-    for (std::uint32_t q = top; q-- > 0;) {
-        const SizeBlock block = size_block(registry, std::size_t{q} + 1);
-        Dsu level(block.count);
-        if (q + 1 < top) carry_down(registry, above, above_block, block, level, face, interrupt);
-        levels[q] = read_out(graph, registry, level, block, stamp, next_stamp, covered, interrupt);
-        above = std::move(level);
-        above_block = block;
+    // joins[s] is level s - 1: the faces of s vertices, joined through the facets of each clique of
+    // s + 1 vertices. It grows with the faces the walk adds.
+    CliqueTree tree;
+    std::vector<Dsu> joins(2);
+    joins[1] = Dsu(n);
+    const auto grow = [&](std::size_t s) -> Dsu& {
+        if (joins.size() <= s) joins.resize(s + 1);
+        Dsu& level = joins[s];
+        while (level.element_count() < tree.layers[s].size()) level.add();
+        return level;
+    };
+    std::vector<std::vector<Vertex>> top;  // the K-cliques: one component each, as no two share K vertices
+    std::vector<Vertex> prefix;             // the labels of a (K - 1)-clique, ascending
+    for_each_clique_with_facets(ranked, bound, tree, [&](std::size_t s, std::uint32_t id,
+                                                         std::span<const std::uint32_t> path,
+                                                         std::span<const std::uint32_t> candidates,
+                                                         std::span<const std::uint32_t> child_facets) {
+        // Every child of P has P among its facets, so all the children's facets join P's class.
+        Dsu& level = grow(s);
+        std::uint32_t root = level.find(id);
+        for (const std::uint32_t facet : child_facets) {
+            const std::uint32_t other = level.find(facet);
+            if (other != root) {
+                level.unite(root, other);
+                root = level.find(root);
+            }
+        }
+        if (s + 1 != bound) return;
+        prefix.resize(s);
+        std::transform(path.begin(), path.end(), prefix.begin(), [&](std::uint32_t r) { return label_of_rank[r]; });
+        std::sort(prefix.begin(), prefix.end());
+        for (const std::uint32_t u : candidates) {
+            interrupt.tick();
+            const Vertex label = label_of_rank[u];
+            const auto at = std::upper_bound(prefix.begin(), prefix.end(), label);
+            std::vector<Vertex>& clique = top.emplace_back(s + 1);
+            std::copy(prefix.begin(), at, clique.begin());
+            clique[static_cast<std::size_t>(at - prefix.begin())] = label;
+            std::copy(at, prefix.end(), clique.begin() + (at - prefix.begin()) + 1);
+        }
+    }, interrupt);
+
+    std::size_t face_sizes = 1;  // the vertex counts that have faces: 1 to face_sizes
+    while (face_sizes + 1 < tree.layers.size() && tree.layers[face_sizes + 1].size() > 0) ++face_sizes;
+    ComponentLevels levels(top.empty() ? face_sizes : face_sizes + 1);
+    std::vector<std::uint32_t> stamp(n, 0);
+    std::uint32_t next_stamp = 0;  // one per component; components are fewer than faces
+    std::vector<Vertex> covered;
+    for (std::size_t s = 1; s <= face_sizes; ++s) {
+        levels[s - 1] = read_out(tree, s, grow(s), label_of_rank, stamp, next_stamp, covered, interrupt);
     }
+    if (!top.empty()) levels.back() = std::move(top);
     return levels;
 }
 

@@ -1,8 +1,10 @@
-// The graph's levels from every clique of at most K vertices: the cliques are registered size by size,
-// and level q joins its (q + 1)-vertex cliques through the (q + 2)-vertex cliques of the level above.
-// Cost: the registration, O(c K) hash probes for c cliques, and C(s, s - 1) facet lookups per clique
-// of s <= K vertices. Faster than the route through the maximal cliques where the cliques up to K are
-// few next to the maximal cliques' vertex incidences (dense graphs under a small bound).
+// The graph's levels from every clique of at most K vertices: level q joins the cliques of q + 1
+// vertices through the cliques of q + 2 vertices, whose facets for_each_clique_with_facets hands over
+// by id, straight into one union-find per level; the top level K - 1 has one component per K-clique
+// and needs none. Cost: the enumeration (clique_enumeration.hpp), O(s) union-find steps per clique of s
+// vertices, and a read-out of O(s) per clique of s < K vertices. Memory: 28 bytes per clique of fewer
+// than K vertices, and the result. Faster than the route through the maximal cliques where the cliques
+// up to K are few next to the maximal cliques' vertex incidences (dense graphs, small bounds).
 #pragma once
 
 #include <cstdint>

@@ -17,35 +17,23 @@ namespace facetry {
 
 namespace {
 
-// Route choice. Registering every clique of at most K vertices costs a few hash probes per clique; the
-// maximal cliques cost their enumeration and the overlap engine over them, which is cheap where few
-// maximal cliques share each edge and dear where many overlap heavily. Measured, maximal cliques per
-// edge and the time of the maximal / registry route at K = 4: Holme–Kim n = 100k, 0.62, 0.44 / 1.09 s;
-// G(1000, 30000), 1.06, 0.10 / 0.11 s; a Holme–Kim graph n = 5000, m = 30, 1.31, 2.9 / 1.4 s;
-// G(500, 15000), 1.48, equal; email-Eu-core, 2.66, 0.65 / 0.52 s; G(200, 10000) at K = 5, 49.5,
-// > 100 / 11.5 s. So the maximal cliques are enumerated first, and only on graphs with more than 1.2 of
-// them per edge are the cliques up to K registered instead, when they are at most four per maximal-
-// clique incidence (by their upper bound, or else a capped count). The enumeration gives up for the
-// registry once its incidences exceed that upper bound (cliques_up_to_bound), which keeps graphs with
-// exponentially many maximal cliques but few small ones (Moon–Moser) cheap.
+// Route choice. Walking every clique of at most K vertices costs a few union-find steps per clique; the
+// maximal cliques cost their vertex incidences and the overlap engine over them, and when K < ω both
+// routes list the K-cliques for the top level (when K = ω they are maximal cliques, counted among the
+// incidences). So what the walk adds is its cliques of fewer than K vertices. Measured (those cliques
+// per maximal-clique incidence: walk / maximal cliques, seconds): email-Eu-core K=4, 0.30: 0.23 / 0.88;
+// G(200, 10000) K=5, 0.35: 1.3 / > 60; G(100, 3000) unbounded, 3.8: 0.74 / 5.5; lesmis K=4, 3.5:
+// 0.3 / 0.4 ms; ca-GrQc K=4, 5.7: 0.04 / 0.06; lesmis unbounded, 12.9: 0.5 / 0.3 ms; jazz K=5, 14:
+// 0.05 / 0.05; planted 20-clique, 27: 0.33 / 0.04. So the cliques up to K are walked when those below
+// K are at most four per incidence (ca-GrQc would gain from a little more, but without a bound every
+// count that fails costs that many cliques per incidence, on the graphs with the largest cliques).
+// With a bound they are counted first (the cap keeps the count cheap, and it lists only the cliques of
+// K - 2 vertices) and the enumeration gives up at the budget this sets, which keeps graphs with
+// exponentially many maximal cliques but few small ones (Moon–Moser) cheap; without one, the count
+// follows the enumeration, capped by the incidences it found. Both first ask a count capped by a lower
+// bound on the incidences, which settles sparse graphs without the enumeration.
 constexpr std::uint64_t kCliquesPerIncidence = 4;
-constexpr std::uint64_t kDenseCliques = 6, kDenseEdges = 5;  // more than 1.2 maximal cliques per edge
-
-// Each clique of 1..k vertices is its earliest vertex with a subset of that vertex's later neighbours,
-// so Σ_v Σ_{j < k} C(d⁺(v), j) bounds their number; saturated at 2^62. O(n k).
-std::uint64_t cliques_up_to_bound(const Adjacency& later, std::uint32_t k) {
-    constexpr double kSaturated = 4.6e18;
-    double total = 0;
-    for (std::uint32_t v = 0; v < later.vertex_count() && total < kSaturated; ++v) {
-        const auto d = static_cast<double>(later.neighbours_of(v).size());
-        double subsets = 1;  // C(d, j)
-        for (std::uint32_t j = 0; j < k && subsets >= 1 && total < kSaturated; ++j) {
-            total += subsets;
-            subsets = subsets * (d - j) / (j + 1);
-        }
-    }
-    return total < kSaturated ? static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(kSaturated);
-}
+constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
 
 struct TooManyIncidences {};
 
@@ -143,17 +131,31 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     const Adjacency oriented = orient_by_rank(graph, order.rank);
     const bool by_cost = route == GraphRoute::by_cost;
 
-    const std::uint64_t most_cliques = by_cost ? cliques_up_to_bound(oriented, bound) : ~std::uint64_t{0};
+    // Every vertex lies in a maximal clique, and a maximal clique of k <= d + 1 vertices holds at most
+    // k d / 2 of the m edges, so the incidences are at least max(n, 2m / d): few enough cliques below
+    // K choose the walk without enumerating the maximal cliques.
+    std::uint64_t incidence_budget = ~std::uint64_t{0};
+    if (by_cost) {
+        const std::uint64_t edges = graph.neighbours.size() / 2;
+        const std::uint64_t fewest_incidences =
+            std::max<std::uint64_t>(n, order.degeneracy == 0 ? 0 : 2 * edges / order.degeneracy);
+        const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences;
+        const std::uint64_t cap = max_q ? std::max(kCountedCliques, surely_walked) : surely_walked;
+        const std::uint64_t cliques = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
+        if (cliques <= surely_walked) return levels_through_all_cliques(graph, bound, interrupt);
+        if (max_q && cliques <= kCountedCliques) {
+            incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
+        }
+    }
     MaximalCliqueList maximal;
     try {
-        maximal = maximal_cliques_of(graph, order, oriented, most_cliques, interrupt);
+        maximal = maximal_cliques_of(graph, order, oriented, incidence_budget, interrupt);
     } catch (const TooManyIncidences&) {
         return levels_through_all_cliques(graph, bound, interrupt);
     }
-    const std::uint64_t edges = graph.neighbours.size() / 2;
-    if (by_cost && maximal.count() * kDenseEdges > kDenseCliques * edges) {
+    if (by_cost && !max_q) {
         const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
-        if (most_cliques <= cap || count_cliques_up_to(oriented, bound, cap, interrupt) <= cap) {
+        if (count_cliques_up_to(oriented, bound - 1, cap, interrupt) <= cap) {
             return levels_through_all_cliques(graph, bound, interrupt);
         }
     }

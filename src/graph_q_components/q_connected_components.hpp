@@ -24,10 +24,9 @@ namespace facetry {
 // Cost: the degeneracy order and orientation, O(n + m); the maximal-clique enumeration, O(m d +
 // d n 3^(d/3)) for degeneracy d; the overlap engine over the cliques (join_overlapping_sets); the
 // read-out, O(incidences) per level; and, when K < ω, the listing of the K-cliques.
-// The route: through the maximal cliques as above, or registering every clique of at most K vertices
-// (levels_through_all_cliques), chosen by a cost estimate (an O(n K) bound on the cliques up to K,
-// and on graphs with more than 1.2 maximal cliques per edge a count capped at four per incidence);
-// every route gives the same levels.
+// The route: through the maximal cliques as above, or walking every clique of at most K vertices
+// (levels_through_all_cliques), chosen by a cost estimate (the cliques of fewer than K vertices,
+// counted with a cap of four per maximal-clique incidence); every route gives the same levels.
 enum class GraphRoute { by_cost, maximal_cliques, all_cliques };  // by_cost outside tests
 ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {},
                                                 GraphRoute route = GraphRoute::by_cost);

@@ -5,7 +5,6 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "graph_q_components/clique_enumeration.hpp"
@@ -13,128 +12,144 @@
 namespace facetry {
 namespace {
 
-// Registered cliques in id order, as labels.
-std::vector<Clique> registered(const Adjacency& graph, const CliqueManager& registry) {
-    std::vector<Clique> cliques;
-    for (CliqueId id = 0; id < registry.size(); ++id) {
-        Clique& c = cliques.emplace_back();
-        for (const Vertex dense : registry.clique(id)) c.push_back(graph.vertices[dense]);
+constexpr std::uint32_t kHuge = std::numeric_limits<std::uint32_t>::max();
+
+using Mask = std::uint32_t;  // a vertex set over dense ids < 32
+
+struct RandomGraph {
+    std::uint32_t n = 0;
+    std::vector<Mask> adjacent;  // adjacent[v]: the neighbours of v
+    Adjacency graph;
+};
+
+RandomGraph random_graph(std::mt19937& rng, std::uint32_t n, double density) {
+    RandomGraph g{n, std::vector<Mask>(n, 0), {}};
+    std::bernoulli_distribution coin(density);
+    std::vector<Edge> edges;
+    for (Vertex v = 0; v < n; ++v) edges.push_back({v, v});  // every vertex present
+    for (Vertex a = 0; a < n; ++a) {
+        for (Vertex b = a + 1; b < n; ++b) {
+            if (!coin(rng)) continue;
+            g.adjacent[a] |= 1u << b;
+            g.adjacent[b] |= 1u << a;
+            edges.push_back({b, a});
+        }
+    }
+    g.graph = make_adjacency(edges);
+    return g;
+}
+
+std::vector<Mask> cliques_up_to(const RandomGraph& g, std::uint32_t bound) {
+    std::vector<Mask> cliques;
+    for (Mask mask = 1; mask < (Mask{1} << g.n); ++mask) {
+        if (static_cast<std::uint32_t>(std::popcount(mask)) > bound) continue;
+        bool clique = true;
+        for (std::uint32_t v = 0; v < g.n && clique; ++v) {
+            clique = !(mask >> v & 1) || (mask & ~(1u << v) & ~g.adjacent[v]) == 0;
+        }
+        if (clique) cliques.push_back(mask);
     }
     return cliques;
 }
 
-Adjacency isolated(std::vector<Vertex> labels) {
-    Adjacency graph;
-    graph.vertices = std::move(labels);
-    graph.offsets.assign(graph.vertices.size() + 1, 0);
-    return graph;
+// The dense vertex set of a face, through the ranks its tree records.
+Mask face_mask(const CliqueTree& tree, const RankedGraph& ranked, std::size_t vertex_count, std::uint32_t id) {
+    Mask mask = 0;
+    tree.for_each_vertex(vertex_count, id, [&](std::uint32_t r) { mask |= 1u << ranked.dense_of_rank[r]; });
+    return mask;
 }
 
-struct EnumerationCase {
-    std::string name;
-    Adjacency graph;
-    std::uint32_t bound;
-    std::vector<Clique> expected;  // in id order
-    std::uint32_t top;
-};
-
-class EnumerateCliques : public testing::TestWithParam<EnumerationCase> {};
-
-TEST_P(EnumerateCliques, RegistersCliquesSizeBySize) {
-    const EnumerationCase& c = GetParam();
-    CliqueManager registry;
-    EXPECT_EQ(enumerate_cliques(c.graph, c.bound, registry), c.top);
-    EXPECT_EQ(registered(c.graph, registry), c.expected);
-}
-
-const Adjacency kTriangle = make_adjacency(std::vector<Edge>{{1, 2}, {2, 3}, {1, 3}});
-const Adjacency kComplete4 = make_adjacency(std::vector<Edge>{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}});
-const std::vector<Clique> kComplete4Cliques{{1},       {2},       {3},       {4},       {1, 2},
-                                            {1, 3},    {1, 4},    {2, 3},    {2, 4},    {3, 4},
-                                            {1, 2, 3}, {1, 2, 4}, {1, 3, 4}, {2, 3, 4}, {1, 2, 3, 4}};
-constexpr std::uint32_t kHuge = std::numeric_limits<std::uint32_t>::max();
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EnumerateCliques,
-    testing::Values(
-        EnumerationCase{"Empty", Adjacency{{}, {0}, {}}, 5, {}, 0},
-        EnumerationCase{"TwoIsolated", isolated({1, 2}), 5, {{1}, {2}}, 1},
-        EnumerationCase{"TriangleK3", kTriangle, 3, {{1}, {2}, {3}, {1, 2}, {1, 3}, {2, 3}, {1, 2, 3}}, 3},
-        EnumerationCase{"TriangleK2", kTriangle, 2, {{1}, {2}, {3}, {1, 2}, {1, 3}, {2, 3}}, 2},
-        EnumerationCase{"TriangleK1", kTriangle, 1, {{1}, {2}, {3}}, 1},
-        EnumerationCase{"SingletonsAscendingWhateverTheEdgeOrder",
-                        make_adjacency(std::vector<Edge>{{30, 20}, {20, 10}}), 1, {{10}, {20}, {30}}, 1},
-        EnumerationCase{"Complete4K4", kComplete4, 4, kComplete4Cliques, 4},
-        EnumerationCase{"Complete4K1000", kComplete4, 1000, kComplete4Cliques, 4},
-        EnumerationCase{"Complete4KHuge", kComplete4, kHuge, kComplete4Cliques, 4},
-        EnumerationCase{"PathK3", make_adjacency(std::vector<Edge>{{1, 2}, {2, 3}}), 3, {{1}, {2}, {3}, {1, 2}, {2, 3}}, 2},
-        EnumerationCase{"SelfLoopOnly", make_adjacency(std::vector<Edge>{{4, 4}}), 3, {{4}}, 1},
-        EnumerationCase{"SelfLoopsNeverExtend", make_adjacency(std::vector<Edge>{{1, 1}, {1, 2}, {2, 2}}), kHuge,
-                        {{1}, {2}, {1, 2}}, 2}),
-    [](const testing::TestParamInfo<EnumerationCase>& param_info) { return param_info.param.name; });
-
-bool is_clique(const std::vector<std::vector<bool>>& adjacent, std::uint32_t mask) {
-    for (std::uint32_t a = 0; a < adjacent.size(); ++a) {
-        for (std::uint32_t b = a + 1; b < adjacent.size(); ++b) {
-            if ((mask >> a & 1) && (mask >> b & 1) && !adjacent[a][b]) return false;
+TEST(RankByDegeneracy, LaterNeighboursOnceEachAscendingAndFewerThanTheDegeneracyAllows) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 100; ++round) {
+        const RandomGraph g = random_graph(rng, 1 + static_cast<std::uint32_t>(round % 14), 0.1 + 0.08 * (round % 10));
+        const RankedGraph ranked = rank_by_degeneracy(g.graph);
+        ASSERT_EQ(ranked.vertex_count(), g.n);
+        std::vector<std::uint32_t> dense = ranked.dense_of_rank;
+        std::sort(dense.begin(), dense.end());
+        for (std::uint32_t v = 0; v < g.n; ++v) ASSERT_EQ(dense[v], v);
+        std::vector<Mask> seen(g.n, 0);
+        for (std::uint32_t r = 0; r < g.n; ++r) {
+            const auto row = ranked.later_of(r);
+            ASSERT_TRUE(std::is_sorted(row.begin(), row.end()));
+            for (const std::uint32_t later : row) {
+                ASSERT_GT(later, r);
+                seen[ranked.dense_of_rank[r]] |= 1u << ranked.dense_of_rank[later];
+                seen[ranked.dense_of_rank[later]] |= 1u << ranked.dense_of_rank[r];
+            }
         }
+        ASSERT_EQ(seen, g.adjacent) << "round " << round;
     }
-    return true;
 }
 
-TEST(EnumerateCliquesRandom, EveryCliqueOnceBySizeThenLexicographically) {
+// Every clique of 2..K vertices is handed over once, with facet ids that name the right vertex sets,
+// and the tree holds every clique of 1..K-1 vertices once.
+TEST(ForEachCliqueWithFacets, EveryCliqueOnceWithItsFacets) {
     std::mt19937 rng(2024);
-    for (int round = 0; round < 150; ++round) {
-        const std::uint32_t n = 1 + static_cast<std::uint32_t>(round % 10);
-        const double density = 0.2 + 0.7 * (round % 7) / 6.0;
-        std::bernoulli_distribution coin(density);
-        std::vector<std::vector<bool>> adjacent(n, std::vector<bool>(n, false));
-        std::vector<Edge> edges;
-        for (Vertex v = 0; v < n; ++v) edges.push_back({v * 7 + 3, v * 7 + 3});  // every vertex present
-        for (std::uint32_t a = 0; a < n; ++a) {
-            for (std::uint32_t b = a + 1; b < n; ++b) {
-                if (coin(rng)) {
-                    adjacent[a][b] = adjacent[b][a] = true;
-                    edges.push_back({b * 7 + 3, a * 7 + 3});
+    const std::uint32_t bounds[] = {1, 2, 3, 4, 5, 7, kHuge};
+    for (int round = 0; round < 210; ++round) {
+        const std::uint32_t n = 1 + static_cast<std::uint32_t>(round % 13);
+        const RandomGraph g = random_graph(rng, n, 0.2 + 0.75 * (round % 6) / 5.0);
+        const std::uint32_t bound = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
+        const RankedGraph ranked = rank_by_degeneracy(g.graph);
+
+        CliqueTree tree;
+        std::vector<Mask> handed;
+        for_each_clique_with_facets(ranked, bound, tree, [&](std::size_t s, std::uint32_t id,
+                                                             std::span<const std::uint32_t> path,
+                                                             std::span<const std::uint32_t> candidates,
+                                                             std::span<const std::uint32_t> child_facets) {
+            ASSERT_EQ(path.size(), s);
+            ASSERT_TRUE(std::is_sorted(path.begin(), path.end()));
+            ASSERT_FALSE(candidates.empty());
+            ASSERT_GT(candidates.front(), path.back());
+            ASSERT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
+            ASSERT_EQ(child_facets.size(), s * candidates.size());
+            Mask parent = 0;
+            for (const std::uint32_t r : path) parent |= 1u << ranked.dense_of_rank[r];
+            ASSERT_EQ(face_mask(tree, ranked, s, id), parent);
+            for (std::size_t j = 0; j < candidates.size(); ++j) {
+                const Mask child = parent | 1u << ranked.dense_of_rank[candidates[j]];
+                handed.push_back(child);
+                for (std::size_t i = 0; i < s; ++i) {
+                    const Mask facet = child & ~(1u << ranked.dense_of_rank[path[i]]);
+                    ASSERT_EQ(face_mask(tree, ranked, s, child_facets[i * candidates.size() + j]), facet)
+                        << "round " << round;
                 }
             }
-        }
-        const std::uint32_t bound = 1 + static_cast<std::uint32_t>(round % 5);
-
-        std::vector<Clique> expected;
-        for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
-            if (static_cast<std::uint32_t>(std::popcount(mask)) > bound || !is_clique(adjacent, mask)) continue;
-            Clique& c = expected.emplace_back();
-            for (std::uint32_t v = 0; v < n; ++v) {
-                if (mask >> v & 1) c.push_back(v * 7 + 3);
-            }
-        }
-        std::sort(expected.begin(), expected.end(), [](const Clique& a, const Clique& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
         });
-        std::uint32_t top = 0;
-        for (const Clique& c : expected) top = std::max(top, static_cast<std::uint32_t>(c.size()));
 
-        const Adjacency graph = make_adjacency(edges);
-        CliqueManager registry;
-        ASSERT_EQ(enumerate_cliques(graph, bound, registry), top) << "round " << round;
-        ASSERT_EQ(registered(graph, registry), expected) << "round " << round;
+        std::vector<Mask> expected_handed, expected_faces, faces;
+        for (const Mask c : cliques_up_to(g, bound)) {
+            if (std::popcount(c) >= 2) expected_handed.push_back(c);
+            // The vertices are faces whatever the bound.
+            if (static_cast<std::uint32_t>(std::popcount(c)) < std::max(bound, 2u)) expected_faces.push_back(c);
+        }
+        for (std::size_t s = 1; s < tree.layers.size(); ++s) {
+            for (std::uint32_t id = 0; id < tree.layers[s].size(); ++id) faces.push_back(face_mask(tree, ranked, s, id));
+        }
+        std::sort(handed.begin(), handed.end());
+        std::sort(faces.begin(), faces.end());
+        std::sort(expected_handed.begin(), expected_handed.end());
+        std::sort(expected_faces.begin(), expected_faces.end());
+        ASSERT_EQ(handed, expected_handed) << "round " << round;
+        ASSERT_EQ(faces, expected_faces) << "round " << round;
     }
 }
 
-TEST(EnumerateCliques, InterruptAbandonsTheWork) {
-    // K16 has 2^16 - 1 cliques, so the check runs several times before enumeration ends.
+TEST(ForEachCliqueWithFacets, InterruptAbandonsTheWork) {
+    // K16 has 2^16 - 1 cliques, so the check runs several times before the walk ends.
     std::vector<Edge> edges;
     for (Vertex a = 0; a < 16; ++a) {
         for (Vertex b = a + 1; b < 16; ++b) edges.push_back({a, b});
     }
-    const Adjacency graph = make_adjacency(edges);
-    CliqueManager registry;
+    const RankedGraph ranked = rank_by_degeneracy(make_adjacency(edges));
     int checks = 0;
     const Interrupt interrupt([&] {
         if (++checks == 2) throw std::runtime_error("stop");
     });
-    EXPECT_THROW(enumerate_cliques(graph, kHuge, registry, interrupt), std::runtime_error);
+    CliqueTree tree;
+    EXPECT_THROW(for_each_clique_with_facets(ranked, kHuge, tree, [](auto&&...) {}, interrupt), std::runtime_error);
     EXPECT_EQ(checks, 2);
 }
 

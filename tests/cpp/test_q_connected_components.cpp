@@ -210,16 +210,22 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
     }
 }
 
-TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
-    // Moon–Moser on five triples: 3^5 maximal cliques of 5 vertices, more incidences than cliques of at
-    // most 2 or 3 vertices, so the entry abandons the maximal cliques for the registry.
+// The Moon–Moser graph on `triples` triples: every two vertices of different triples adjacent, so
+// 3^triples maximal cliques of `triples` vertices.
+Adjacency moon_moser(Vertex triples) {
     std::vector<Edge> edges;
-    for (Vertex u = 0; u < 15; ++u) {
-        for (Vertex v = u + 1; v < 15; ++v) {
+    for (Vertex u = 0; u < 3 * triples; ++u) {
+        for (Vertex v = u + 1; v < 3 * triples; ++v) {
             if (u / 3 != v / 3) edges.push_back({u, v});
         }
     }
-    const Adjacency graph = make_adjacency(edges);
+    return make_adjacency(edges);
+}
+
+TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
+    // Five triples: 3^5 maximal cliques of 5 vertices, more incidences than the cliques of fewer than
+    // 2 or 3 vertices, so at K = 3 the entry abandons the enumeration for the walk through all cliques.
+    const Adjacency graph = moon_moser(5);
     for (const MaxQ max_q : {MaxQ{2}, MaxQ{3}, MaxQ{}}) {
         EXPECT_EQ(sorted(find_all_q_connected_components(graph, max_q)),
                   sorted(find_all_q_connected_components(graph, max_q, {}, GraphRoute::maximal_cliques)));
@@ -227,15 +233,8 @@ TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
 }
 
 TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
-    // The Moon–Moser graph on 30 vertices (ten triples, every two vertices of different triples
-    // adjacent) has 3^10 maximal cliques: enough work for several checks.
-    std::vector<Edge> edges;
-    for (Vertex u = 0; u < 30; ++u) {
-        for (Vertex v = u + 1; v < 30; ++v) {
-            if (u / 3 != v / 3) edges.push_back({u, v});
-        }
-    }
-    const Adjacency graph = make_adjacency(edges);
+    // Ten triples, 3^10 maximal cliques: enough work for several checks.
+    const Adjacency graph = moon_moser(10);
     int checks = 0;
     const Interrupt interrupt([&] {
         if (++checks == 5) throw std::runtime_error("stop");
