@@ -42,8 +42,6 @@ struct MaximalCliqueList {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> vertices;
     std::uint32_t clique_number = 0;  // ω
-
-    std::uint64_t count() const { return offsets.size() - 1; }
 };
 
 // Throws TooManyIncidences once the incidences exceed `incidence_budget`.
