@@ -132,16 +132,18 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     // Every vertex lies in a maximal clique, and a maximal clique of k <= d + 1 vertices holds at most
     // k d / 2 of the m edges, so the incidences are at least max(n, 2m / d): few enough cliques below
     // K choose the walk without enumerating the maximal cliques.
+    // A bound above the degeneracy d is no bound: no clique has more than d + 1 vertices.
+    const bool bounded = bound <= order.degeneracy;
     std::uint64_t incidence_budget = ~std::uint64_t{0};
     if (by_cost) {
         const std::uint64_t edges = graph.neighbours.size() / 2;
         const std::uint64_t fewest_incidences =
             std::max<std::uint64_t>(n, order.degeneracy == 0 ? 0 : 2 * edges / order.degeneracy);
         const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences;
-        const std::uint64_t cap = max_q ? std::max(kCountedCliques, surely_walked) : surely_walked;
+        const std::uint64_t cap = bounded ? std::max(kCountedCliques, surely_walked) : surely_walked;
         const std::uint64_t cliques = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
         if (cliques <= surely_walked) return levels_through_all_cliques(graph, bound, interrupt);
-        if (max_q && cliques <= kCountedCliques) {
+        if (bounded && cliques <= kCountedCliques) {
             incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
         }
     }
@@ -151,7 +153,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     } catch (const TooManyIncidences&) {
         return levels_through_all_cliques(graph, bound, interrupt);
     }
-    if (by_cost && !max_q) {
+    if (by_cost && !bounded) {
         const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
         if (count_cliques_up_to(oriented, bound - 1, cap, interrupt) <= cap) {
             return levels_through_all_cliques(graph, bound, interrupt);
