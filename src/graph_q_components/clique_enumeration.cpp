@@ -6,8 +6,7 @@
 
 namespace facetry {
 
-RankedGraph rank_by_degeneracy(const Adjacency& graph) {
-    const DegeneracyOrder order = degeneracy_order(graph);
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
     const std::uint32_t n = graph.vertex_count();
     RankedGraph ranked;
     ranked.dense_of_rank = order.order;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
@@ -43,7 +44,8 @@ struct RankedGraph {
     }
 };
 
-RankedGraph rank_by_degeneracy(const Adjacency& graph);
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order);
+inline RankedGraph rank_by_degeneracy(const Adjacency& graph) { return rank_by_degeneracy(graph, degeneracy_order(graph)); }
 
 // The faces of one vertex count s: face x has latest vertex last[x] (a rank); without it, it is face
 // parent[x] of s - 1 vertices (none for a vertex); its children, the faces of s + 1 vertices that

@@ -39,9 +39,15 @@ std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s,
 }  // namespace
 
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt) {
+    if (graph.vertex_count() == 0 || bound == 0) return {};
+    return levels_through_all_cliques(graph, degeneracy_order(graph), bound, interrupt);
+}
+
+ComponentLevels levels_through_all_cliques(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t bound,
+                                           const Interrupt& interrupt) {
     const std::uint32_t n = graph.vertex_count();
     if (n == 0 || bound == 0) return {};
-    const RankedGraph ranked = rank_by_degeneracy(graph);
+    const RankedGraph ranked = rank_by_degeneracy(graph, order);
     std::vector<Vertex> label_of_rank(n);
     for (std::uint32_t r = 0; r < n; ++r) label_of_rank[r] = graph.vertices[ranked.dense_of_rank[r]];
 

@@ -10,12 +10,16 @@
 #include <cstdint>
 
 #include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/degeneracy.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
 
 // Levels 0 to m - 1 for the largest clique size m <= bound (bound >= 1), as find_all_q_connected_components.
+// The first form takes the graph's degeneracy order when the caller has it already.
+ComponentLevels levels_through_all_cliques(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t bound,
+                                           const Interrupt& interrupt);
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -142,7 +142,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
         const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences;
         const std::uint64_t cap = bounded ? std::max(kCountedCliques, surely_walked) : surely_walked;
         const std::uint64_t cliques = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
-        if (cliques <= surely_walked) return levels_through_all_cliques(graph, bound, interrupt);
+        if (cliques <= surely_walked) return levels_through_all_cliques(graph, order, bound, interrupt);
         if (bounded && cliques <= kCountedCliques) {
             incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
         }
@@ -151,12 +151,12 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     try {
         maximal = maximal_cliques_of(graph, order, oriented, incidence_budget, interrupt);
     } catch (const TooManyIncidences&) {
-        return levels_through_all_cliques(graph, bound, interrupt);
+        return levels_through_all_cliques(graph, order, bound, interrupt);
     }
     if (by_cost && !bounded) {
         const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
         if (count_cliques_up_to(oriented, bound - 1, cap, interrupt) <= cap) {
-            return levels_through_all_cliques(graph, bound, interrupt);
+            return levels_through_all_cliques(graph, order, bound, interrupt);
         }
     }
     const std::uint32_t clique_number = maximal.clique_number;
