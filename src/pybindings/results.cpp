@@ -70,18 +70,34 @@ void append(const Ref& list, Ref item) { checked_status(PyList_Append(list.get()
 
 IntCache::IntCache(std::size_t count) : ints_(count) {}
 
+namespace {
+
+// Labels spread at most this much wider than their count are found at their offset from the lowest
+// label (a table of at most 4 pointers per value, or 32 kB), the rest by a binary search.
+constexpr std::size_t kTableSpread = 4;
+constexpr std::size_t kTableSlack = 4096;
+
+bool spans_a_table(std::span<const Vertex> values) {
+    return values.empty() ||
+           std::size_t{values.back()} - values.front() < kTableSpread * values.size() + kTableSlack;
+}
+
+}  // namespace
+
 IntCache::IntCache(std::span<const Vertex> values)
-    // Labels 0 .. n - 1 are their own slots, which spares the search.
-    : values_(values), dense_(values.empty() || values.back() == values.size() - 1), ints_(values.size()) {}
+    : values_(values),
+      by_offset_(spans_a_table(values)),
+      lowest_(values.empty() ? 0 : values.front()),
+      ints_(values.empty() ? 0 : by_offset_ ? std::size_t{values.back()} - lowest_ + 1 : values.size()) {}
 
 std::size_t IntCache::slot_of(std::uint32_t value) const {
-    if (dense_) return value;
+    if (by_offset_) return std::size_t{value} - lowest_;  // below the lowest: past the end, refused
     return static_cast<std::size_t>(std::lower_bound(values_.begin(), values_.end(), value) - values_.begin());
 }
 
 PyObject* IntCache::get(std::uint32_t value) {
     const std::size_t slot = slot_of(value);
-    ensure(slot < ints_.size() && (dense_ || values_[slot] == value), "a result value outside the values it may hold");
+    ensure(slot < ints_.size() && (by_offset_ || values_[slot] == value), "a result value outside the values it may hold");
     Ref& cached = ints_[slot];
     if (!cached) cached = int_from_unsigned(value);
     return cached.get();

@@ -25,7 +25,8 @@ void append(const Ref& list, Ref item);
 // One Python int per value for the length of a result: a result names the same vertices and positions
 // again and again (a vertex is in a component of every level), and ints are immutable, so sharing them
 // is invisible but for identity. The values a result may hold are known up front (the positions of the
-// simplices, the vertices of the graph), so each has a dense slot.
+// simplices, the vertices of the graph), so each has a slot: at its offset from the lowest value when
+// the values are close together, else found by a binary search.
 class IntCache {
 public:
     explicit IntCache(std::size_t count);                // the values 0 .. count - 1
@@ -39,8 +40,9 @@ public:
 private:
     std::size_t slot_of(std::uint32_t value) const;
 
-    std::span<const Vertex> values_;  // empty: the values are their own slots
-    bool dense_ = true;
+    std::span<const Vertex> values_;  // searched when the values are too spread for a table
+    bool by_offset_ = true;            // slot = value - lowest_
+    std::uint32_t lowest_ = 0;
     std::vector<Ref> ints_;
 };
 
