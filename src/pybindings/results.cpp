@@ -73,8 +73,8 @@ IntCache::IntCache(std::size_t count) : ints_(count) {}
 namespace {
 
 // Labels spread at most this much wider than their count are found at their offset from the lowest
-// label (a table of at most 4 pointers per value, or 32 kB), the rest by a binary search.
-constexpr std::size_t kTableSpread = 4;
+// label (a table of at most 8 pointers per value, or 32 kB), the rest by a binary search.
+constexpr std::size_t kTableSpread = 8;
 constexpr std::size_t kTableSlack = 4096;
 
 bool spans_a_table(std::span<const Vertex> values) {
