@@ -111,9 +111,23 @@ Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices)
     return from_levels(std::move(levels), ints);
 }
 
+// Records name the same vertices again and again (a message graph's 25,847 records hold 2.5 M entries
+// over 1,899 vertices), so where the labels span a range not much wider than their count, each entry's
+// int is found at its label's offset in a table in front of the cache instead of by the cache's search.
 Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices) {
     [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
     IntCache ints(vertices);
+    constexpr std::size_t kTableSlack = 4096, kTableSpread = 16;  // at most 128 bytes per vertex, or 32 kB
+    const std::uint32_t lowest = vertices.empty() ? 0 : vertices.front();
+    const std::size_t span = vertices.empty() ? 0 : std::size_t{vertices.back()} - lowest + 1;
+    std::vector<PyObject*> by_offset(span <= kTableSpread * vertices.size() + kTableSlack ? span : 0, nullptr);
+    const auto int_of = [&](std::uint32_t vertex) {
+        const std::uint32_t offset = vertex - lowest;  // wraps past the table below the lowest label
+        if (offset >= by_offset.size()) return ints.get(vertex);
+        PyObject*& known = by_offset[offset];
+        if (known == nullptr) known = ints.get(vertex);
+        return known;
+    };
     std::vector<Ref> levels;  // the q ints, by q
     Ref result = new_list();
     for (const PersistenceRecord& record : records) {
@@ -121,7 +135,11 @@ Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std:
         const auto q = static_cast<std::size_t>(record.q);
         if (q >= levels.size()) levels.resize(q + 1);
         if (!levels[q]) levels[q] = int_from_signed(record.q);
-        Ref component = tuple_of(Ref::borrow(levels[q].get()), list_of(record.vertices, ints));
+        Ref members = new_list(record.vertices.size());
+        for (std::size_t i = 0; i < record.vertices.size(); ++i) {
+            PyList_SET_ITEM(members.get(), static_cast<Py_ssize_t>(i), Ref::borrow(int_of(record.vertices[i])).release());
+        }
+        Ref component = tuple_of(Ref::borrow(levels[q].get()), std::move(members));
         Ref birth = float_from(record.birth);
         Ref death = float_from(record.death);
         append(result, tuple_of(std::move(component), std::move(birth), std::move(death)));

@@ -242,6 +242,7 @@ def test_a_result_holds_one_int_per_value():
     assert len({id(v) for level in levels for component in level for v in component}) == 3
     positions = hierarchical([[big, big + 1, big + 2]] * 2)
     assert len({id(i) for level in positions for component in level for i in component}) == 2
-    records = persistent([(big, big + 1, 0.5), (big + 1, big + 2, 1.5), (big, big + 2, 2.5)], None)
-    assert len({id(v) for (_, vertices), _, _ in records for v in vertices}) == 3
-    assert len({id(q) for (q, _), _, _ in records}) == len({q for (q, _), _, _ in records})
+    for a, b, c in [(big, big + 1, big + 2), (0, 2**31, 2**32 - 1)]:  # labels close together, far apart
+        records = persistent([(a, b, 0.5), (b, c, 1.5), (a, c, 2.5)], None)
+        assert len({id(v) for (_, vertices), _, _ in records for v in vertices}) == 3
+        assert len({id(q) for (q, _), _, _ in records}) == len({q for (q, _), _, _ in records})
