@@ -99,6 +99,7 @@ void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t
         report({});
         return;
     }
+    if (all_locals_.size() < clique_bound_ - 2) return;  // too few common neighbours for a K-clique
     oriented_.vertices = all_locals_;
     oriented_.offsets.assign(1, 0);
     oriented_.neighbours.clear();
@@ -152,7 +153,11 @@ std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_
     around_.extend(side, locals_of(clique), grown_);
     std::uint64_t hash = clique.hash - element_hash(dropped);
     for (std::size_t i = kept; i < grown_.size(); ++i) hash += element_hash(grown_[i]);
-    std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
+    // Merged into a second scratch vector: inplace_merge would allocate a buffer per call.
+    merged_.clear();
+    std::merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept),
+               grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end(), std::back_inserter(merged_));
+    grown_.swap(merged_);
     const std::uint32_t slot = live_.find(grown_, hash);
     ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
     return slot;
