@@ -86,13 +86,13 @@ bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
 // stays a component of its own for good. The common neighbours' graph is oriented by local id.
 void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                                   const Interrupt& interrupt) {
-    const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
+    const std::uint32_t ends[] = {u, v};
     const auto report = [&](std::span<const std::uint32_t> rest) {
-        std::vector<std::uint32_t> clique(rest.size());
-        std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
+        std::vector<std::uint32_t> clique;
+        clique.reserve(rest.size() + 2);
+        for (const std::uint32_t x : rest) clique.push_back(around_.vertex(x));
+        clique.insert(clique.end(), std::begin(ends), std::end(ends));
         std::sort(clique.begin(), clique.end());
-        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
-        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
         changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
     };
     if (clique_bound_ == 2) {
