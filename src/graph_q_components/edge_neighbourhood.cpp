@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 
 #include "graph_q_components/sorted_intersection.hpp"
 
@@ -19,26 +18,29 @@ void EdgeNeighbourhood::build(std::uint32_t u, std::uint32_t v, const std::vecto
     clear_tags();
     rows_ = &rows;
     intersect_sorted(rows[u], rows[v], common_);
-    const std::uint32_t ends[2] = {u, v};
-    for (int a = 0; a < 2; ++a) {
-        Side& side = sides_[a];
-        side.alone.clear();
-        const std::vector<std::uint32_t>& other = rows[ends[1 - a]];
-        std::set_difference(rows[ends[a]].begin(), rows[ends[a]].end(), other.begin(), other.end(),
-                            std::back_inserter(side.alone));
-        side.alone.erase(std::remove(side.alone.begin(), side.alone.end(), ends[1 - a]), side.alone.end());
-        side.words = static_cast<std::uint32_t>((side.alone.size() + 63) / 64);
-        side.common_masks.assign(common_.size() * side.words, 0);
-        side.own_mask_at.assign(side.alone.size(), kNotMade);
-        side.own_masks.clear();
-        for (std::uint32_t i = 0; i < side.alone.size(); ++i) {
-            kind_[side.alone[i]] = static_cast<std::uint8_t>(kAloneU + a);
-            index_[side.alone[i]] = i;
-        }
-    }
     for (std::uint32_t i = 0; i < common_.size(); ++i) {
         kind_[common_[i]] = kCommon;
         index_[common_[i]] = i;
+    }
+    const std::uint32_t ends[2] = {u, v};
+    for (int a = 0; a < 2; ++a) {
+        // A: the neighbours of a that are neither common nor b, read off the tags in row order.
+        Side& side = sides_[a];
+        const std::vector<std::uint32_t>& row = rows[ends[a]];
+        const std::uint32_t b = ends[1 - a];
+        side.alone.resize(row.size());
+        std::uint32_t count = 0;
+        for (const std::uint32_t x : row) {
+            if (kind_[x] == kCommon || x == b) continue;
+            kind_[x] = static_cast<std::uint8_t>(kAloneU + a);
+            index_[x] = count;
+            side.alone[count++] = x;
+        }
+        side.alone.resize(count);
+        side.words = (count + 63) / 64;
+        side.common_masks.assign(common_.size() * side.words, 0);
+        side.own_mask_at.assign(count, kNotMade);
+        side.own_masks.clear();
     }
     // One scan of each common neighbour's row fills its local row and its two masks.
     local_offsets_.assign(1, 0);

@@ -86,19 +86,20 @@ bool GrowingCliqueComplex::insert_edge(std::uint32_t u, std::uint32_t v) {
 // stays a component of its own for good. The common neighbours' graph is oriented by local id.
 void GrowingCliqueComplex::report_lasting_cliques(std::uint32_t u, std::uint32_t v, ComponentChanges& changes,
                                                   const Interrupt& interrupt) {
-    const std::uint32_t ends[] = {std::min(u, v), std::max(u, v)};
+    const std::uint32_t ends[] = {u, v};
     const auto report = [&](std::span<const std::uint32_t> rest) {
-        std::vector<std::uint32_t> clique(rest.size());
-        std::transform(rest.begin(), rest.end(), clique.begin(), [&](std::uint32_t x) { return around_.vertex(x); });
+        std::vector<std::uint32_t> clique;
+        clique.reserve(rest.size() + 2);
+        for (const std::uint32_t x : rest) clique.push_back(around_.vertex(x));
+        clique.insert(clique.end(), std::begin(ends), std::end(ends));
         std::sort(clique.begin(), clique.end());
-        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[0]), ends[0]);
-        clique.insert(std::upper_bound(clique.begin(), clique.end(), ends[1]), ends[1]);
         changes.lasting.push_back({static_cast<Level>(clique_bound_ - 1), std::move(clique)});
     };
     if (clique_bound_ == 2) {
         report({});
         return;
     }
+    if (all_locals_.size() < clique_bound_ - 2) return;  // too few common neighbours for a K-clique
     oriented_.vertices = all_locals_;
     oriented_.offsets.assign(1, 0);
     oriented_.neighbours.clear();
@@ -152,7 +153,11 @@ std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_
     around_.extend(side, locals_of(clique), grown_);
     std::uint64_t hash = clique.hash - element_hash(dropped);
     for (std::size_t i = kept; i < grown_.size(); ++i) hash += element_hash(grown_[i]);
-    std::inplace_merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end());
+    // Merged into a second scratch vector: inplace_merge would allocate a buffer per call.
+    merged_.clear();
+    std::merge(grown_.begin(), grown_.begin() + static_cast<std::ptrdiff_t>(kept),
+               grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end(), std::back_inserter(merged_));
+    grown_.swap(merged_);
     const std::uint32_t slot = live_.find(grown_, hash);
     ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
     return slot;

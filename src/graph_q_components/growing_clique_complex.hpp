@@ -104,7 +104,7 @@ private:
     // Scratch of one edge, kept to avoid allocations.
     EdgeNeighbourhood around_;
     std::vector<std::uint32_t> all_locals_;  // 0..|P|-1
-    std::vector<std::uint32_t> grown_, retired_, roots_;
+    std::vector<std::uint32_t> grown_, merged_, retired_, roots_;
     std::vector<std::uint32_t> new_vertices_, new_locals_;
     std::vector<NewClique> new_cliques_;
     std::vector<std::uint32_t> elements_;

@@ -64,7 +64,7 @@ void MaximalCliqueTable::erase(std::uint32_t slot) {
         }
     }
     index_[hole] = kNone;
-    std::vector<std::uint32_t>().swap(entries_[slot].data);
+    entries_[slot].data.clear();  // its storage serves the next clique put in this slot
     free_.push_back(slot);
     --live_;
 }

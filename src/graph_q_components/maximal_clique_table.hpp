@@ -1,9 +1,9 @@
 // The maximal cliques of a growing graph with their per-level elements, found by vertex set.
 //
-// Entries live in slots reused after removal; an open-addressing index (linear probing, load at most
-// one half, removal by backward shift) maps the order-free hash of a vertex set (set_hash, which the
-// caller often knows from a related set) to its slot. Find, insert and remove cost O(1) expected plus
-// one comparison of the vertex set.
+// Entries live in slots reused after removal, storage and all; an open-addressing index (linear
+// probing, load at most one half, removal by backward shift) maps the order-free hash of a vertex set
+// (set_hash, which the caller often knows from a related set) to its slot. Find, insert and remove
+// cost O(1) expected plus one comparison of the vertex set.
 #pragma once
 
 #include <cstdint>

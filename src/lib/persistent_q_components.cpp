@@ -41,12 +41,10 @@ struct Life {
 
 using LiveMap = std::unordered_map<ComponentKey, Life, ComponentKeyHash>;
 
-PersistenceRecord make_record(const ComponentKey& key, double birth, double death,
-                              std::span<const Vertex> labels) {
-    std::vector<Vertex> vertices;
-    vertices.reserve(key.vertices.size());
-    for (const std::uint32_t dense : key.vertices) vertices.push_back(labels[dense]);
-    return {key.q, std::move(vertices), birth, death};
+// The key's dense indices become the labels in place (relabelling keeps the order ascending).
+PersistenceRecord make_record(ComponentKey&& key, double birth, double death, std::span<const Vertex> labels) {
+    for (std::uint32_t& vertex : key.vertices) vertex = labels[vertex];
+    return {key.q, std::move(key.vertices), birth, death};
 }
 
 }  // namespace
@@ -99,22 +97,25 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
             ++entry.second.components;
             interrupt.tick();
         }
-        for (const ComponentKey& key : changes.lasting) {
-            lasting.push_back(make_record(key, edge.weight, 0.0, labels));
+        for (ComponentKey& key : changes.lasting) {
+            lasting.push_back(make_record(std::move(key), edge.weight, 0.0, labels));
             interrupt.tick();
         }
         for (LiveMap::value_type* entry : affected) {
             Life& life = entry->second;
             if (life.components_before_step > 0 && life.components == 0) {
-                records.push_back(make_record(entry->first, life.birth, edge.weight, labels));
-                live.erase(live.find(entry->first));
+                auto ended = live.extract(entry->first);
+                records.push_back(make_record(std::move(ended.key()), life.birth, edge.weight, labels));
             } else if (life.components_before_step == 0 && life.components > 0) {
                 life.birth = edge.weight;
             }
         }
     }
     const double last_weight = edges.back().weight;
-    for (const auto& [key, life] : live) records.push_back(make_record(key, life.birth, last_weight, labels));
+    while (!live.empty()) {
+        auto survivor = live.extract(live.begin());
+        records.push_back(make_record(std::move(survivor.key()), survivor.mapped().birth, last_weight, labels));
+    }
     for (PersistenceRecord& record : lasting) {
         record.death = last_weight;
         records.push_back(std::move(record));
