@@ -7,7 +7,7 @@
 // of 1 to K - 1 vertices (the faces of larger ones) get dense ids, one range per vertex count, and a
 // face's children get consecutive ids, ascending by vertex, when the face is visited. The facet of
 // S = P + u that omits v_i (i < s) is f_i + u, where f_i is the facet of P omitting v_i: it is the child u
-// of f_i, found among f_i's children by a merge with P's candidates, which are all among them. The tree
+// of f_i, looked up among f_i's children, which hold all of P's candidates. The tree
 // is walked in decreasing order of the rank sequences (a prefix before its extensions), which visits
 // every facet of a clique before the clique, so the children of f_i have their ids by then.
 //

@@ -73,7 +73,9 @@ public:
         rows_.assign(k * words_, 0);
         for (std::size_t i = 0; i < k; ++i) {
             for (const std::uint32_t w : oriented.neighbours_of(candidates[i])) {
-                if (const std::uint32_t j = slot[w]) rows_[i * words_ + (j - 1) / 64] |= std::uint64_t{1} << ((j - 1) % 64);
+                if (const std::uint32_t j = slot[w]) {
+                    rows_[i * words_ + (j - 1) / 64] |= std::uint64_t{1} << ((j - 1) % 64);
+                }
             }
         }
         for (const std::uint32_t c : candidates) slot[c] = 0;
