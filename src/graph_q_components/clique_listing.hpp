@@ -125,10 +125,15 @@ inline std::uint64_t count_cliques_up_to(const Adjacency& oriented, std::uint32_
     k = std::min(k, oriented.vertex_count());  // no clique is larger
     if (k == 0) return count;
     detail::LocalCliqueCount search;
-    std::vector<std::uint32_t> slot(k == 1 ? 0 : oriented.vertex_count(), 0);
+    std::vector<std::uint32_t> slot(k <= 2 ? 0 : oriented.vertex_count(), 0);
     for (std::uint32_t v = 0; v < oriented.vertex_count() && count <= cap; ++v) {
         ++count;
-        if (k == 1 || oriented.neighbours_of(v).empty()) continue;
+        if (k == 1) continue;
+        if (k == 2) {  // the edges from v: no search to load
+            count += oriented.neighbours_of(v).size();
+            continue;
+        }
+        if (oriented.neighbours_of(v).empty()) continue;
         interrupt.tick();
         search.load(oriented, v, slot);
         search.run(k, count, cap, interrupt);
