@@ -7,12 +7,12 @@
 // of 1 to K - 1 vertices (the faces of larger ones) get dense ids, one range per vertex count, and a
 // face's children get consecutive ids, ascending by vertex, when the face is visited. The facet of
 // S = P + u that omits v_i (i < s) is f_i + u, where f_i is the facet of P omitting v_i: it is the child u
-// of f_i, found among f_i's children by a merge with P's candidates, which are all among them. The tree
+// of f_i, looked up among f_i's children, which hold all of P's candidates. The tree
 // is walked in decreasing order of the rank sequences (a prefix before its extensions), which visits
 // every facet of a clique before the clique, so the children of f_i have their ids by then.
 //
 // Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, and for a face of s vertices
-// the merges with its facets' children, O(s d). Memory: 16 bytes per face; the walk keeps O(K^2 d) and
+// the look-ups among its facets' children, O(s d). Memory: 16 bytes per face; the walk keeps O(K^2 d + n) and
 // recurses once per vertex of the clique at hand.
 #pragma once
 
@@ -86,7 +86,8 @@ public:
     FacetWalk(const RankedGraph& graph, std::uint32_t bound, std::size_t largest, CliqueTree& tree,
               OnChildren& on_children, const Interrupt& interrupt)
         : graph_(graph), bound_(bound), tree_(tree), on_children_(on_children), interrupt_(interrupt),
-          candidates_(largest + 1), facets_(largest + 1), child_facets_(largest + 1) {
+          candidates_(largest + 1), facets_(largest + 1), child_facets_(largest + 1),
+          position_(graph.vertex_count(), 0) {
         tree_.layers.resize(std::max<std::size_t>(largest, 1) + 1);
         path_.reserve(largest);
     }
@@ -120,11 +121,12 @@ private:
             const std::uint32_t count = facet_layer.child_count[facet];
             const std::uint32_t* children = lasts + first;
             std::uint32_t* out = found.data() + i * c;
-            // Every candidate of P is a child of f_i, so one forward merge finds them all; when f_i has
-            // many more children, skip ahead by binary search instead.
-            std::uint32_t at = 0;
+            // Every candidate of P is a child of f_i. When f_i has many more children, each candidate is
+            // found by binary search ahead of the last; else f_i's children are numbered by rank in a
+            // table and each candidate is read there (a merge without its unpredictable branches).
             bool all_found = true;
             if (count > 8 * c) {
+                std::uint32_t at = 0;
                 for (std::size_t j = 0; j < c; ++j) {
                     const std::uint32_t* from = children + std::min(at, count);
                     at = static_cast<std::uint32_t>(std::lower_bound(from, children + count, here[j]) - children);
@@ -132,10 +134,11 @@ private:
                     out[j] = first + at++;
                 }
             } else {
+                for (std::uint32_t at = 0; at < count; ++at) position_[children[at]] = at;
                 for (std::size_t j = 0; j < c; ++j) {
-                    while (at < count && children[at] < here[j]) ++at;
+                    const std::uint32_t at = position_[here[j]];
                     all_found &= at < count && children[at] == here[j];
-                    out[j] = first + at++;
+                    out[j] = first + at;
                 }
             }
             ensure(all_found, "a candidate of a clique is not a child of its facet");
@@ -191,6 +194,7 @@ private:
     std::vector<std::vector<std::uint32_t>> candidates_;    // by the vertex count of the clique they extend
     std::vector<std::vector<std::uint32_t>> facets_;        // by vertex count: the facets' ids
     std::vector<std::vector<std::uint32_t>> child_facets_;  // by vertex count: see find_child_facets
+    std::vector<std::uint32_t> position_;                   // by rank: its place among a facet's children
 };
 
 }  // namespace detail

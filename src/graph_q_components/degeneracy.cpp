@@ -10,6 +10,7 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     DegeneracyOrder result;
     result.order.reserve(n);
     result.rank.assign(n, 0);
+    result.core.assign(n, 0);
     if (n == 0) return result;
 
     // Batagelj and Zaversnik's core decomposition: `sorted` holds the vertices by current degree,
@@ -39,6 +40,7 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
         result.rank[v] = i;
         result.order.push_back(v);
         result.degeneracy = std::max(result.degeneracy, degree[v]);
+        result.core[v] = degree[v];
         for (const std::uint32_t u : graph.neighbours_of(v)) {
             if (degree[u] <= degree[v]) continue;
             const std::uint32_t front = bucket_start[degree[u]];

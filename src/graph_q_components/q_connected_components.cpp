@@ -61,6 +61,21 @@ MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrd
     return cliques;
 }
 
+// A lower bound on the vertex incidences of the maximal cliques, O(n). The maximal cliques through v
+// cover its edges, and each holds at most core(v) of them, as a clique of k vertices lies in the
+// (k - 1)-core; an isolated vertex is a maximal clique of its own. So v lies in at least
+// ceil(deg(v) / core(v)) of them. This is never below max(n, 2m / d), and above it where the degrees
+// spread (Holme–Kim n = 100k: 236 k against 200 k, of 816 k incidences; enough to settle its walk).
+std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& order) {
+    std::uint64_t incidences = 0;
+    for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+        const std::uint64_t degree = graph.neighbours_of(v).size();
+        const std::uint64_t core = order.core[v];
+        incidences += degree == 0 ? 1 : (degree + core - 1) / core;
+    }
+    return incidences;
+}
+
 // The labels of ascending dense ids, at the length they need.
 std::vector<Vertex> labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending) {
     std::vector<Vertex> labels(ascending.size());
@@ -129,17 +144,13 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     const Adjacency oriented = orient_by_rank(graph, order.rank);
     const bool by_cost = route == GraphRoute::by_cost;
 
-    // Every vertex lies in a maximal clique, and a maximal clique of k <= d + 1 vertices holds at most
-    // k d / 2 of the m edges, so the incidences are at least max(n, 2m / d): few enough cliques below
-    // K choose the walk without enumerating the maximal cliques.
-    // A bound above the degeneracy d is no bound: no clique has more than d + 1 vertices.
+    // Few enough cliques below K next to a lower bound on the incidences choose the walk without
+    // enumerating the maximal cliques. A bound above the degeneracy d is no bound: no clique has more
+    // than d + 1 vertices.
     const bool bounded = bound <= order.degeneracy;
     std::uint64_t incidence_budget = ~std::uint64_t{0};
     if (by_cost) {
-        const std::uint64_t edges = graph.neighbours.size() / 2;
-        const std::uint64_t fewest_incidences =
-            std::max<std::uint64_t>(n, order.degeneracy == 0 ? 0 : 2 * edges / order.degeneracy);
-        const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences;
+        const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences(graph, order);
         const std::uint64_t cap = bounded ? std::max(kCountedCliques, surely_walked) : surely_walked;
         const std::uint64_t cliques = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
         if (cliques <= surely_walked) return levels_through_all_cliques(graph, order, bound, interrupt);

@@ -56,7 +56,7 @@ Cliques brute_force_maximal_cliques(const Adjacency& graph) {
     return found;
 }
 
-TEST(DegeneracyOrder, LaterNeighboursAtMostTheDegeneracy) {
+TEST(DegeneracyOrder, LaterNeighboursAtMostTheDegeneracyAndCoreNumbersByPeeling) {
     std::mt19937 rng(3);
     for (int round = 0; round < 100; ++round) {
         const Adjacency graph = make_adjacency(random_edges(rng, 30, round % 10 / 10.0));
@@ -76,6 +76,26 @@ TEST(DegeneracyOrder, LaterNeighboursAtMostTheDegeneracy) {
             most = std::max(most, later);
         }
         ASSERT_EQ(most, order.degeneracy);
+        // The core number of v, by peeling: the largest k for which deleting vertices of fewer than k
+        // remaining neighbours, again and again, keeps v.
+        for (std::uint32_t k = 0; k <= order.degeneracy + 1; ++k) {
+            std::vector<bool> kept(graph.vertex_count(), true);
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+                    if (!kept[v]) continue;
+                    std::uint32_t remaining = 0;
+                    for (const std::uint32_t w : graph.neighbours_of(v)) remaining += kept[w] ? 1u : 0u;
+                    if (remaining < k) {
+                        kept[v] = false;
+                        changed = true;
+                    }
+                }
+            }
+            for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+                ASSERT_EQ(kept[v], order.core[v] >= k) << "vertex " << v << ", k = " << k << ", round " << round;
+            }
+        }
     }
 }
 
