@@ -10,10 +10,11 @@ from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS  # noqa: E402
+from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
          "gudhi": "GUDHI+scipy", "igraph_cliques": "igraph cliques (enum. only)",
+         "igraph_maximal": "igraph maximal_cliques() (enum. only)", "networkx_kcc": "networkx k_clique_communities",
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph"}
@@ -140,7 +141,9 @@ def markdown(results):
         cases = by_function.get(function)
         if not cases:
             continue
-        tools = [t for t in TOOLS[function] + ["facetry_baseline"] if any(t in c["runs"] for c in cases)]
+        # The peers of the unbounded graph cases only run there, but get their column too.
+        candidates = TOOLS[function] + (UNBOUNDED_GRAPH_TOOLS if function == "F2" else []) + ["facetry_baseline"]
+        tools = [t for t in candidates if any(t in c["runs"] for c in cases)]
         titles = dict(TOOL_TITLES)
         if results.get("baseline_commit"):
             titles["facetry_baseline"] = f"facetry built at commit {results['baseline_commit']}"
