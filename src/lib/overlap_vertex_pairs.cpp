@@ -10,9 +10,9 @@
 namespace facetry {
 namespace {
 
-constexpr std::uint32_t kSampleEvery = 16;  // first vertices sampled by vertex_pair_steps
-constexpr std::uint32_t kTickEvery = 64;    // group steps per interrupt tick
-constexpr std::uint32_t kPrefetchAhead = 8;  // postings
+constexpr std::uint32_t kSampleEvery = 16;    // first vertices sampled by vertex_pair_work
+constexpr std::uint32_t kTickEvery = 64;      // group steps per interrupt tick
+constexpr std::uint32_t kPrefetchAhead = 32;  // postings
 
 void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -51,10 +51,10 @@ std::uint32_t overlap_from(std::span<const std::uint32_t> s, std::span<const std
 // - Level 1: the sets of a group share two vertices and are joined in a chain, by one pass over the
 //   entries that remembers the first set of each group.
 // - Levels >= 2: a pair sharing >= 3 vertices has its second common vertex b before the last vertex
-//   of both, so only those entries are kept (sorted into groups), and each set s under a counts,
-//   over its groups, the later sets met (ScanCount). Each set met is checked by a merge, which
-//   gives the exact overlap and rejects the pairs whose first common vertex is earlier: those are
-//   met under it. Pairs sharing a alone, or a and the last vertex of one of them, meet nowhere.
+//   of both, so only those entries are kept (sorted into groups), and each set s under a marks,
+//   over its groups, the later sets met. Each set met is checked by one merge, which gives the
+//   exact overlap and rejects the pairs whose first common vertex is earlier: those are met under
+//   it. Pairs sharing a alone, or a and the last vertex of one of them, meet nowhere.
 class PairGroups {
 public:
     PairGroups(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
@@ -67,17 +67,20 @@ public:
         if (last - first < 2) return;
         entries_.clear();
         for (std::uint32_t k = first; k < last; ++k) {
-            // The sets lie far apart: ask for a later one's vertices (maybe under a later a) while this one
-            // is read.
+            // The sets lie far apart: ask for a later one's vertices (maybe under a later a) while
+            // this one is read.
+            interrupt_.tick();
             if (k + kPrefetchAhead < postings_.sets.size()) {
                 prefetch(&family_.vertices[postings_.rests[k + kPrefetchAhead].begin]);
             }
             const std::uint32_t s = postings_.sets[k];
             const PrefixPostings::Rest rest = postings_.rests[k];
+            std::uint32_t joined = kNone;  // the holder s was last joined to: no second find for it
             for (std::uint32_t at = rest.begin; at < rest.end; ++at) {
                 const std::uint32_t b = family_.vertices[at];
                 if (seen_under_[b] == a) {
-                    levels_[1].unite(first_holder_[b], s);
+                    if (first_holder_[b] != joined) levels_[1].unite(first_holder_[b], s);
+                    joined = first_holder_[b];
                 } else {
                     seen_under_[b] = a;
                     first_holder_[b] = s;
@@ -85,7 +88,6 @@ public:
                 if (at + 1 < rest.end) entries_.push_back(entry(b, s));
             }
         }
-        interrupt_.tick();
         if (levels_.size() <= 2 || entries_.size() < 2) return;
         std::sort(entries_.begin(), entries_.end());
         run_start_.clear();
@@ -125,6 +127,7 @@ private:
         }
         for (const std::uint32_t t : touched_) {
             met_[t] = false;
+            interrupt_.tick();
             const std::uint32_t shared = overlap_from(family_.set(s), family_.set(t), a);
             if (shared < 3) continue;
             for (auto q = static_cast<std::uint32_t>(std::min<std::size_t>(shared, levels_.size()) - 1); q >= 2; --q) {

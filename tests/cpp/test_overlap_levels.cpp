@@ -203,5 +203,26 @@ TEST(MakeSetFamily, NumbersBySizeAndVerticesRarestFirst) {
     EXPECT_EQ(family.vertices, (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 2}));
 }
 
+// Compact labels are counted in a table, spread ones sorted: both give the same numbering.
+TEST(MakeSetFamily, CompactAndSpreadLabelsNumberAlike) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::uint32_t> label(0, 2999);
+    std::vector<std::uint32_t> offsets{0}, compact;
+    for (int s = 0; s < 2000; ++s) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 1 + static_cast<std::size_t>(s % 6)) members.insert(label(rng) % (1 + label(rng)));
+        compact.insert(compact.end(), members.begin(), members.end());
+        offsets.push_back(static_cast<std::uint32_t>(compact.size()));
+    }
+    std::vector<std::uint32_t> spread(compact);
+    for (std::uint32_t& l : spread) l = l * 1000003u + 7u;  // monotone, far beyond 4 per incidence
+    const SetFamily a = make_set_family(offsets, compact);
+    const SetFamily b = make_set_family(offsets, spread);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.input_index, b.input_index);
+    ASSERT_EQ(a.vertex_label.size(), b.vertex_label.size());
+    for (std::size_t v = 0; v < a.vertex_label.size(); ++v) EXPECT_EQ(a.vertex_label[v] * 1000003u + 7u, b.vertex_label[v]);
+}
+
 }  // namespace
 }  // namespace facetry
