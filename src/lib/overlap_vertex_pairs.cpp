@@ -22,7 +22,7 @@ void prefetch(const void* address) {
 #endif
 }
 
-std::uint64_t entry(std::uint32_t b, std::uint32_t s) { return (std::uint64_t{b} << 32) | s; }
+std::uint64_t entry(std::uint32_t high, std::uint32_t low) { return (std::uint64_t{high} << 32) | low; }
 std::uint32_t vertex_of(std::uint64_t e) { return static_cast<std::uint32_t>(e >> 32); }
 std::uint32_t set_of(std::uint64_t e) { return static_cast<std::uint32_t>(e); }
 
@@ -161,24 +161,20 @@ void link_by_vertex_pairs(const SetFamily& family, std::vector<Dsu>& levels, con
 
 VertexPairWork vertex_pair_work(const SetFamily& family) {
     VertexPairWork work;
-    struct Sampled {
-        std::uint64_t pair;
-        std::uint32_t set;
-    };
-    std::vector<Sampled> samples;
+    std::vector<std::uint64_t> sampled;  // the kept (a, b) entries under the sampled a
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         const auto vertices = family.set(s);
         const std::uint64_t size = vertices.size();
         work.entries += size * (size - 1) / 2;
         for (std::size_t i = 0; i + 2 < vertices.size(); ++i) {
             if (vertices[i] % kSampleEvery != 0) continue;
-            for (std::size_t j = i + 1; j + 1 < vertices.size(); ++j) samples.push_back({entry(vertices[i], vertices[j]), s});
+            for (std::size_t j = i + 1; j + 1 < vertices.size(); ++j) sampled.push_back(entry(vertices[i], vertices[j]));
         }
     }
-    std::sort(samples.begin(), samples.end(), [](const Sampled& x, const Sampled& y) { return x.pair < y.pair; });
-    for (std::size_t i = 0, j = 0; i < samples.size(); i = j) {
-        while (j < samples.size() && samples[j].pair == samples[i].pair) ++j;
-        const std::uint64_t g = j - i;
+    std::sort(sampled.begin(), sampled.end());
+    for (std::size_t i = 0, j = 0; i < sampled.size(); i = j) {
+        while (j < sampled.size() && sampled[j] == sampled[i]) ++j;
+        const std::uint64_t g = j - i;  // the sets of group (a, b)
         work.meetings += g * (g - 1) / 2 * kSampleEvery;
     }
     return work;
