@@ -53,7 +53,10 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
     // joined below as well, and it spares the lower passes those pairs.
     for (std::size_t q = route != OverlapRoute::top_down ? level_count : family.at_least.size(); q-- > 0;) {
         if (q >= lowest && route != OverlapRoute::top_down) {
-            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) classes.unite(s, by_level[q].find(s));
+            // A root stands for its class: only the other members have a join to bring over.
+            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
+                if (!by_level[q].is_root(s)) classes.unite(s, by_level[q].find(s));
+            }
             by_level[q] = Dsu();
         } else if (q >= 2 && family.at_least[q] >= 2) {
             pass.join_sharing(static_cast<std::uint32_t>(q + 1), family.at_least[q]);
