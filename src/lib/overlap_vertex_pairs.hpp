@@ -15,9 +15,9 @@ namespace facetry {
 // for q = 2 .. levels.size() - 1 in levels[q] every two sharing at least q + 1. Cost: the (a, b)
 // entries, sum of C(|s|, 2) over the sets of >= 2 vertices, sorted within the groups of one first
 // vertex a; one union per entry that meets an earlier set; and the pair meetings inside the groups,
-// sum over the vertex pairs (a, b) of C(g, 2) for the g sets holding both with a before their last
-// vertex (about the sum of C(|s ∩ t|, 2) over the pairs of sets), each pair met checked by one merge
-// of the two sets per first vertex it is met under.
+// sum over the vertex pairs (a < b) of C(g, 2) for the g sets holding both with b before their last
+// vertex (at most the sum of C(|s ∩ t|, 2) over the pairs of sets), each pair met checked by one
+// merge of the two sets per first vertex it is met under.
 void link_by_vertex_pairs(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt);
 
 // The work of link_by_vertex_pairs: its entries, and its pair meetings counted exactly under every
