@@ -118,25 +118,33 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
     SimplexHierarchy hierarchy(levels);
     std::vector<SimplexIndex> members;
     std::vector<std::uint32_t> slot(family.count(), kNone);
-    std::vector<std::uint32_t> roots;
+    std::vector<std::uint32_t> roots, slot_of_member, sizes;
     join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
         const std::size_t before = members.size();
         members.insert(members.end(), of_dimension[q].begin(), of_dimension[q].end());
         std::inplace_merge(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(before), members.end());
         std::vector<SimplexIndex>().swap(of_dimension[q]);
-        auto& components = hierarchy[q];
-        for (const SimplexIndex i : members) {
-            const std::uint32_t root = classes.find(sets.of_simplex[i]);
+        // Components are numbered in order of their smallest member, and each is allocated once at
+        // its final size.
+        slot_of_member.resize(members.size());
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const std::uint32_t root = classes.find(sets.of_simplex[members[k]]);
             if (slot[root] == kNone) {
-                slot[root] = static_cast<std::uint32_t>(components.size());
-                components.emplace_back();
+                slot[root] = static_cast<std::uint32_t>(sizes.size());
+                sizes.push_back(0);
                 roots.push_back(root);
             }
-            components[slot[root]].push_back(i);
+            slot_of_member[k] = slot[root];
+            ++sizes[slot[root]];
             interrupt.tick();
         }
+        auto& components = hierarchy[q];
+        components.resize(sizes.size());
+        for (std::size_t c = 0; c < sizes.size(); ++c) components[c].reserve(sizes[c]);
+        for (std::size_t k = 0; k < members.size(); ++k) components[slot_of_member[k]].push_back(members[k]);
         for (const std::uint32_t root : roots) slot[root] = kNone;
         roots.clear();
+        sizes.clear();
         ensure(!components.empty(), "a level up to the largest dimension has no component");
     }, interrupt);
     return hierarchy;

@@ -6,11 +6,30 @@
 #include "lib/overlap_low_levels.hpp"
 #include "lib/overlap_pairwise.hpp"
 #include "lib/overlap_top_down.hpp"
+#include "lib/overlap_vertex_pairs.hpp"
 
 namespace facetry {
 namespace {
 
 constexpr std::uint64_t kPairsPerIncidence = 600;
+constexpr std::uint64_t kWalkStepsPerMeeting = 8;
+
+// Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
+// the incidences (dense families, where the passes' filters and early merges pay off). Measured:
+// congress-bills' cosponsor sets meet 110 pairs per incidence (pairwise 1.5 s, passes 3.7 s), the
+// maximal cliques of email-Eu-core 1,567 (pairwise 13.7 s, passes about 0.35 s). Of the two ways to
+// meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
+// vertices about C(c, 2) times, each meeting costing a few walk steps. Measured on the whole
+// computation: 1M random simplices of at most 10 vertices, walk 81 M steps against 18 M entries and
+// 1.1 M meetings, take 10.8 s pairwise and 3.7 s by vertex pairs; congress-bills, walk 49 M against
+// 1.9 M entries and 26 M meetings, 1.5 s and 4.3 s.
+OverlapRoute route_by_cost(const SetFamily& family) {
+    const std::uint64_t walk = pairs_met_by_prefixes(family);
+    if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
+    const VertexPairWork pairs = vertex_pair_work(family);
+    if (pairs.entries + pairs.meetings * kWalkStepsPerMeeting < walk) return OverlapRoute::vertex_pairs;
+    return OverlapRoute::pairwise;
+}
 
 }  // namespace
 
@@ -18,35 +37,31 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,
                            const Interrupt& interrupt, OverlapRoute route) {
     Dsu classes(family.count());
-    // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
-    // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
-    // congress-bills' cosponsor sets meet 110 pairs per incidence (pairwise 1.5 s, passes 3.7 s), the
-    // maximal cliques of email-Eu-core 1,567 (pairwise 13.7 s, passes about 0.35 s).
-    const std::uint64_t incidences = family.vertices.size();
-    const bool pairwise =
-        level_count > 2 && (route == OverlapRoute::by_cost
-                                ? pairs_met_by_prefixes(family) <= kPairsPerIncidence * incidences
-                                : route == OverlapRoute::pairwise);
+    if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
+    if (route == OverlapRoute::by_cost) route = route_by_cost(family);
+    // The routes that meet each pair once join it at all its levels, each level in its own union-find.
+    const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
     std::vector<Dsu> by_level;
-    if (pairwise) {
+    if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
-        for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= 2 ? family.at_least[q] : 0);
-        link_shared_faces(family, by_level, interrupt);
+        for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= lowest ? family.at_least[q] : 0);
+        if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt);
+        if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
     TopDownPasses pass(family, classes, interrupt);
     // The passes start at the family's top even when fewer levels are read: what they join above is
     // joined below as well, and it spares the lower passes those pairs.
-    for (std::size_t q = pairwise ? level_count : family.at_least.size(); q-- > 0;) {
-        if (q >= 2) {
-            const std::uint32_t taking_part = family.at_least[q];
-            if (pairwise) {
-                for (std::uint32_t s = 0; s < taking_part; ++s) classes.unite(s, by_level[q].find(s));
-                by_level[q] = Dsu();
-            } else if (taking_part >= 2) {
-                pass.join_sharing(static_cast<std::uint32_t>(q + 1), taking_part);
+    for (std::size_t q = route != OverlapRoute::top_down ? level_count : family.at_least.size(); q-- > 0;) {
+        if (q >= lowest && route != OverlapRoute::top_down) {
+            // A root stands for its class: only the other members have a join to bring over.
+            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
+                if (!by_level[q].is_root(s)) classes.unite(s, by_level[q].find(s));
             }
+            by_level[q] = Dsu();
+        } else if (q >= 2 && family.at_least[q] >= 2) {
+            pass.join_sharing(static_cast<std::uint32_t>(q + 1), family.at_least[q]);
         }
-        if (q == 1) link_shared_edges(family, classes, interrupt);
+        if (q == 1 && lowest == 2) link_shared_edges(family, classes, interrupt);
         if (q == 0) link_shared_vertices(family, classes, interrupt);
         if (q < level_count) read_level(q, classes);
     }

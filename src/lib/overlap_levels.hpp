@@ -6,8 +6,10 @@
 // the pass for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and
 // position filters over the vertices still shared between classes, so dense regions that merge at
 // high levels drop out of the levels below. Where the pairs that meet are few (a cost estimate counts
-// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster and is
-// used (overlap_pairwise).
+// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster: either
+// a walk over the sets' prefix lists (overlap_pairwise), or, where most pairs that meet share a
+// single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs; its
+// estimate samples one first vertex in 16).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ namespace facetry {
 // of level q. Needs level_count <= family.at_least.size(). The union-find is shared between calls:
 // read_level may call find but must not unite. Cost, for I vertex incidences: O(I) per level plus the
 // pairs met by the filters (pairwise: the overlapping pairs sharing a prefix vertex); memory O(I).
-enum class OverlapRoute { by_cost, pairwise, top_down };  // by_cost outside tests
+enum class OverlapRoute { by_cost, pairwise, vertex_pairs, top_down };  // by_cost outside tests
 
 void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,

@@ -3,51 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <numeric>
-#include <span>
 #include <vector>
+
+#include "lib/overlap_postings.hpp"
 
 namespace facetry {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// For each vertex, the ascending ids of the sets that hold it among all but their `dropped` last
-// (most frequent) vertices, and for each such entry where the rest of the set after the vertex lies
-// in family.vertices (read without a search in the set).
-struct PrefixPostings {
-    struct Rest {
-        std::uint32_t begin;
-        std::uint32_t end;
-    };
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> sets;
-    std::vector<Rest> rests;
-
-    std::span<const std::uint32_t> of(std::uint32_t v) const {
-        return {sets.data() + offsets[v], sets.data() + offsets[v + 1]};
-    }
-};
-
-PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
-    PrefixPostings postings;
-    postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t s = 0; s < family.count(); ++s) {
-        for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
-    }
-    std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
-    postings.sets.resize(postings.offsets.back());
-    postings.rests.resize(postings.offsets.back());
-    std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
-    for (std::uint32_t s = 0; s < family.count(); ++s) {
-        const auto prefix = family.prefix(s, dropped);
-        for (std::uint32_t i = 0; i < prefix.size(); ++i) {
-            postings.sets[fill[prefix[i]]] = s;
-            postings.rests[fill[prefix[i]]++] = {family.offsets[s] + i + 1, family.offsets[s + 1]};
-        }
-    }
-    return postings;
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@ constexpr std::size_t kTail = 2;          // pairs sharing >= kTail + 1 vertices
 constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
 constexpr std::uint8_t kSaturated = 255;  // a prefix count this high is recounted exactly
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
+constexpr std::uint32_t kNoContainer = Dsu::kNone;
 
 // What the exact overlap count needs of a set t, kept next to each of its index entries so that a
 // pair costs no access to t's own vertices unless a Bloom bit leaves the answer open:
@@ -46,27 +47,31 @@ std::uint32_t overlap_of(std::span<const std::uint32_t> a, std::span<const std::
     return shared;
 }
 
-// For each vertex v, the ascending ids t of the sets holding v in their prefix, with each entry's
-// Summary of t in a parallel array (read only at a pair's first meeting).
+// For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
+// Summary (read at a pair's first meeting; one per set rather than per entry keeps them in cache).
 struct PrefixIndex {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> sets;
-    std::vector<Summary> summaries;
+    std::vector<Summary> summaries;  // per set
     std::uint32_t popular_base = 0;
 };
 
-PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count) {
+// Sets lying inside a larger one (s ⊂ t) are left out of the walk: s joins t at every level it takes
+// part in, and a pair (s, u) is implied by (t, u), since s ∩ u ⊆ t ∩ u.
+PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container) {
     PrefixIndex index;
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
     index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
+        if (container[t] != kNoContainer) continue;
         for (const std::uint32_t v : family.prefix(t, kTail)) ++index.offsets[v + 1];
     }
     std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
     index.sets.resize(index.offsets.back());
-    index.summaries.resize(index.offsets.back());
+    index.summaries.resize(count);
     std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
     for (std::uint32_t t = 0; t < count; ++t) {
+        if (container[t] != kNoContainer) continue;
         const auto vertices = family.set(t);
         Summary summary{{vertices[vertices.size() - 2], vertices.back()}, 0, 0};
         for (const std::uint32_t v : family.prefix(t, kTail)) {
@@ -76,10 +81,8 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count) {
                 summary.bloom |= bloom_bit(v);
             }
         }
-        for (const std::uint32_t v : family.prefix(t, kTail)) {
-            index.sets[fill[v]] = t;
-            index.summaries[fill[v]++] = summary;
-        }
+        index.summaries[t] = summary;
+        for (const std::uint32_t v : family.prefix(t, kTail)) index.sets[fill[v]++] = t;
     }
     return index;
 }
@@ -87,8 +90,10 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count) {
 // Each set s in ascending id order against the sets after it.
 class PairWalk {
 public:
-    PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
-        : family_(family), levels_(levels), interrupt_(interrupt), index_(index_prefixes(family, family.at_least[kTail])),
+    PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
+             const std::vector<std::uint32_t>& container)
+        : family_(family), levels_(levels), interrupt_(interrupt),
+          index_(index_prefixes(family, family.at_least[kTail], container)),
           prefix_count_(family.at_least[kTail], 0), touched_(family.at_least[kTail]),
           in_current_((std::size_t{family.vertex_count} + 63) / 64, 0),
           cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
@@ -98,12 +103,11 @@ public:
         for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
         const std::uint32_t touched = count_prefix_overlaps(s);
         for (std::uint32_t k = 0; k < touched; ++k) {
-            const std::uint32_t at = touched_[k];
-            const std::uint32_t t = index_.sets[at];
+            const std::uint32_t t = touched_[k];
             const std::uint8_t prefix_shared = prefix_count_[t];
             prefix_count_[t] = 0;
             const std::uint32_t shared = prefix_shared == kSaturated ? overlap_of(vertices, family_.set(t))
-                                                                     : overlap(s, prefix_shared, index_.summaries[at], t);
+                                                                     : overlap(s, prefix_shared, index_.summaries[t], t);
             if (shared > kTail) apply(s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
@@ -114,7 +118,7 @@ private:
     bool in_current(std::uint32_t v) const { return ((in_current_[v / 64] >> (v % 64)) & 1u) != 0; }
 
     // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices
-    // (saturating), and lists each such t's first entry in touched_; returns how many.
+    // (saturating), and lists each such t in touched_; returns how many.
     std::uint32_t count_prefix_overlaps(std::uint32_t s) {
         std::uint8_t* const counts = prefix_count_.data();
         std::uint32_t* const touched = touched_.data();
@@ -129,7 +133,7 @@ private:
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
                 const std::uint8_t c = counts[t];
-                if (c == 0) touched[found++] = k;
+                if (c == 0) touched[found++] = t;
                 counts[t] = static_cast<std::uint8_t>(c + (c != kSaturated ? 1 : 0));
                 if ((k - at) % kTickEvery == 0) interrupt_.tick();
             }
@@ -172,10 +176,45 @@ private:
     const Interrupt& interrupt_;
     const PrefixIndex index_;
     std::vector<std::uint8_t> prefix_count_;  // per later set: shared prefix vertices, saturating
-    std::vector<std::uint32_t> touched_;      // first index entries of the sets met
+    std::vector<std::uint32_t> touched_;      // the sets met
     std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
     std::vector<std::uint32_t> cursor_;
 };
+
+// For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
+// set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
+// each tried by one merge, after a counting sort of the incidences.
+std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
+    const std::uint32_t count = family.at_least[kTail];
+    std::vector<std::uint32_t> container(count, kNoContainer);
+    // Each vertex's holders in ascending id order, so by descending size: the larger holders come
+    // first. Every vertex is listed, since a set's first vertex need not be its container's first.
+    std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (const std::uint32_t v : family.set(t)) ++all_start[v + 1];
+    }
+    std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
+    std::vector<std::uint32_t> all(all_start.back());
+    std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (const std::uint32_t v : family.set(t)) all[all_fill[v]++] = t;
+    }
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const auto vertices = family.set(s);
+        // The ids below `larger` are the sets of more vertices.
+        const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
+        const std::uint32_t v = vertices.front();
+        for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
+            const auto other = family.set(all[k]);
+            interrupt.tick();
+            if (std::includes(other.begin(), other.end(), vertices.begin(), vertices.end())) {
+                container[s] = all[k];
+                break;
+            }
+        }
+    }
+    return container;
+}
 
 }  // namespace
 
@@ -186,8 +225,15 @@ private:
 // the rest of the overlap comes from the Summary at the entry.
 void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt) {
     if (levels.size() <= kTail) return;
-    PairWalk walk(sets, levels, interrupt);
-    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) walk.join_from(s);
+    const std::vector<std::uint32_t> container = containers_of(sets, interrupt);
+    PairWalk walk(sets, levels, interrupt, container);
+    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) {
+        if (container[s] == kNoContainer) walk.join_from(s);
+    }
+    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) {
+        if (container[s] == kNoContainer) continue;
+        for (std::size_t q = kTail; q < std::min<std::size_t>(sets.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
+    }
 }
 
 std::uint64_t pairs_met_by_prefixes(const SetFamily& family) {

@@ -31,9 +31,36 @@ void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsig
 }
 
 // Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value;
-// fills the inverse map as well.
+// fills the inverse map as well. Labels that are small next to their count (the usual 0..n-1) are
+// counted in a table of one slot per value, O(I + largest label); others are sorted with their
+// positions, O(I) in radix passes.
 std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32_t>& labels,
                                                    std::vector<std::uint32_t>& label_of_id) {
+    struct Run {  // the occurrences of one label: a stretch of `keyed` below, or just its count
+        std::uint32_t begin;
+        std::uint32_t length;
+    };
+    std::vector<std::uint32_t> ids(labels.size());
+    std::uint32_t largest = 0;
+    for (const std::uint32_t label : labels) largest = std::max(largest, label);
+
+    if (!labels.empty() && std::uint64_t{largest} <= 4 * std::uint64_t{labels.size()}) {
+        std::vector<std::uint32_t> id_of(std::size_t{largest} + 1, 0);  // first the frequency
+        for (const std::uint32_t label : labels) ++id_of[label];
+        std::vector<Run> present;  // begin holds the label
+        for (std::size_t label = 0; label < id_of.size(); ++label) {
+            if (id_of[label] != 0) present.push_back({static_cast<std::uint32_t>(label), id_of[label]});
+        }
+        stable_sort_by_key(present, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
+        label_of_id.resize(present.size());
+        for (std::uint32_t id = 0; id < present.size(); ++id) {
+            label_of_id[id] = present[id].begin;
+            id_of[present[id].begin] = id;
+        }
+        for (std::size_t k = 0; k < labels.size(); ++k) ids[k] = id_of[labels[k]];
+        return ids;
+    }
+
     // (label, position) pairs in label order.
     std::vector<std::uint64_t> keyed(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) keyed[k] = (std::uint64_t{labels[k]} << 32) | k;
@@ -41,10 +68,6 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
 
     // Runs of one label; a run's length is the label's frequency. Stable ordering of the runs by
     // length keeps equal frequencies in label order.
-    struct Run {
-        std::uint32_t begin;
-        std::uint32_t length;
-    };
     std::vector<Run> runs;
     for (std::size_t k = 0; k < keyed.size(); ++k) {
         if (k == 0 || (keyed[k] >> 32) != (keyed[k - 1] >> 32)) runs.push_back({static_cast<std::uint32_t>(k), 0});
@@ -52,7 +75,6 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
     }
     stable_sort_by_key(runs, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
 
-    std::vector<std::uint32_t> ids(labels.size());
     label_of_id.resize(runs.size());
     for (std::uint32_t id = 0; id < runs.size(); ++id) {
         label_of_id[id] = static_cast<std::uint32_t>(keyed[runs[id].begin] >> 32);

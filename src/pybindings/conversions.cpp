@@ -194,6 +194,21 @@ WeightedEdge to_weighted_edge(PyObject* object) {
 }
 
 std::vector<Vertex> to_vertices(PyObject* object, const Interrupt& interrupt) {
+#if !defined(PYPY_VERSION)
+    // A simplex is most often an exact list: it is read by position, as its iterator reads it (the
+    // length is read again after every item, whose conversion may run code that changes the list),
+    // without an iterator object per simplex.
+    if (PyList_CheckExact(object)) {
+        std::vector<Vertex> values;
+        values.reserve(std::min(static_cast<std::size_t>(PyList_GET_SIZE(object)), kMaxReservation));
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(object); ++i) {
+            interrupt.tick();
+            const Ref item = Ref::borrow(PyList_GET_ITEM(object, i));
+            values.push_back(to_vertex(item.get()));
+        }
+        return values;
+    }
+#endif
     return to_vector(object, interrupt, to_vertex);
 }
 

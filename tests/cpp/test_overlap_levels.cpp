@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/overlap_levels.hpp"
+#include "lib/overlap_postings.hpp"
 #include "lib/set_family.hpp"
 
 namespace facetry {
@@ -146,7 +147,50 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, JoinOverlappingSets,
-                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::top_down));
+                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::vertex_pairs,
+                                         OverlapRoute::top_down));
+
+// Over many vertices the postings are sorted in two radix passes: each list must still hold, in
+// ascending order, exactly the sets with the vertex among all but their `dropped` last ones.
+TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::uint32_t> vertex(0, 19999);
+    std::uniform_int_distribution<std::size_t> size(1, 8);
+    std::set<std::vector<std::uint32_t>> distinct;
+    while (distinct.size() < 6000) {
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < k) members.insert(vertex(rng) / (1 + vertex(rng) % 7));  // some frequent
+        distinct.insert({members.begin(), members.end()});
+    }
+    std::vector<std::uint32_t> offsets{0}, labels;
+    for (const auto& set : distinct) {
+        labels.insert(labels.end(), set.begin(), set.end());
+        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+    }
+    const SetFamily family = make_set_family(offsets, labels);
+    ASSERT_GT(family.vertex_count, 4096u);
+    for (const std::size_t dropped : {std::size_t{1}, std::size_t{2}}) {
+        const PrefixPostings postings = index_prefixes(family, dropped);
+        std::vector<std::vector<std::uint32_t>> sets(family.vertex_count), rests(family.vertex_count);
+        for (std::uint32_t s = 0; s < family.count(); ++s) {
+            const auto prefix = family.prefix(s, dropped);
+            for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+                sets[prefix[i]].push_back(s);
+                rests[prefix[i]].push_back(family.offsets[s] + i + 1);
+            }
+        }
+        for (std::uint32_t v = 0; v < family.vertex_count; ++v) {
+            const auto listed = postings.of(v);
+            ASSERT_EQ(std::vector<std::uint32_t>(listed.begin(), listed.end()), sets[v]) << "vertex " << v;
+            for (std::uint32_t k = 0; k < listed.size(); ++k) {
+                const auto rest = postings.rests[postings.offsets[v] + k];
+                ASSERT_EQ(rest.begin, rests[v][k]);
+                ASSERT_EQ(rest.end, family.offsets[listed[k] + 1]);
+            }
+        }
+    }
+}
 
 TEST(MakeSetFamily, NumbersBySizeAndVerticesRarestFirst) {
     // Sets {5, 9}, {9}, {1, 5, 9}: 9 is held three times, 5 twice, 1 once.
@@ -157,6 +201,27 @@ TEST(MakeSetFamily, NumbersBySizeAndVerticesRarestFirst) {
     EXPECT_EQ(family.at_least, (std::vector<std::uint32_t>{3, 2, 1}));
     EXPECT_EQ(family.vertex_label, (std::vector<std::uint32_t>{1, 5, 9}));
     EXPECT_EQ(family.vertices, (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 2}));
+}
+
+// Compact labels are counted in a table, spread ones sorted: both give the same numbering.
+TEST(MakeSetFamily, CompactAndSpreadLabelsNumberAlike) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::uint32_t> label(0, 2999);
+    std::vector<std::uint32_t> offsets{0}, compact;
+    for (int s = 0; s < 2000; ++s) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 1 + static_cast<std::size_t>(s % 6)) members.insert(label(rng) % (1 + label(rng)));
+        compact.insert(compact.end(), members.begin(), members.end());
+        offsets.push_back(static_cast<std::uint32_t>(compact.size()));
+    }
+    std::vector<std::uint32_t> spread(compact);
+    for (std::uint32_t& l : spread) l = l * 1000003u + 7u;  // monotone, far beyond 4 per incidence
+    const SetFamily a = make_set_family(offsets, compact);
+    const SetFamily b = make_set_family(offsets, spread);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.input_index, b.input_index);
+    ASSERT_EQ(a.vertex_label.size(), b.vertex_label.size());
+    for (std::size_t v = 0; v < a.vertex_label.size(); ++v) EXPECT_EQ(a.vertex_label[v] * 1000003u + 7u, b.vertex_label[v]);
 }
 
 }  // namespace

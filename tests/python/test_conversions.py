@@ -292,6 +292,33 @@ def test_sequence_kinds_accepted():
     assert persistent(((1, 2, 0.5),), None) == persistent(Sequence([(1, 2, 0.5)]), None)
 
 
+class Changing:
+    """An index that changes the list it is read from, as it is read."""
+
+    def __init__(self, change):
+        self.change = change
+
+    def __index__(self):
+        self.change()
+        return 3
+
+
+@pytest.mark.parametrize(
+    "change, vertices",
+    [
+        (lambda simplex: simplex.append(7), {3, 5, 7}),  # an item added behind is read too
+        (lambda simplex: simplex.clear(), {3}),  # reading stops where the list now ends
+        (lambda simplex: simplex.__setitem__(1, 9), {3, 9}),  # the item now stored is read
+    ],
+    ids=["grows", "shrinks", "replaced"],
+)
+def test_simplex_list_changed_while_read(change, vertices):
+    """A list is read as its iterator reads it, item after item up to its length at that moment."""
+    simplex = []
+    simplex.extend([Changing(lambda: change(simplex)), 5])
+    assert hierarchical([simplex]) == hierarchical([sorted(vertices)])
+
+
 @pytest.mark.parametrize(
     "simplices",
     [

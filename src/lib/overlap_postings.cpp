@@ -1,0 +1,66 @@
+#include "lib/overlap_postings.hpp"
+
+#include <numeric>
+
+namespace facetry {
+namespace {
+
+constexpr unsigned kLowBits = 11;  // the first of the two radix passes: 2,048 buckets
+constexpr std::uint32_t kDirectScatter = std::uint32_t{1} << 12;  // vertex counts filled in one pass
+
+struct Posting {
+    std::uint32_t vertex;
+    std::uint32_t set;
+    std::uint32_t rest_begin;
+};
+
+}  // namespace
+
+// The entries are made in ascending set order and placed by a stable counting sort on the vertex.
+// Over many vertices one scatter pass would write to as many places at once, missing the cache on
+// nearly every entry, so it is done as two radix passes on the vertex (low bits, then high bits),
+// each writing to few places.
+PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
+    PrefixPostings postings;
+    postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
+    }
+    std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
+    const std::uint32_t total = postings.offsets.back();
+    postings.sets.resize(total);
+    postings.rests.resize(total);
+    const auto place = [&](std::uint32_t at, std::uint32_t s, std::uint32_t rest_begin) {
+        postings.sets[at] = s;
+        postings.rests[at] = {rest_begin, family.offsets[s + 1]};
+    };
+    if (family.vertex_count <= kDirectScatter) {
+        std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
+        for (std::uint32_t s = 0; s < family.count(); ++s) {
+            const auto prefix = family.prefix(s, dropped);
+            for (std::uint32_t i = 0; i < prefix.size(); ++i) place(fill[prefix[i]]++, s, family.offsets[s] + i + 1);
+        }
+        return postings;
+    }
+    constexpr std::uint32_t kLow = std::uint32_t{1} << kLowBits;
+    std::vector<std::uint32_t> low_start(kLow + 1, 0);
+    for (std::uint32_t v = 0; v < family.vertex_count; ++v) {
+        low_start[(v & (kLow - 1)) + 1] += postings.offsets[v + 1] - postings.offsets[v];
+    }
+    std::partial_sum(low_start.begin(), low_start.end(), low_start.begin());
+    std::vector<Posting> by_low(total);
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        const auto prefix = family.prefix(s, dropped);
+        for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+            by_low[low_start[prefix[i] & (kLow - 1)]++] = {prefix[i], s, family.offsets[s] + i + 1};
+        }
+    }
+    // The high pass places each entry where its vertex's postings start, in the low pass's order.
+    const std::uint32_t highs = ((family.vertex_count - 1) >> kLowBits) + 1;
+    std::vector<std::uint32_t> high_fill(highs);
+    for (std::uint32_t h = 0; h < highs; ++h) high_fill[h] = postings.offsets[h << kLowBits];
+    for (const Posting& posting : by_low) place(high_fill[posting.vertex >> kLowBits]++, posting.set, posting.rest_begin);
+    return postings;
+}
+
+}  // namespace facetry
