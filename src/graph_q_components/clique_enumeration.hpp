@@ -24,7 +24,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
-#include "graph_q_components/sorted_intersection.hpp"
+#include "lib/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
-#include "graph_q_components/sorted_intersection.hpp"
+#include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
 namespace facetry {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "graph_q_components/sorted_intersection.hpp"
+#include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 

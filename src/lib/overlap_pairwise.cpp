@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lib/internal_failure.hpp"
+#include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 namespace {
@@ -29,23 +30,6 @@ struct Summary {
 };
 
 std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} << ((vertex * 0x9e3779b9u) >> 26); }
-
-// Ascending a and b: their common entries.
-std::uint32_t overlap_of(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-    std::uint32_t shared = 0;
-    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (b[j] < a[i]) {
-            ++j;
-        } else {
-            ++shared;
-            ++i;
-            ++j;
-        }
-    }
-    return shared;
-}
 
 // For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
 // Summary (read at a pair's first meeting; one per set rather than per entry keeps them in cache).
@@ -106,7 +90,7 @@ public:
             const std::uint32_t t = touched_[k];
             const std::uint8_t prefix_shared = prefix_count_[t];
             prefix_count_[t] = 0;
-            const std::uint32_t shared = prefix_shared == kSaturated ? overlap_of(vertices, family_.set(t))
+            const std::uint32_t shared = prefix_shared == kSaturated ? count_shared_sorted(vertices, family_.set(t))
                                                                      : overlap(s, prefix_shared, index_.summaries[t], t);
             if (shared > kTail) apply(s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();

@@ -8,7 +8,7 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
-#include "graph_q_components/sorted_intersection.hpp"
+#include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 namespace {
