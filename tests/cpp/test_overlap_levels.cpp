@@ -48,17 +48,12 @@ Partition brute_force_level(const std::vector<std::vector<std::uint32_t>>& sets,
     return classes;
 }
 
-// Random distinct sets drawn from a few overlapping pools, so that overlaps of every size occur.
-std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int round) {
+// `count` distinct sets, each drawn by draw(), in random order.
+template <class Draw>
+std::vector<std::vector<std::uint32_t>> distinct_sets(std::mt19937& rng, std::size_t count, Draw draw) {
     std::set<std::vector<std::uint32_t>> distinct;
-    const std::uint32_t universe = 6 + static_cast<std::uint32_t>(round % 20);
-    std::uniform_int_distribution<std::uint32_t> vertex(0, universe - 1);
-    std::uniform_int_distribution<std::size_t> size(1, static_cast<std::size_t>(3 + round % 9));
-    const auto count = static_cast<std::size_t>(1 + round % 40);
     while (distinct.size() < count) {
-        std::set<std::uint32_t> members;
-        const std::size_t k = size(rng);
-        while (members.size() < std::min<std::size_t>(k, universe)) members.insert(vertex(rng) * 7 + 100);
+        const std::set<std::uint32_t> members = draw();
         distinct.insert({members.begin(), members.end()});
     }
     std::vector<std::vector<std::uint32_t>> sets(distinct.begin(), distinct.end());
@@ -66,26 +61,34 @@ std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int rou
     return sets;
 }
 
+// Random distinct sets drawn from a few overlapping pools, so that overlaps of every size occur.
+std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int round) {
+    const std::uint32_t universe = 6 + static_cast<std::uint32_t>(round % 20);
+    std::uniform_int_distribution<std::uint32_t> vertex(0, universe - 1);
+    std::uniform_int_distribution<std::size_t> size(1, static_cast<std::size_t>(3 + round % 9));
+    return distinct_sets(rng, static_cast<std::size_t>(1 + round % 40), [&] {
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < std::min<std::size_t>(k, universe)) members.insert(vertex(rng) * 7 + 100);
+        return members;
+    });
+}
+
 // Sets drawn from many small pools over a few hundred vertices of similar frequency: overlaps of
 // every size, and far more vertices than the 64 most frequent that the pairwise route tests
 // exactly, so its Bloom summaries and their false positives decide pairs.
 std::vector<std::vector<std::uint32_t>> many_pools(std::mt19937& rng, int round) {
-    std::set<std::vector<std::uint32_t>> distinct;
     const std::uint32_t universe = 150 + static_cast<std::uint32_t>(round % 4) * 100;
     std::uniform_int_distribution<std::uint32_t> pool_start(0, universe - 1);
     std::uniform_int_distribution<std::uint32_t> in_pool(0, 9);
     std::uniform_int_distribution<std::size_t> size(1, static_cast<std::size_t>(4 + round % 6));
-    const auto count = static_cast<std::size_t>(100 + round % 100);
-    while (distinct.size() < count) {
+    return distinct_sets(rng, static_cast<std::size_t>(100 + round % 100), [&] {
         const std::uint32_t start = pool_start(rng);
         std::set<std::uint32_t> members;
         const std::size_t k = size(rng);
         while (members.size() < k) members.insert((start + in_pool(rng)) % universe);
-        distinct.insert({members.begin(), members.end()});
-    }
-    std::vector<std::vector<std::uint32_t>> sets(distinct.begin(), distinct.end());
-    std::shuffle(sets.begin(), sets.end(), rng);
-    return sets;
+        return members;
+    });
 }
 
 // Large sets sharing hundreds of vertices, beyond the pairwise route's one-byte prefix counts.
