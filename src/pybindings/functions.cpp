@@ -53,7 +53,8 @@ PyObject* py_find_hierarchical_q_components(PyObject*, PyObject* const* args, Py
         std::vector<std::vector<Vertex>> simplices =
             to_vector(py_simplices.get(), interrupt, [&](PyObject* simplex) { return to_vertices(simplex, interrupt); });
         const std::size_t count = simplices.size();
-        return from_simplex_hierarchy(find_hierarchical_q_components(std::move(simplices), interrupt), count);
+        return from_simplex_hierarchy(find_hierarchical_q_components(std::move(simplices), interrupt), count,
+                                      interrupt);
     });
 }
 
@@ -67,7 +68,7 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const MaxQ max_q = to_max_q(py_max_q.get());
         std::vector<Vertex> vertices = dense_endpoints(std::span<const WeightedEdge>(edges)).labels;
         return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
-                                        std::move(vertices));
+                                        std::move(vertices), interrupt);
     });
 }
 
@@ -80,7 +81,7 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
         GraphComponentLevels components = find_all_q_connected_components(edges, max_q, interrupt);
-        return from_vertex_levels(std::move(components.levels), components.vertices);
+        return from_vertex_levels(std::move(components.levels), components.vertices, interrupt);
     });
 }
 

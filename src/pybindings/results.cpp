@@ -38,12 +38,12 @@ private:
 };
 
 template <class Levels>
-Ref from_levels(Levels levels, IntCache& ints) {
+Ref from_levels(Levels levels, IntCache& ints, const Interrupt& interrupt) {
     [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
     Ref result = new_list();
     for (auto& level : levels) {
         Ref components = new_list();
-        for (const auto& component : level) append(components, set_of(component, ints));
+        for (const auto& component : level) append(components, set_of(component, ints, interrupt));
         append(result, std::move(components));
         std::exchange(level, {});
     }
@@ -103,31 +103,36 @@ PyObject* IntCache::get(std::uint32_t value) {
     return cached.get();
 }
 
-Ref list_of(std::span<const std::uint32_t> values, IntCache& ints) {
+Ref list_of(std::span<const std::uint32_t> values, IntCache& ints, const Interrupt& interrupt) {
     Ref list = new_list(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), Ref::borrow(ints.get(values[i])).release());
+        interrupt.tick();
     }
     return list;
 }
 
-Ref set_of(std::span<const std::uint32_t> values, IntCache& ints) {
+Ref set_of(std::span<const std::uint32_t> values, IntCache& ints, const Interrupt& interrupt) {
     Ref set = checked(PySet_New(nullptr));
-    for (const std::uint32_t value : values) checked_status(PySet_Add(set.get(), ints.get(value)));
+    for (const std::uint32_t value : values) {
+        checked_status(PySet_Add(set.get(), ints.get(value)));
+        interrupt.tick();
+    }
     return set;
 }
 
-Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count) {
+Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count, const Interrupt& interrupt) {
     IntCache positions(simplex_count);
-    return from_levels(std::move(levels), positions);
+    return from_levels(std::move(levels), positions, interrupt);
 }
 
-Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices) {
+Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices, const Interrupt& interrupt) {
     IntCache ints(vertices);
-    return from_levels(std::move(levels), ints);
+    return from_levels(std::move(levels), ints, interrupt);
 }
 
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices) {
+Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices,
+                             const Interrupt& interrupt) {
     [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
     IntCache ints(vertices);
     std::vector<Ref> levels;  // the q ints, by q
@@ -137,7 +142,7 @@ Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std:
         const auto q = static_cast<std::size_t>(record.q);
         if (q >= levels.size()) levels.resize(q + 1);
         if (!levels[q]) levels[q] = int_from_signed(record.q);
-        Ref component = tuple_of(Ref::borrow(levels[q].get()), list_of(record.vertices, ints));
+        Ref component = tuple_of(Ref::borrow(levels[q].get()), list_of(record.vertices, ints, interrupt));
         Ref birth = float_from(record.birth);
         Ref death = float_from(record.death);
         append(result, tuple_of(std::move(component), std::move(birth), std::move(death)));

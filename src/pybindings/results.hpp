@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "lib/interrupt.hpp"
 #include "lib/types.hpp"
 #include "pybindings/py_ref.hpp"
 
@@ -46,17 +47,20 @@ private:
     std::vector<Ref> ints_;
 };
 
-Ref list_of(std::span<const std::uint32_t> values, IntCache& ints);  // created at its final length
-Ref set_of(std::span<const std::uint32_t> values, IntCache& ints);   // filled in the order given
+// Each ticks `interrupt` once per value: a result of millions of sets takes seconds to build, and a
+// Ctrl-C must be answered in that stage as in the others.
+Ref list_of(std::span<const std::uint32_t> values, IntCache& ints, const Interrupt& interrupt);  // at its final length
+Ref set_of(std::span<const std::uint32_t> values, IntCache& ints, const Interrupt& interrupt);   // in the order given
 
 // Levels in order, each a list of components, each a set of ints: simplex positions below
 // `simplex_count`, or vertices of `vertices` (ascending, distinct). Each level is released on the native
 // side as soon as its Python list exists.
-Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count);
-Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices);
+Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count, const Interrupt& interrupt);
+Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices, const Interrupt& interrupt);
 
 // ((q, [vertices]), birth, death) per record; `vertices` ascending and distinct, every vertex of a record
 // among them.
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices);
+Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices,
+                             const Interrupt& interrupt);
 
 }  // namespace facetry::python

@@ -1,7 +1,7 @@
 // The cancellation hook of a call. The computations hold the interpreter lock throughout, so signals
 // are noticed only when native code asks (every Interrupt::kInterval ticks, in the conversion of the
-// arguments and in the core): then Python's handlers run, and an exception one of them raises
-// (KeyboardInterrupt for Ctrl-C) abandons the call and reaches the caller.
+// arguments, in the core and while the result is built): then Python's handlers run, and an exception
+// one of them raises (KeyboardInterrupt for Ctrl-C) abandons the call and reaches the caller.
 #pragma once
 
 #include "lib/interrupt.hpp"

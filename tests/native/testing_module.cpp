@@ -3,6 +3,7 @@
 // It also carries facetry's three functions, so that Python code can raise this runtime's own
 // InternalFailure into a real conversion.
 #include <array>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,7 @@ constexpr std::string_view kTicks[] = {"ticks"};
 constexpr std::string_view kError[] = {"error"};
 constexpr std::string_view kCountLimit[] = {"count", "limit"};
 constexpr std::string_view kVectorcall[] = {"callable", "args", "kwnames"};
+constexpr std::string_view kKindSeconds[] = {"kind", "seconds"};
 
 constexpr ParameterDescription describe(std::string_view name, std::span<const std::string_view> parameters) {
     return {name, {}, parameters, 0, parameters.size(), {}};
@@ -134,6 +136,45 @@ PyObject* tick(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwn
     });
 }
 
+// build_results(kind, seconds): builds the Python result of one of the three functions ("simplices",
+// "graph" or "persistence") from a native result of 2^14 values again and again, dropping each at
+// once, until `seconds` have passed; returns the rounds built. The native result is made anew each
+// round, as the builders consume it.
+PyObject* build_results(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [kind_object, seconds_object] = match<2>(describe("build_results", kKindSeconds), args, nargs, kwnames);
+        const std::string kind = text_of(kind_object);
+        const double seconds = python::to_double(seconds_object);
+        if (kind != "simplices" && kind != "graph" && kind != "persistence") {
+            python::raise_error(PyExc_ValueError, "kind must be simplices, graph or persistence");
+        }
+        constexpr std::uint32_t kComponents = 1024, kSize = 16;
+        const std::vector<Vertex> vertices = [] {
+            std::vector<Vertex> all(kSize);
+            for (std::uint32_t v = 0; v < kSize; ++v) all[v] = v;
+            return all;
+        }();
+        const python::SignalWatch watch;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        unsigned long long done = 0;
+        for (; std::chrono::steady_clock::now() < end; ++done) {
+            if (kind == "persistence") {
+                const std::vector<PersistenceRecord> records(kComponents, PersistenceRecord{0, vertices, 0.0, 1.0});
+                python::from_persistence_records(records, vertices, watch.interrupt());
+            } else {
+                std::vector<std::vector<std::vector<std::uint32_t>>> levels{
+                    std::vector<std::vector<std::uint32_t>>(kComponents, vertices)};
+                if (kind == "simplices") {
+                    python::from_simplex_hierarchy(std::move(levels), kSize, watch.interrupt());
+                } else {
+                    python::from_vertex_levels(std::move(levels), vertices, watch.interrupt());
+                }
+            }
+        }
+        return python::int_from_unsigned(done);
+    });
+}
+
 // match(a, /, b, c, d=None, *, e, f=None): the matched arguments as {name: value}.
 constexpr std::string_view kProbePositional[] = {"a", "b", "c", "d"};
 constexpr python::KeywordOnlyParameter kProbeKeywordOnly[] = {{"e", true}, {"f", false}};
@@ -171,7 +212,7 @@ PyObject* vectorcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 
-std::array<PyMethodDef, 12> functions{{
+std::array<PyMethodDef, 13> functions{{
     {"break_invariant", python::as_method(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
     {"throw_non_text", python::as_method(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
     {"throw_standard_exception", python::as_method(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
@@ -182,6 +223,7 @@ std::array<PyMethodDef, 12> functions{{
     {"count_simplices", python::as_method(count_simplices), kFlags, "count_simplices(count, limit)\n--\n\n"},
     {"internal_failure_type", python::as_method(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
     {"tick", python::as_method(tick), kFlags, "tick(ticks)\n--\n\n"},
+    {"build_results", python::as_method(build_results), kFlags, "build_results(kind, rounds)\n--\n\n"},
     {"match", python::as_method(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
     {"vectorcall", python::as_method(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
 }};

@@ -7,6 +7,7 @@ functions that fail on purpose, so each failure crosses the real call boundary.
 import platform
 import re
 import signal
+import time
 
 import pytest
 
@@ -213,4 +214,13 @@ def interrupt_soon():
 def test_signal_handlers_run_during_native_work(interrupt_soon):
     with pytest.raises(Interrupted):
         testing.tick(2**62)
+
+
+@pytest.mark.parametrize("kind", ["simplices", "graph", "persistence"])
+def test_signal_handlers_run_while_a_result_is_built(kind, interrupt_soon):
+    # Building for 30 s without a check between the items would see the handler only once it returns.
+    started = time.monotonic()
+    with pytest.raises(Interrupted):
+        testing.build_results(kind, 30.0)
+    assert time.monotonic() - started < 15.0
 
