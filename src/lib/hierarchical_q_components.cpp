@@ -33,7 +33,7 @@ struct DistinctSets {
 };
 
 // Expects every simplex sorted and duplicate-free.
-DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simplices) {
+DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simplices, const Interrupt& interrupt) {
     const auto n = static_cast<std::uint32_t>(simplices.size());
 
     // Group equal sets: sort by a seeded hash first, by content only to break hash ties, then by
@@ -46,8 +46,10 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     keyed.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!simplices[i].empty()) keyed.push_back({hash_values(std::span<const Vertex>(simplices[i])), i});
+        interrupt.tick();
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        interrupt.tick();  // a throw leaves `keyed` valid but unsorted, and it is discarded
         if (a.hash != b.hash) return a.hash < b.hash;
         const auto by_content = simplices[a.index] <=> simplices[b.index];
         if (by_content != 0) return by_content < 0;
@@ -58,6 +60,7 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
         const bool starts_run = k == 0 || keyed[k].hash != keyed[k - 1].hash ||
                                 simplices[keyed[k].index] != simplices[keyed[k - 1].index];
         first_of[keyed[k].index] = starts_run ? keyed[k].index : first_of[keyed[k - 1].index];
+        interrupt.tick();
     }
     std::vector<Keyed>().swap(keyed);
 
@@ -72,8 +75,9 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
         checked_count(labels.size() + simplices[i].size(), "vertex incidences", kNone - 1);
         labels.insert(labels.end(), simplices[i].begin(), simplices[i].end());
         offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+        interrupt.tick();
     }
-    DistinctSets sets{make_set_family(offsets, labels), {}};
+    DistinctSets sets{make_set_family(offsets, labels, interrupt), {}};
     std::vector<std::uint32_t> id_of_group(sets.family.count());
     for (std::uint32_t id = 0; id < sets.family.count(); ++id) id_of_group[sets.family.input_index[id]] = id;
     sets.of_simplex.assign(n, kNone);
@@ -97,10 +101,11 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
         ensure(simplex.size() <= static_cast<std::size_t>(std::numeric_limits<Level>::max()),
                "simplex too large for a 32-bit dimension");
         max_dim = std::max(max_dim, static_cast<Level>(simplex.size()) - 1);
+        interrupt.tick();
     }
     if (max_dim < 0) return SimplexHierarchy(1);
 
-    const DistinctSets sets = collect_distinct_sets(simplices);
+    const DistinctSets sets = collect_distinct_sets(simplices, interrupt);
     std::vector<std::vector<Vertex>>().swap(simplices);
     const SetFamily& family = sets.family;
     const auto levels = static_cast<std::size_t>(max_dim) + 1;

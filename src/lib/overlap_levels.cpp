@@ -23,10 +23,10 @@ constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 // computation: 1M random simplices of at most 10 vertices, walk 81 M steps against 18 M entries and
 // 1.1 M meetings, take 10.8 s pairwise and 3.7 s by vertex pairs; congress-bills, walk 49 M against
 // 1.9 M entries and 26 M meetings, 1.5 s and 4.3 s.
-OverlapRoute route_by_cost(const SetFamily& family) {
-    const std::uint64_t walk = pairs_met_by_prefixes(family);
+OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
+    const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
-    const VertexPairWork pairs = vertex_pair_work(family);
+    const VertexPairWork pairs = vertex_pair_work(family, interrupt);
     if (pairs.entries + pairs.meetings * kWalkStepsPerMeeting < walk) return OverlapRoute::vertex_pairs;
     return OverlapRoute::pairwise;
 }
@@ -38,7 +38,7 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const Interrupt& interrupt, OverlapRoute route) {
     Dsu classes(family.count());
     if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
-    if (route == OverlapRoute::by_cost) route = route_by_cost(family);
+    if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
     // The routes that meet each pair once join it at all its levels, each level in its own union-find.
     const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
     std::vector<Dsu> by_level;

@@ -22,7 +22,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
 // huge sets cost a square. A pair where either set walks is found by the walk.
 void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
-    const PrefixPostings postings = index_prefixes(family, 1);
+    const PrefixPostings postings = index_prefixes(family, 1, interrupt);
     const std::uint32_t count = family.count();
     std::vector<bool> walks(count, false);
     for (std::uint32_t s = 0; s < count; ++s) {

@@ -220,11 +220,12 @@ void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const In
     }
 }
 
-std::uint64_t pairs_met_by_prefixes(const SetFamily& family) {
+std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt) {
     std::vector<std::uint64_t> holders(family.vertex_count, 0);
     const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
     for (std::uint32_t s = 0; s < count; ++s) {
         for (const std::uint32_t v : family.prefix(s, 2)) ++holders[v];
+        interrupt.tick();
     }
     std::uint64_t pairs = 0;
     for (const std::uint64_t h : holders) pairs += h * (h - (h > 0 ? 1 : 0)) / 2;

@@ -19,6 +19,6 @@ namespace facetry {
 void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt);
 
 // The number of (pair, shared prefix vertex) steps link_shared_faces walks, in O(I).
-std::uint64_t pairs_met_by_prefixes(const SetFamily& family);
+std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt);
 
 }  // namespace facetry

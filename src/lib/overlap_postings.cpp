@@ -20,11 +20,12 @@ struct Posting {
 // Over many vertices one scatter pass would write to as many places at once, missing the cache on
 // nearly every entry, so it is done as two radix passes on the vertex (low bits, then high bits),
 // each writing to few places.
-PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
+PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped, const Interrupt& interrupt) {
     PrefixPostings postings;
     postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
+        interrupt.tick();
     }
     std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
     const std::uint32_t total = postings.offsets.back();
@@ -39,6 +40,7 @@ PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
         for (std::uint32_t s = 0; s < family.count(); ++s) {
             const auto prefix = family.prefix(s, dropped);
             for (std::uint32_t i = 0; i < prefix.size(); ++i) place(fill[prefix[i]]++, s, family.offsets[s] + i + 1);
+            interrupt.tick();
         }
         return postings;
     }
@@ -54,12 +56,16 @@ PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped) {
         for (std::uint32_t i = 0; i < prefix.size(); ++i) {
             by_low[low_start[prefix[i] & (kLow - 1)]++] = {prefix[i], s, family.offsets[s] + i + 1};
         }
+        interrupt.tick();
     }
     // The high pass places each entry where its vertex's postings start, in the low pass's order.
     const std::uint32_t highs = ((family.vertex_count - 1) >> kLowBits) + 1;
     std::vector<std::uint32_t> high_fill(highs);
     for (std::uint32_t h = 0; h < highs; ++h) high_fill[h] = postings.offsets[h << kLowBits];
-    for (const Posting& posting : by_low) place(high_fill[posting.vertex >> kLowBits]++, posting.set, posting.rest_begin);
+    for (const Posting& posting : by_low) {
+        place(high_fill[posting.vertex >> kLowBits]++, posting.set, posting.rest_begin);
+        interrupt.tick();
+    }
     return postings;
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "lib/interrupt.hpp"
 #include "lib/set_family.hpp"
 
 namespace facetry {
@@ -27,6 +28,6 @@ struct PrefixPostings {
     }
 };
 
-PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped);
+PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped, const Interrupt& interrupt);
 
 }  // namespace facetry

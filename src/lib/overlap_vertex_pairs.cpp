@@ -58,7 +58,7 @@ std::uint32_t overlap_from(std::span<const std::uint32_t> s, std::span<const std
 class PairGroups {
 public:
     PairGroups(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
-        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, 1)),
+        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, 1, interrupt)),
           seen_under_(family.vertex_count, kNone), first_holder_(family.vertex_count), run_of_(family.vertex_count),
           met_(family.count(), false) {}
 
@@ -159,7 +159,7 @@ void link_by_vertex_pairs(const SetFamily& family, std::vector<Dsu>& levels, con
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) groups.join_under(a);
 }
 
-VertexPairWork vertex_pair_work(const SetFamily& family) {
+VertexPairWork vertex_pair_work(const SetFamily& family, const Interrupt& interrupt) {
     VertexPairWork work;
     std::vector<std::uint64_t> sampled;  // the kept (a, b) entries under the sampled a
     for (std::uint32_t s = 0; s < family.count(); ++s) {
@@ -170,8 +170,12 @@ VertexPairWork vertex_pair_work(const SetFamily& family) {
             if (vertices[i] % kSampleEvery != 0) continue;
             for (std::size_t j = i + 1; j + 1 < vertices.size(); ++j) sampled.push_back(entry(vertices[i], vertices[j]));
         }
+        interrupt.tick();
     }
-    std::sort(sampled.begin(), sampled.end());
+    std::sort(sampled.begin(), sampled.end(), [&](std::uint64_t x, std::uint64_t y) {
+        interrupt.tick();
+        return x < y;
+    });
     for (std::size_t i = 0, j = 0; i < sampled.size(); i = j) {
         while (j < sampled.size() && sampled[j] == sampled[i]) ++j;
         const std::uint64_t g = j - i;  // the sets of group (a, b)

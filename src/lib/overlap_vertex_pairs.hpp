@@ -26,6 +26,6 @@ struct VertexPairWork {
     std::uint64_t entries = 0;
     std::uint64_t meetings = 0;
 };
-VertexPairWork vertex_pair_work(const SetFamily& family);
+VertexPairWork vertex_pair_work(const SetFamily& family, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -87,7 +87,8 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
 
 }  // namespace
 
-SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::span<const std::uint32_t> labels) {
+SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::span<const std::uint32_t> labels,
+                          const Interrupt& interrupt) {
     SetFamily family;
     const auto n = checked_count(input_offsets.size() - 1, "sets");
     checked_count(labels.size(), "vertex incidences");
@@ -110,10 +111,13 @@ SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::spa
     for (const std::uint32_t i : family.input_index) {
         ordered.insert(ordered.end(), labels.begin() + input_offsets[i], labels.begin() + input_offsets[i + 1]);
         family.offsets.push_back(static_cast<std::uint32_t>(ordered.size()));
+        interrupt.tick();
     }
+    interrupt.tick();  // the numbering is a few linear passes
     family.vertices = vertex_ids_rarest_first(ordered, family.vertex_label);
     family.vertex_count = static_cast<std::uint32_t>(family.vertex_label.size());
     for (std::uint32_t s = 0; s < n; ++s) {
+        interrupt.tick();
         const auto first = family.vertices.begin() + static_cast<std::ptrdiff_t>(family.offsets[s]);
         std::sort(first, first + static_cast<std::ptrdiff_t>(family.offsets[s + 1] - family.offsets[s]));
     }

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "lib/interrupt.hpp"
+
 namespace facetry {
 
 struct SetFamily {
@@ -33,6 +35,7 @@ struct SetFamily {
 // Input set i is labels[input_offsets[i], input_offsets[i + 1]): non-empty, its labels distinct (in any
 // order), and no two sets equal. Sets of one size keep their input order. O(incidences) after a radix
 // sort of the labels.
-SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::span<const std::uint32_t> labels);
+SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::span<const std::uint32_t> labels,
+                          const Interrupt& interrupt = {});
 
 }  // namespace facetry
