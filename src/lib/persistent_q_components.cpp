@@ -109,16 +109,19 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
             } else if (life.components_before_step == 0 && life.components > 0) {
                 life.birth = edge.weight;
             }
+            interrupt.tick();
         }
     }
     const double last_weight = edges.back().weight;
     while (!live.empty()) {
         auto survivor = live.extract(live.begin());
         records.push_back(make_record(std::move(survivor.key()), survivor.mapped().birth, last_weight, labels));
+        interrupt.tick();
     }
     for (PersistenceRecord& record : lasting) {
         record.death = last_weight;
         records.push_back(std::move(record));
+        interrupt.tick();
     }
     return records;
 }
