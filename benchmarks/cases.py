@@ -78,6 +78,10 @@ def _f1():
                             (1_000_000, "1M", False)]:
         cases.append(Case(f"F1-random-{label}", SIMPLICES, f"random {label} simplices (≤10 vertices)",
                           ("random_simplices", n, 42), "random", quick=quick, size_hint=n))
+    # One simplex far larger than the rest (a hyperedge holding every vertex): 10^5 levels, and every
+    # other simplex lies inside it.
+    cases.append(Case("F1-large-simplex", SIMPLICES, "one simplex of 100k vertices and its 33k triples",
+                      ("large_simplex", 100_000), "large-simplex", size_hint=100_000))
     return cases
 
 

@@ -99,6 +99,11 @@ def random_simplices(n, seed):
     return out
 
 
+def large_simplex(n):
+    """The simplex 0..n-1 and the disjoint triples inside it."""
+    return [list(range(n))] + [[i, i + 1, i + 2] for i in range(0, n - 2, 3)]
+
+
 def _nx():
     import networkx as nx
     return nx
@@ -138,6 +143,8 @@ def build_input(case):
         return read_simplices(data_path(args[0]))[0]
     if kind == "random_simplices":
         return random_simplices(*args)
+    if kind == "large_simplex":
+        return large_simplex(*args)
     if kind == "edges_file":
         return [(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)]
     if kind == "weighted_edges_file":

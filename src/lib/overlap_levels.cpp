@@ -26,7 +26,7 @@ constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
-    const VertexPairWork pairs = vertex_pair_work(family, interrupt);
+    const VertexPairWork pairs = vertex_pair_work(family, walk, interrupt);
     if (pairs.entries + pairs.meetings * kWalkStepsPerMeeting < walk) return OverlapRoute::vertex_pairs;
     return OverlapRoute::pairwise;
 }

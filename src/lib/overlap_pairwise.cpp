@@ -167,7 +167,7 @@ private:
 
 // For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
 // set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
-// each tried by one merge, after a counting sort of the incidences.
+// each tried by one includes_sorted, after a counting sort of the incidences.
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint32_t count = family.at_least[kTail];
     std::vector<std::uint32_t> container(count, kNoContainer);
@@ -191,7 +191,7 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
         for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
             const auto other = family.set(all[k]);
             interrupt.tick();
-            if (std::includes(other.begin(), other.end(), vertices.begin(), vertices.end())) {
+            if (includes_sorted(other, vertices)) {
                 container[s] = all[k];
                 break;
             }

@@ -159,13 +159,16 @@ void link_by_vertex_pairs(const SetFamily& family, std::vector<Dsu>& levels, con
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) groups.join_under(a);
 }
 
-VertexPairWork vertex_pair_work(const SetFamily& family, const Interrupt& interrupt) {
+VertexPairWork vertex_pair_work(const SetFamily& family, std::uint64_t bound, const Interrupt& interrupt) {
     VertexPairWork work;
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        const std::uint64_t size = family.size_of(s);
+        work.entries += size * (size - 1) / 2;
+    }
+    if (work.entries >= bound) return work;
     std::vector<std::uint64_t> sampled;  // the kept (a, b) entries under the sampled a
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         const auto vertices = family.set(s);
-        const std::uint64_t size = vertices.size();
-        work.entries += size * (size - 1) / 2;
         for (std::size_t i = 0; i + 2 < vertices.size(); ++i) {
             if (vertices[i] % kSampleEvery != 0) continue;
             for (std::size_t j = i + 1; j + 1 < vertices.size(); ++j) sampled.push_back(entry(vertices[i], vertices[j]));

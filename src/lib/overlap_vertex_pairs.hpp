@@ -21,11 +21,14 @@ namespace facetry {
 void link_by_vertex_pairs(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt);
 
 // The work of link_by_vertex_pairs: its entries, and its pair meetings counted exactly under every
-// 16th first vertex and scaled up. Cost: O(I) plus sorting the sampled entries.
+// 16th first vertex and scaled up. The meetings are left at 0 when the entries reach `bound` (the
+// cost of the other route): the sample holds about entries / 16 vertex pairs, a square of the set
+// sizes, and is not needed then. Cost: O(I), plus sorting the sample when the entries are below
+// `bound`.
 struct VertexPairWork {
     std::uint64_t entries = 0;
     std::uint64_t meetings = 0;
 };
-VertexPairWork vertex_pair_work(const SetFamily& family, const Interrupt& interrupt);
+VertexPairWork vertex_pair_work(const SetFamily& family, std::uint64_t bound, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -42,6 +42,19 @@ void for_each_shared_sorted(std::span<const std::uint32_t> a, std::span<const st
     }
 }
 
+// Whether ascending `small` lies inside ascending `large`, stopping at the first entry missing: by
+// binary search over a shrinking range when `small` is much shorter, O(s log(l / s)), else by a merge.
+inline bool includes_sorted(std::span<const std::uint32_t> large, std::span<const std::uint32_t> small) {
+    if (small.size() > large.size()) return false;
+    if (small.size() * 16 >= large.size()) return std::includes(large.begin(), large.end(), small.begin(), small.end());
+    auto from = large.begin();
+    for (const std::uint32_t x : small) {
+        from = std::lower_bound(from, large.end(), x);
+        if (from == large.end() || *from != x) return false;
+    }
+    return true;
+}
+
 // Replaces `out` with a ∩ b, ascending.
 inline void intersect_sorted(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
                              std::vector<std::uint32_t>& out) {

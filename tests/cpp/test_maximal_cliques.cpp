@@ -147,7 +147,7 @@ TEST(MaximalCliques, ExtendingABaseFindsTheCliquesThroughIt) {
     }
 }
 
-TEST(SortedIntersection, BothStrategiesAgreeWithTheStandardLibrary) {
+TEST(SortedIntersection, EveryStrategyAgreesWithTheStandardLibrary) {
     std::mt19937 rng(2);
     for (int round = 0; round < 200; ++round) {
         std::vector<std::uint32_t> a, b, out, expected;
@@ -166,6 +166,17 @@ TEST(SortedIntersection, BothStrategiesAgreeWithTheStandardLibrary) {
         ASSERT_EQ(out, expected);
         ASSERT_EQ(count_shared_sorted(a, b), expected.size());
         ASSERT_EQ(count_shared_sorted(b, a), expected.size());
+        ASSERT_EQ(includes_sorted(b, a), std::includes(b.begin(), b.end(), a.begin(), a.end()));
+        // Every (1 + round % 40)-th entry of b lies inside it; adding a value b lacks breaks that.
+        std::vector<std::uint32_t> inside;
+        for (std::size_t i = 0; i < b.size(); i += 1 + static_cast<std::size_t>(round % 40)) inside.push_back(b[i]);
+        ASSERT_TRUE(includes_sorted(b, inside));
+        for (const std::uint32_t missing : {std::uint32_t{401}, value(rng)}) {
+            if (std::binary_search(b.begin(), b.end(), missing)) continue;
+            std::vector<std::uint32_t> not_inside = inside;
+            not_inside.insert(std::lower_bound(not_inside.begin(), not_inside.end(), missing), missing);
+            ASSERT_FALSE(includes_sorted(b, not_inside));
+        }
     }
 }
 
