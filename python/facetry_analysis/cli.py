@@ -126,7 +126,7 @@ def _top_levels(levels: list, top: int, describe: Any) -> list:
 
 def _summary_simplices(data: list, result: SimplexComponents, top: int) -> list:
     vertices = {v for s in result.simplices for v in s}
-    lines = [f"{len(data)} simplices on {len(vertices)} vertices"]
+    lines = [f"{_count(len(data), 'simplex')} on {_count(len(vertices), 'vertex')}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c.members), 'simplex')} on "
                                                        f"{_count(len(c.vertices), 'vertex')}: {_labels(c.vertices)}")
@@ -148,7 +148,7 @@ def _summary_simplices(data: list, result: SimplexComponents, top: int) -> list:
 def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
     vertices = {v for e in data for v in e[:2]}
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
-    lines = [f"{len(data)} edges on {len(vertices)} vertices; cliques of the graph, {bound}"]
+    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}; cliques of the graph, {bound}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c), 'vertex')}: {_labels(c)}")
     return lines
@@ -157,8 +157,9 @@ def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
 def _summary_persistence(data: list, result: Persistence, top: int) -> list:
     finite = sum(1 for e in data if math.isfinite(e[2]))
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
-    lines = [f"{len(data)} weighted edges ({finite} with a finite weight); {bound}",
-             f"{len(result.records)} component lives"]
+    lives = len(result.records)
+    lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}",
+             f"{lives} component {'life' if lives == 1 else 'lives'}"]
     if result.records:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
         lines.append("Longest lives:")

@@ -117,6 +117,18 @@ def test_summary_of_the_bundled_data_sets():
     assert "Longest lives:" in karate.stdout
 
 
+@pytest.mark.parametrize("argv, text, headline", [
+    (["simplices"], "1 2 3\n", "1 simplex on 3 vertices"),
+    (["graph"], "1 2\n", "1 edge on 2 vertices; cliques of the graph, no bound"),
+    (["persistence"], "7 7 0.5\n", "1 weighted edge (1 with a finite weight); no bound\n1 component life\n"),
+])
+def test_summary_counts_one_thing_in_the_singular(capsys, tmp_path, argv, text, headline):
+    path = tmp_path / "input.txt"
+    path.write_text(text)
+    assert main(argv + [str(path)]) == 0
+    assert headline in capsys.readouterr().out
+
+
 def karate_edges():
     rows = [line.split() for line in KARATE.read_text().splitlines() if line.strip() and not line.startswith("#")]
     return [(int(u), int(v), float(w)) for u, v, w in rows]
