@@ -11,7 +11,7 @@
 namespace facetry {
 namespace {
 
-constexpr std::size_t kTail = 2;          // pairs sharing >= kTail + 1 vertices
+constexpr std::size_t kTail = 2;          // pairs sharing >= kTail + 1 vertices (overlap() counts on 2)
 constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
 constexpr std::uint8_t kSaturated = 255;  // a prefix count this high is recounted exactly
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
@@ -86,12 +86,13 @@ public:
         const auto vertices = family_.set(s);
         for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
         const std::uint32_t touched = count_prefix_overlaps(s);
+        const Probe probe = probe_of(s);
         for (std::uint32_t k = 0; k < touched; ++k) {
             const std::uint32_t t = touched_[k];
             const std::uint8_t prefix_shared = prefix_count_[t];
             prefix_count_[t] = 0;
             const std::uint32_t shared = prefix_shared == kSaturated ? count_shared_sorted(vertices, family_.set(t))
-                                                                     : overlap(s, prefix_shared, index_.summaries[t], t);
+                                                                     : overlap(probe, prefix_shared, index_.summaries[t], t);
             if (shared > kTail) apply(s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
@@ -117,7 +118,8 @@ private:
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
                 const std::uint8_t c = counts[t];
-                if (c == 0) touched[found++] = t;
+                touched[found] = t;  // kept only at the first meeting: no branch to mispredict
+                found += static_cast<std::uint32_t>(c == 0);
                 counts[t] = static_cast<std::uint8_t>(c + (c != kSaturated ? 1 : 0));
                 if ((k - at) % kTickEvery == 0) interrupt_.tick();
             }
@@ -125,24 +127,45 @@ private:
         return found;
     }
 
-    // The exact overlap of s and t, or some value <= kTail when it is below kTail + 1.
-    std::uint32_t overlap(std::uint32_t s, std::uint32_t prefix_shared, const Summary& other, std::uint32_t t) const {
-        std::uint32_t shared = prefix_shared;
-        for (const std::uint32_t u : other.tail) shared += in_current(u) ? 1u : 0u;
-        std::uint32_t open[kTail];
-        std::uint32_t opened = 0;
-        for (const std::uint32_t u : family_.set(s).last(kTail)) {
-            if (u >= other.tail[0]) continue;  // in t's tail or above it, so not in its prefix
+    // What overlap() asks of the joining set s against every t it meets: its two most frequent
+    // vertices and their bits in a Summary (0 in the word that does not hold the vertex).
+    struct Probe {
+        std::uint32_t last[kTail];
+        std::uint64_t popular_bit[kTail];
+        std::uint64_t bloom_bit[kTail];
+    };
+
+    Probe probe_of(std::uint32_t s) const {
+        Probe probe{};
+        const auto last = family_.set(s).last(kTail);
+        for (std::size_t k = 0; k < kTail; ++k) {
+            const std::uint32_t u = last[k];
+            probe.last[k] = u;
             if (u >= index_.popular_base) {
-                shared += static_cast<std::uint32_t>((other.popular >> (u - index_.popular_base)) & 1u);
-            } else if ((other.bloom & bloom_bit(u)) != 0) {
-                open[opened++] = u;
+                probe.popular_bit[k] = std::uint64_t{1} << (u - index_.popular_base);
+            } else {
+                probe.bloom_bit[k] = bloom_bit(u);
             }
         }
-        if (shared + opened <= kTail) return shared;
+        return probe;
+    }
+
+    // The exact overlap of s and t, or some value <= kTail when it is below kTail + 1. Free of
+    // branches up to the rare Bloom hit: which way a pair goes is close to random.
+    std::uint32_t overlap(const Probe& probe, std::uint32_t prefix_shared, const Summary& other, std::uint32_t t) const {
+        std::uint32_t shared = prefix_shared;
+        for (const std::uint32_t u : other.tail) shared += static_cast<std::uint32_t>((in_current_[u / 64] >> (u % 64)) & 1u);
+        std::uint32_t open = 0;  // bit k: probe.last[k] passed t's Bloom summary
+        for (std::size_t k = 0; k < kTail; ++k) {
+            // A vertex in t's tail or above it is not in t's prefix.
+            const auto below = static_cast<std::uint32_t>(probe.last[k] < other.tail[0]);
+            shared += below & static_cast<std::uint32_t>((other.popular & probe.popular_bit[k]) != 0);
+            open |= (below & static_cast<std::uint32_t>((other.bloom & probe.bloom_bit[k]) != 0)) << k;
+        }
+        if (open == 0 || shared + (open & 1u) + (open >> 1) <= kTail) return shared;
         const auto prefix = family_.prefix(t, kTail);
-        for (std::uint32_t k = 0; k < opened; ++k) {
-            shared += std::binary_search(prefix.begin(), prefix.end(), open[k]) ? 1u : 0u;
+        for (std::size_t k = 0; k < kTail; ++k) {
+            if ((open >> k) & 1u) shared += std::binary_search(prefix.begin(), prefix.end(), probe.last[k]) ? 1u : 0u;
         }
         return shared;
     }
@@ -167,7 +190,8 @@ private:
 
 // For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
 // set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
-// each tried by one merge, after a counting sort of the incidences.
+// each tried by a test of 64-bit Bloom words and, when it passes, one merge, after a counting sort
+// of the incidences.
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint32_t count = family.at_least[kTail];
     std::vector<std::uint32_t> container(count, kNoContainer);
@@ -180,8 +204,13 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
     std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
     std::vector<std::uint32_t> all(all_start.back());
     std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
+    // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
+    std::vector<std::uint64_t> bloom(count, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) all[all_fill[v]++] = t;
+        for (const std::uint32_t v : family.set(t)) {
+            all[all_fill[v]++] = t;
+            bloom[t] |= bloom_bit(v);
+        }
     }
     for (std::uint32_t s = 0; s < count; ++s) {
         const auto vertices = family.set(s);
@@ -189,8 +218,9 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
         const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
         const std::uint32_t v = vertices.front();
         for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
-            const auto other = family.set(all[k]);
             interrupt.tick();
+            if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
+            const auto other = family.set(all[k]);
             if (std::includes(other.begin(), other.end(), vertices.begin(), vertices.end())) {
                 container[s] = all[k];
                 break;
