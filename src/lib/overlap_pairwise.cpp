@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lib/internal_failure.hpp"
+#include "lib/overlap_prefetch.hpp"
 #include "lib/sorted_intersection.hpp"
 
 namespace facetry {
@@ -16,6 +17,7 @@ constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as
 constexpr std::uint8_t kSaturated = 255;  // a prefix count this high is recounted exactly
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
 constexpr std::uint32_t kNoContainer = Dsu::kNone;
+constexpr std::uint32_t kPrefetchAhead = 8;  // pairs
 
 // What the exact overlap count needs of a set t, kept next to each of its index entries so that a
 // pair costs no access to t's own vertices unless a Bloom bit leaves the answer open:
@@ -89,6 +91,8 @@ public:
         const Probe probe = probe_of(s);
         for (std::uint32_t k = 0; k < touched; ++k) {
             const std::uint32_t t = touched_[k];
+            // The Summaries are read in meeting order, scattered: ask for one a few pairs ahead.
+            if (k + kPrefetchAhead < touched) prefetch(&index_.summaries[touched_[k + kPrefetchAhead]]);
             const std::uint8_t prefix_shared = prefix_count_[t];
             prefix_count_[t] = 0;
             const std::uint32_t shared = prefix_shared == kSaturated ? count_shared_sorted(vertices, family_.set(t))
