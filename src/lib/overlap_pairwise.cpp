@@ -155,15 +155,16 @@ private:
     }
 
     // The exact overlap of s and t, or some value <= kTail when it is below kTail + 1. Free of
-    // branches up to the rare Bloom hit: which way a pair goes is close to random.
+    // branches up to the rare Bloom hit: which way a pair goes is close to random. t's popular bits
+    // cover its prefix only, so a vertex of its tail, already tested against s, never counts twice.
     std::uint32_t overlap(const Probe& probe, std::uint32_t prefix_shared, const Summary& other, std::uint32_t t) const {
         std::uint32_t shared = prefix_shared;
         for (const std::uint32_t u : other.tail) shared += static_cast<std::uint32_t>((in_current_[u / 64] >> (u % 64)) & 1u);
         std::uint32_t open = 0;  // bit k: probe.last[k] passed t's Bloom summary
         for (std::size_t k = 0; k < kTail; ++k) {
-            // A vertex in t's tail or above it is not in t's prefix.
+            shared += static_cast<std::uint32_t>((other.popular & probe.popular_bit[k]) != 0);
+            // A vertex in t's tail or above it is not in t's prefix: no search for it.
             const auto below = static_cast<std::uint32_t>(probe.last[k] < other.tail[0]);
-            shared += below & static_cast<std::uint32_t>((other.popular & probe.popular_bit[k]) != 0);
             open |= (below & static_cast<std::uint32_t>((other.bloom & probe.bloom_bit[k]) != 0)) << k;
         }
         if (open == 0 || shared + (open & 1u) + (open >> 1) <= kTail) return shared;
