@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint64_t kPairsPerIncidence = 600;
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
+// A walk step costs about 3/4 of a vertex-pair entry since the walk's pair test lost its branches.
+constexpr std::uint64_t kWalkStepCost = 3, kEntryCost = 4;
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
@@ -22,12 +24,18 @@ constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 // vertices about C(c, 2) times, each meeting costing a few walk steps. Measured on the whole
 // computation: 1M random simplices of at most 10 vertices, walk 81 M steps against 18 M entries and
 // 1.1 M meetings, take 10.8 s pairwise and 3.7 s by vertex pairs; congress-bills, walk 49 M against
-// 1.9 M entries and 26 M meetings, 1.5 s and 4.3 s.
+// 1.9 M entries and 26 M meetings, 1.5 s and 4.3 s. Since then the walk's per-pair test runs without
+// branches and the walk got about 1.3x cheaper per step. Measured on the joins alone, random
+// simplices: 10k (walk 355 k, entries 176 k, meetings 22 k) 17 ms pairwise against 19 ms by vertex
+// pairs, which the 3/4 weighting picks; 100k (walk 5.7 M, entries 1.8 M, meetings 0.12 M) 0.32 s
+// against 0.20 s.
 OverlapRoute route_by_cost(const SetFamily& family) {
     const std::uint64_t walk = pairs_met_by_prefixes(family);
     if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
     const VertexPairWork pairs = vertex_pair_work(family);
-    if (pairs.entries + pairs.meetings * kWalkStepsPerMeeting < walk) return OverlapRoute::vertex_pairs;
+    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kEntryCost < walk * kWalkStepCost) {
+        return OverlapRoute::vertex_pairs;
+    }
     return OverlapRoute::pairwise;
 }
 
