@@ -11,23 +11,29 @@
 namespace facetry {
 namespace {
 
-constexpr std::uint64_t kPairsPerIncidence = 600;
+constexpr std::uint64_t kPairsPerIncidence = 840;
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
+constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7;  // a walk step against an entry
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
-// congress-bills' cosponsor sets meet 110 pairs per incidence (pairwise 1.5 s, passes 3.7 s), the
-// maximal cliques of email-Eu-core 1,567 (pairwise 13.7 s, passes about 0.35 s). Of the two ways to
+// congress-bills' cosponsor sets meet 210 pairs per incidence (pairwise 0.66 s, passes 3.1 s), the
+// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the two ways to
 // meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
-// vertices about C(c, 2) times, each meeting costing a few walk steps. Measured on the whole
-// computation: 1M random simplices of at most 10 vertices, walk 81 M steps against 18 M entries and
-// 1.1 M meetings, take 10.8 s pairwise and 3.7 s by vertex pairs; congress-bills, walk 49 M against
-// 1.9 M entries and 26 M meetings, 1.5 s and 4.3 s.
+// vertices about C(c, 2) times, each meeting costing a few entries. Measured on the joins alone
+// (walk steps, entries + 8 x meetings; pairwise, vertex pairs): random simplices of at most 10
+// vertices, 10k (1.1 M, 0.35 M; 17 ms, 20 ms) and 100k (25 M, 2.8 M; 0.33 s, 0.20 s); the first
+// 150k question tags of math.stackexchange (8.0 M, 2.1 M; 46 ms, 39 ms); congress-bills (69 M,
+// 211 M; 0.6 s, 4 s). The weights 2 : 7 put the boundary between the 10k family and the tags.
 OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
-    const VertexPairWork pairs = vertex_pair_work(family, walk, interrupt);
-    if (pairs.entries + pairs.meetings * kWalkStepsPerMeeting < walk) return OverlapRoute::vertex_pairs;
+    // At or above this many entries the vertex pairs cannot be the cheaper route.
+    const std::uint64_t losing_entries = (walk * kWalkStepCost + kVertexPairCost - 1) / kVertexPairCost;
+    const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);
+    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < walk * kWalkStepCost) {
+        return OverlapRoute::vertex_pairs;
+    }
     return OverlapRoute::pairwise;
 }
 

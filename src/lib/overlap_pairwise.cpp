@@ -6,33 +6,35 @@
 #include <span>
 
 #include "lib/internal_failure.hpp"
+#include "lib/overlap_prefetch.hpp"
 #include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 namespace {
 
-constexpr std::size_t kTail = 2;          // pairs sharing >= kTail + 1 vertices
+constexpr std::size_t kLowest = 2;        // the walk's levels: pairs sharing >= 3 vertices
 constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
-constexpr std::uint8_t kSaturated = 255;  // a prefix count this high is recounted exactly
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
 constexpr std::uint32_t kNoContainer = Dsu::kNone;
+constexpr std::uint32_t kPrefetchAhead = 8;  // pairs
 
-// What the exact overlap count needs of a set t, kept next to each of its index entries so that a
-// pair costs no access to t's own vertices unless a Bloom bit leaves the answer open:
-// s ∩ t = (prefix(s) ∩ prefix(t)) + (s ∩ tail(t)) + (tail(s) ∩ prefix(t)), disjointly, and the last
-// term asks whether s's two most frequent vertices are in t's prefix. Frequent vertices are tested
-// exactly against `popular` (prefix(t) among the kPopular most frequent), the others against a
-// 64-bit Bloom summary, which only a vertex below t's tail can pass.
+// A pair sharing three or more vertices has its first two common vertices before its last common
+// one, so before the last vertex of each set: it shares at least two vertices of the sets' prefixes
+// (all but the last vertex). The walk counts those, and only the pairs reaching two are looked at:
+// s ∩ t = (prefix(s) ∩ prefix(t)) + (s ∩ {last(t)}) + ({last(s)} ∩ prefix(t)), disjointly. The last
+// term asks whether s's most frequent vertex is in t's prefix: tested exactly against `popular`
+// (prefix(t) among the kPopular most frequent vertices) or, for the others, against a 64-bit Bloom
+// summary, and a binary search in t's prefix when that passes.
 struct Summary {
-    std::uint32_t tail[kTail];  // t's two most frequent vertices, ascending
-    std::uint64_t popular;      // bit v - popular_base for each prefix vertex v >= popular_base
-    std::uint64_t bloom;        // of the other prefix vertices
+    std::uint32_t last;     // t's most frequent vertex
+    std::uint64_t popular;  // bit v - popular_base for each prefix vertex v >= popular_base
+    std::uint64_t bloom;    // of the other prefix vertices
 };
 
 std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} << ((vertex * 0x9e3779b9u) >> 26); }
 
 // For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
-// Summary (read at a pair's first meeting; one per set rather than per entry keeps them in cache).
+// Summary (one per set rather than per entry keeps them in cache).
 struct PrefixIndex {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> sets;
@@ -48,7 +50,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
         if (container[t] != kNoContainer) continue;
-        for (const std::uint32_t v : family.prefix(t, kTail)) ++index.offsets[v + 1];
+        for (const std::uint32_t v : family.prefix(t, 1)) ++index.offsets[v + 1];
     }
     std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
     index.sets.resize(index.offsets.back());
@@ -56,9 +58,8 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
     for (std::uint32_t t = 0; t < count; ++t) {
         if (container[t] != kNoContainer) continue;
-        const auto vertices = family.set(t);
-        Summary summary{{vertices[vertices.size() - 2], vertices.back()}, 0, 0};
-        for (const std::uint32_t v : family.prefix(t, kTail)) {
+        Summary summary{family.set(t).back(), 0, 0};
+        for (const std::uint32_t v : family.prefix(t, 1)) {
             if (v >= index.popular_base) {
                 summary.popular |= std::uint64_t{1} << (v - index.popular_base);
             } else {
@@ -66,7 +67,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
             }
         }
         index.summaries[t] = summary;
-        for (const std::uint32_t v : family.prefix(t, kTail)) index.sets[fill[v]++] = t;
+        for (const std::uint32_t v : family.prefix(t, 1)) index.sets[fill[v]++] = t;
     }
     return index;
 }
@@ -77,8 +78,8 @@ public:
     PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
              const std::vector<std::uint32_t>& container)
         : family_(family), levels_(levels), interrupt_(interrupt),
-          index_(index_prefixes(family, family.at_least[kTail], container)),
-          prefix_count_(family.at_least[kTail], 0), touched_(family.at_least[kTail]),
+          index_(index_prefixes(family, family.at_least[kLowest], container)),
+          meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
           in_current_((std::size_t{family.vertex_count} + 63) / 64, 0),
           cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
 
@@ -86,13 +87,22 @@ public:
         const auto vertices = family_.set(s);
         for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
         const std::uint32_t touched = count_prefix_overlaps(s);
+        const std::uint32_t last = vertices.back();
+        const bool popular = last >= index_.popular_base;
+        const std::uint64_t last_bit = popular ? std::uint64_t{1} << (last - index_.popular_base) : bloom_bit(last);
         for (std::uint32_t k = 0; k < touched; ++k) {
             const std::uint32_t t = touched_[k];
-            const std::uint8_t prefix_shared = prefix_count_[t];
-            prefix_count_[t] = 0;
-            const std::uint32_t shared = prefix_shared == kSaturated ? count_shared_sorted(vertices, family_.set(t))
-                                                                     : overlap(s, prefix_shared, index_.summaries[t], t);
-            if (shared > kTail) apply(s, t, shared);
+            // The Summaries are read in meeting order, scattered: ask for one a few pairs ahead.
+            if (k + kPrefetchAhead < touched) prefetch(&index_.summaries[touched_[k + kPrefetchAhead]]);
+            const Summary& other = index_.summaries[t];
+            std::uint32_t shared = static_cast<std::uint32_t>(meetings_[t]) + static_cast<std::uint32_t>(in_current(other.last));
+            if (popular) {
+                shared += static_cast<std::uint32_t>((other.popular & last_bit) != 0);
+            } else if ((other.bloom & last_bit) != 0 && last < other.last) {
+                const auto prefix = family_.prefix(t, 1);
+                shared += std::binary_search(prefix.begin(), prefix.end(), last) ? 1u : 0u;
+            }
+            if (shared > kLowest) apply(s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
         for (const std::uint32_t v : vertices) in_current_[v / 64] = 0;
@@ -101,14 +111,16 @@ public:
 private:
     bool in_current(std::uint32_t v) const { return ((in_current_[v / 64] >> (v % 64)) & 1u) != 0; }
 
-    // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices
-    // (saturating), and lists each such t in touched_; returns how many.
+    // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices, and
+    // lists each t that reaches two in touched_; returns how many. A count is s + 1 in its high
+    // half while it belongs to s, so nothing is reset between sets.
     std::uint32_t count_prefix_overlaps(std::uint32_t s) {
-        std::uint8_t* const counts = prefix_count_.data();
+        std::uint64_t* const meetings = meetings_.data();
         std::uint32_t* const touched = touched_.data();
         const std::uint32_t* const sets = index_.sets.data();
+        const std::uint64_t mine = std::uint64_t{s + 1} << 32;
         std::uint32_t found = 0;
-        for (const std::uint32_t v : family_.prefix(s, kTail)) {
+        for (const std::uint32_t v : family_.prefix(s, 1)) {
             // cursor_[v] is s's position in v's list: the sets are visited in ascending id order,
             // so the later sets holding v are exactly the rest of the list.
             const std::uint32_t at = cursor_[v]++;
@@ -116,35 +128,15 @@ private:
             const std::uint32_t end = index_.offsets[v + 1];
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
-                const std::uint8_t c = counts[t];
-                if (c == 0) touched[found++] = t;
-                counts[t] = static_cast<std::uint8_t>(c + (c != kSaturated ? 1 : 0));
+                const std::uint64_t m = meetings[t];
+                const std::uint64_t next = (m & ~std::uint64_t{0xffffffff}) == mine ? m + 1 : mine + 1;
+                meetings[t] = next;
+                touched[found] = t;  // kept only when the count reaches two: no branch to mispredict
+                found += static_cast<std::uint32_t>(static_cast<std::uint32_t>(next) == 2);
                 if ((k - at) % kTickEvery == 0) interrupt_.tick();
             }
         }
         return found;
-    }
-
-    // The exact overlap of s and t, or some value <= kTail when it is below kTail + 1.
-    std::uint32_t overlap(std::uint32_t s, std::uint32_t prefix_shared, const Summary& other, std::uint32_t t) const {
-        std::uint32_t shared = prefix_shared;
-        for (const std::uint32_t u : other.tail) shared += in_current(u) ? 1u : 0u;
-        std::uint32_t open[kTail];
-        std::uint32_t opened = 0;
-        for (const std::uint32_t u : family_.set(s).last(kTail)) {
-            if (u >= other.tail[0]) continue;  // in t's tail or above it, so not in its prefix
-            if (u >= index_.popular_base) {
-                shared += static_cast<std::uint32_t>((other.popular >> (u - index_.popular_base)) & 1u);
-            } else if ((other.bloom & bloom_bit(u)) != 0) {
-                open[opened++] = u;
-            }
-        }
-        if (shared + opened <= kTail) return shared;
-        const auto prefix = family_.prefix(t, kTail);
-        for (std::uint32_t k = 0; k < opened; ++k) {
-            shared += std::binary_search(prefix.begin(), prefix.end(), open[k]) ? 1u : 0u;
-        }
-        return shared;
     }
 
     // Joins s and t at levels shared - 1 down to 2, until they are joined already (the partition of
@@ -159,17 +151,18 @@ private:
     std::vector<Dsu>& levels_;
     const Interrupt& interrupt_;
     const PrefixIndex index_;
-    std::vector<std::uint8_t> prefix_count_;  // per later set: shared prefix vertices, saturating
-    std::vector<std::uint32_t> touched_;      // the sets met
+    std::vector<std::uint64_t> meetings_;     // per later set: (s + 1) << 32 | shared prefix vertices
+    std::vector<std::uint32_t> touched_;      // the sets sharing two prefix vertices with s
     std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
     std::vector<std::uint32_t> cursor_;
 };
 
 // For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
 // set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
-// each tried by one includes_sorted, after a counting sort of the incidences.
+// each tried by a test of 64-bit Bloom words and, when it passes, one includes_sorted, after a
+// counting sort of the incidences.
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
-    const std::uint32_t count = family.at_least[kTail];
+    const std::uint32_t count = family.at_least[kLowest];
     std::vector<std::uint32_t> container(count, kNoContainer);
     // Each vertex's holders in ascending id order, so by descending size: the larger holders come
     // first. Every vertex is listed, since a set's first vertex need not be its container's first.
@@ -180,8 +173,13 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
     std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
     std::vector<std::uint32_t> all(all_start.back());
     std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
+    // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
+    std::vector<std::uint64_t> bloom(count, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) all[all_fill[v]++] = t;
+        for (const std::uint32_t v : family.set(t)) {
+            all[all_fill[v]++] = t;
+            bloom[t] |= bloom_bit(v);
+        }
     }
     for (std::uint32_t s = 0; s < count; ++s) {
         const auto vertices = family.set(s);
@@ -189,8 +187,9 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
         const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
         const std::uint32_t v = vertices.front();
         for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
-            const auto other = family.set(all[k]);
             interrupt.tick();
+            if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
+            const auto other = family.set(all[k]);
             if (includes_sorted(other, vertices)) {
                 container[s] = all[k];
                 break;
@@ -202,29 +201,30 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
 
 }  // namespace
 
-// Every pair sharing c >= 3 vertices is met once and applied at levels c - 1 down to 2. Its rarest
-// shared vertex comes before the last two vertices of both sets, so the sets are indexed under those
-// vertices (their prefix) only, and each set s walks the lists of its own prefix, counting for each
-// later set met the prefix vertices shared (ScanCount over one byte per set, which stays in cache);
-// the rest of the overlap comes from the Summary at the entry.
+// Every pair sharing c >= 3 vertices is met once and applied at levels c - 1 down to 2. Its two rarest
+// shared vertices come before the last vertex of both sets, so the sets are indexed under all but
+// their last vertex (their prefix), and each set s walks the lists of its own prefix, counting for
+// each later set met the prefix vertices shared (ScanCount). Only the sets that reach two shared
+// prefix vertices are looked at, which spares the pairs meeting in one vertex alone, most of those
+// met; the rest of the overlap comes from the set's Summary.
 void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt) {
-    if (levels.size() <= kTail) return;
+    if (levels.size() <= kLowest) return;
     const std::vector<std::uint32_t> container = containers_of(sets, interrupt);
     PairWalk walk(sets, levels, interrupt, container);
-    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) {
+    for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
         if (container[s] == kNoContainer) walk.join_from(s);
     }
-    for (std::uint32_t s = 0; s < sets.at_least[kTail]; ++s) {
+    for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
         if (container[s] == kNoContainer) continue;
-        for (std::size_t q = kTail; q < std::min<std::size_t>(sets.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
+        for (std::size_t q = kLowest; q < std::min<std::size_t>(sets.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
     }
 }
 
 std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt) {
     std::vector<std::uint64_t> holders(family.vertex_count, 0);
-    const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
+    const std::uint32_t count = family.at_least.size() > kLowest ? family.at_least[kLowest] : 0;
     for (std::uint32_t s = 0; s < count; ++s) {
-        for (const std::uint32_t v : family.prefix(s, 2)) ++holders[v];
+        for (const std::uint32_t v : family.prefix(s, 1)) ++holders[v];
         interrupt.tick();
     }
     std::uint64_t pairs = 0;

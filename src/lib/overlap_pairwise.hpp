@@ -12,13 +12,16 @@
 namespace facetry {
 
 // Joins, for q = 2 .. levels.size() - 1, in levels[q] (over the ids below family.at_least[q]) every
-// two sets sharing at least q + 1 vertices. Cost: the pairs met, at most pairs_met_by_prefixes(family)
-// (the sets inside a larger set do not take part); before that, the search for those containers:
-// the larger holders of each set's rarest vertex, one includes_sorted each, after a counting sort of
-// the incidences.
+// two sets sharing at least q + 1 vertices. Cost: the (pair, shared vertex) steps of the walk over
+// the sets' prefixes (all but the last vertex), at most pairs_met_by_prefixes(family) (the sets inside
+// a larger set do not take part), one count update each; then an O(1) overlap test for each pair
+// sharing two prefix vertices, and unions for those sharing three vertices or more; before that, the
+// search for the containers: the larger holders of each set's rarest vertex, one Bloom-word test
+// each and an includes_sorted for those that pass, after a counting sort of the incidences.
 void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt);
 
-// The number of (pair, shared prefix vertex) steps link_shared_faces walks, in O(I).
+// The number of (pair, shared prefix vertex) steps link_shared_faces walks when no set lies inside
+// another, over the sets of >= 3 vertices, in O(I).
 std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -6,6 +6,7 @@
 
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_postings.hpp"
+#include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
 namespace {
@@ -13,14 +14,6 @@ namespace {
 constexpr std::uint32_t kSampleEvery = 16;    // first vertices sampled by vertex_pair_work
 constexpr std::uint32_t kTickEvery = 64;      // group steps per interrupt tick
 constexpr std::uint32_t kPrefetchAhead = 32;  // postings
-
-void prefetch(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    (void)address;
-#endif
-}
 
 std::uint64_t entry(std::uint32_t high, std::uint32_t low) { return (std::uint64_t{high} << 32) | low; }
 std::uint32_t vertex_of(std::uint64_t e) { return static_cast<std::uint32_t>(e >> 32); }

@@ -91,7 +91,7 @@ std::vector<std::vector<std::uint32_t>> many_pools(std::mt19937& rng, int round)
     });
 }
 
-// Large sets sharing hundreds of vertices, beyond the pairwise route's one-byte prefix counts.
+// Large sets sharing hundreds of vertices: overlap counts beyond one byte.
 std::vector<std::vector<std::uint32_t>> large_overlaps(std::mt19937& rng, int round) {
     std::vector<std::vector<std::uint32_t>> sets;
     std::uniform_int_distribution<std::uint32_t> vertex(0, 699);
