@@ -57,20 +57,45 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     return result;
 }
 
-Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank, Toward toward) {
-    Adjacency oriented;
-    oriented.vertices = graph.vertices;
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
     const std::uint32_t n = graph.vertex_count();
-    oriented.offsets.assign(std::size_t{n} + 1, 0);
-    oriented.neighbours.reserve(graph.neighbours.size() / 2);
-    const bool later = toward == Toward::later;
+    RankedGraph ranked{order.order, {}};
+    Adjacency& later = ranked.later;
+    later.vertices.resize(n);
+    later.offsets.assign(std::size_t{n} + 1, 0);
     for (std::uint32_t v = 0; v < n; ++v) {
+        later.vertices[order.rank[v]] = graph.vertices[v];
         for (const std::uint32_t w : graph.neighbours_of(v)) {
-            if ((rank[w] > rank[v]) == later) oriented.neighbours.push_back(w);
+            if (order.rank[w] > order.rank[v]) ++later.offsets[order.rank[v] + 1];
         }
-        oriented.offsets[v + 1] = static_cast<std::uint32_t>(oriented.neighbours.size());
     }
-    return oriented;
+    for (std::uint32_t r = 0; r < n; ++r) later.offsets[r + 1] += later.offsets[r];
+    // Row t receives its later neighbours s in increasing s, so it comes out ascending.
+    later.neighbours.resize(later.offsets[n]);
+    std::vector<std::uint32_t> cursor(later.offsets.begin(), later.offsets.end() - 1);
+    for (std::uint32_t s = 0; s < n; ++s) {
+        for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
+            const std::uint32_t t = order.rank[w];
+            if (t < s) later.neighbours[cursor[t]++] = s;
+        }
+    }
+    return ranked;
+}
+
+Adjacency reverse_orientation(const Adjacency& later) {
+    const std::uint32_t n = later.vertex_count();
+    Adjacency earlier;
+    earlier.vertices = later.vertices;
+    earlier.offsets.assign(std::size_t{n} + 1, 0);
+    for (const std::uint32_t w : later.neighbours) ++earlier.offsets[w + 1];
+    for (std::uint32_t r = 0; r < n; ++r) earlier.offsets[r + 1] += earlier.offsets[r];
+    // As above: row w receives its earlier neighbours r in increasing r.
+    earlier.neighbours.resize(later.neighbours.size());
+    std::vector<std::uint32_t> cursor(earlier.offsets.begin(), earlier.offsets.end() - 1);
+    for (std::uint32_t r = 0; r < n; ++r) {
+        for (const std::uint32_t w : later.neighbours_of(r)) earlier.neighbours[cursor[w]++] = r;
+    }
+    return earlier;
 }
 
 }  // namespace facetry
