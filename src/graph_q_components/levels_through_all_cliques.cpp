@@ -92,11 +92,13 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
         for (const std::uint32_t u : candidates) {
             interrupt.tick();
             const Vertex label = label_of_rank[u];
-            const auto at = std::upper_bound(prefix.begin(), prefix.end(), label);
-            std::vector<Vertex>& clique = top.emplace_back(s + 1);
-            std::copy(prefix.begin(), at, clique.begin());
-            clique[static_cast<std::size_t>(at - prefix.begin())] = label;
-            std::copy(at, prefix.end(), clique.begin() + (at - prefix.begin()) + 1);
+            // Written element by element: a copy call per part costs more than these few vertices.
+            std::vector<Vertex>& clique = top.emplace_back();
+            clique.reserve(s + 1);
+            auto next = prefix.begin();
+            for (; next != prefix.end() && *next < label; ++next) clique.push_back(*next);
+            clique.push_back(label);
+            for (; next != prefix.end(); ++next) clique.push_back(*next);
         }
     }, interrupt, faces_by_size);
 

@@ -193,9 +193,16 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
         const std::uint64_t count = count_cliques_up_to(oriented, bound, ~std::uint64_t{0} - 1, interrupt).by_size.back();
         if (count <= components.max_size()) components.reserve(static_cast<std::size_t>(count));
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
-            std::vector<Vertex>& labels = components.emplace_back(clique.size());
-            std::transform(clique.begin(), clique.end(), labels.begin(), [&](std::uint32_t r) { return oriented.vertices[r]; });
-            std::sort(labels.begin(), labels.end());
+            // Sorted by insertion, element by element: a K-clique has a few vertices.
+            std::vector<Vertex>& labels = components.emplace_back();
+            labels.reserve(clique.size());
+            for (const std::uint32_t r : clique) {
+                const Vertex label = oriented.vertices[r];
+                labels.push_back(label);
+                for (std::size_t at = labels.size() - 1; at > 0 && labels[at - 1] > label; --at) {
+                    std::swap(labels[at - 1], labels[at]);
+                }
+            }
         }, interrupt);
     }
     return levels;
