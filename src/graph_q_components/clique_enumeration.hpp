@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <type_traits>
@@ -24,7 +25,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
-#include "lib/sorted_intersection.hpp"
+#include "graph_q_components/later_neighbourhood.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"
@@ -70,7 +71,7 @@ public:
     FacetWalk(const Adjacency& graph, std::uint32_t bound, std::size_t largest, CliqueTree& tree,
               OnChildren& on_children, const Interrupt& interrupt)
         : graph_(graph), bound_(bound), tree_(tree), on_children_(on_children), interrupt_(interrupt),
-          candidates_(largest + 1), facets_(largest + 1), child_facets_(largest + 1),
+          candidates_(largest + 1), slots_(largest + 1), facets_(largest + 1), child_facets_(largest + 1),
           position_(graph.vertex_count(), 0) {
         tree_.layers.resize(std::max<std::size_t>(largest, 1) + 1);
         path_.reserve(largest);
@@ -80,6 +81,16 @@ public:
         path_.assign(1, v);
         const std::span<const std::uint32_t> row = graph_.neighbours_of(v);
         candidates_[1].assign(row.begin(), row.end());
+        if (bound_ > 2 && !row.empty()) {  // cliques of three or more vertices through v: load its rows
+            neighbourhood_.load(graph_, v, LaterNeighbourhood::Rows::oriented, interrupt_);
+            words_ = neighbourhood_.words();
+            bits_.assign(candidates_.size() * words_, 0);
+            slots_[1].resize(row.size());
+            for (std::uint32_t i = 0; i < row.size(); ++i) {
+                slots_[1][i] = i;
+                LaterNeighbourhood::set_bit(&bits_[words_], i);
+            }
+        }
         visit(1, v);
     }
 
@@ -129,6 +140,25 @@ private:
         }
     }
 
+    // candidates_[s + 1] (and their bits and slots): the candidates of depth s that the candidate in
+    // bit `slot` sees later. One word AND per 64 of the root's later neighbours.
+    void later_common_neighbours(std::size_t s, std::uint32_t slot) {
+        const std::uint64_t* here = &bits_[s * words_];
+        const std::uint64_t* row = neighbourhood_.row(slot);
+        std::uint64_t* next = &bits_[(s + 1) * words_];
+        std::vector<std::uint32_t>& candidates = candidates_[s + 1];
+        std::vector<std::uint32_t>& slots = slots_[s + 1];
+        candidates.clear();
+        slots.clear();
+        for (std::size_t w = 0; w < words_; ++w) {
+            for (std::uint64_t bits = next[w] = here[w] & row[w]; bits != 0; bits &= bits - 1) {
+                const auto i = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                slots.push_back(i);
+                candidates.push_back(neighbourhood_.candidate(i));
+            }
+        }
+    }
+
     void visit(std::size_t s, std::uint32_t id) {
         interrupt_.tick();
         const std::vector<std::uint32_t>& here = candidates_[s];
@@ -161,8 +191,9 @@ private:
             facets.resize(s + 1);
             for (std::size_t i = 0; i < s; ++i) facets[i] = child_facets_[s][i * c + j];
             facets[s] = id;
-            // The later common neighbours of P + u: u's later neighbours among P's later candidates.
-            intersect_sorted(std::span<const std::uint32_t>(here).subspan(j + 1), graph_.neighbours_of(u), candidates_[s + 1]);
+            // The later common neighbours of P + u: P's candidates that u sees later, as bits of the
+            // root's later neighbours.
+            later_common_neighbours(s, slots_[s][j]);
             path_.push_back(u);
             visit(s + 1, first_child + static_cast<std::uint32_t>(j));
             path_.pop_back();
@@ -175,7 +206,11 @@ private:
     OnChildren& on_children_;
     const Interrupt& interrupt_;
     std::vector<std::uint32_t> path_;
+    LaterNeighbourhood neighbourhood_;                      // the root's later neighbours as bit rows
+    std::size_t words_ = 0;                                 // per bit set of them
+    std::vector<std::uint64_t> bits_;                       // by vertex count: the candidates as bits
     std::vector<std::vector<std::uint32_t>> candidates_;    // by the vertex count of the clique they extend
+    std::vector<std::vector<std::uint32_t>> slots_;         // the same candidates' bit positions
     std::vector<std::vector<std::uint32_t>> facets_;        // by vertex count: the facets' ids
     std::vector<std::vector<std::uint32_t>> child_facets_;  // by vertex count: see find_child_facets
     std::vector<std::uint32_t> position_;                   // by rank: its place among a facet's children
