@@ -11,9 +11,13 @@
 // is walked in decreasing order of the rank sequences (a prefix before its extensions), which visits
 // every facet of a clique before the clique, so the children of f_i have their ids by then.
 //
-// Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, and for a face of s vertices
-// the look-ups among its facets' children, O(s d). Memory: 16 bytes per face; the walk keeps O(K^2 d + n) and
-// recurses once per vertex of the clique at hand.
+// The later common neighbours of a face come from intersecting sorted rows or, below a root with
+// many later neighbours, from the bit rows of those (LaterNeighbourhood): one AND per 64 of them.
+//
+// Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, plus O(m d) for loading the
+// bit rows; for a face of s vertices the look-ups among its facets' children, O(s d). Memory: 16
+// bytes per face; the walk keeps O(K^2 d + d^2 / 64 + n) and recurses once per vertex of the clique at
+// hand.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
+#include "lib/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"
@@ -81,7 +86,11 @@ public:
         path_.assign(1, v);
         const std::span<const std::uint32_t> row = graph_.neighbours_of(v);
         candidates_[1].assign(row.begin(), row.end());
-        if (bound_ > 2 && !row.empty()) {  // cliques of three or more vertices through v: load its rows
+        // Cliques of three or more vertices through v are searched over bit rows of v's later
+        // neighbours when these are many; a few are intersected as sorted lists, as loading the rows
+        // costs a look-up per entry of their own rows, scattered over the graph.
+        bits_used_ = bound_ > 2 && row.size() > kListedCandidates;
+        if (bits_used_) {
             neighbourhood_.load(graph_, v, LaterNeighbourhood::Rows::oriented, interrupt_);
             words_ = neighbourhood_.words();
             bits_.assign(candidates_.size() * words_, 0);
@@ -96,6 +105,8 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    // Measured: the lists are faster on Holme–Kim n = 100k, the bit rows on G(200, 10000) and jazz.
+    static constexpr std::size_t kListedCandidates = 16;
 
     // child_facets_[s][i * c + j] = id of f_i + u_j among the faces of s vertices, for the c
     // candidates u_j of P.
@@ -193,7 +204,12 @@ private:
             facets[s] = id;
             // The later common neighbours of P + u: P's candidates that u sees later, as bits of the
             // root's later neighbours.
-            later_common_neighbours(s, slots_[s][j]);
+            if (bits_used_) {
+                later_common_neighbours(s, slots_[s][j]);
+            } else {
+                intersect_sorted(std::span<const std::uint32_t>(here).subspan(j + 1), graph_.neighbours_of(u),
+                                 candidates_[s + 1]);
+            }
             path_.push_back(u);
             visit(s + 1, first_child + static_cast<std::uint32_t>(j));
             path_.pop_back();
@@ -206,6 +222,7 @@ private:
     OnChildren& on_children_;
     const Interrupt& interrupt_;
     std::vector<std::uint32_t> path_;
+    bool bits_used_ = false;                                // whether the root's candidates are bit rows
     LaterNeighbourhood neighbourhood_;                      // the root's later neighbours as bit rows
     std::size_t words_ = 0;                                 // per bit set of them
     std::vector<std::uint64_t> bits_;                       // by vertex count: the candidates as bits
