@@ -57,44 +57,48 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     return result;
 }
 
+namespace {
+
+// Fills the rows of `rows` (its vertices set) with the arcs that for_each_arc(emit) hands over as
+// emit(row, entry), in non-decreasing order of entry, so that every row comes out ascending without
+// sorting: one pass to count each row's length, one to write. O(n + arcs).
+template <class ForEachArc>
+void fill_rows(Adjacency& rows, ForEachArc&& for_each_arc) {
+    const std::uint32_t n = rows.vertex_count();
+    rows.offsets.assign(std::size_t{n} + 1, 0);
+    for_each_arc([&](std::uint32_t row, std::uint32_t) { ++rows.offsets[row + 1]; });
+    for (std::uint32_t r = 0; r < n; ++r) rows.offsets[r + 1] += rows.offsets[r];
+    rows.neighbours.resize(rows.offsets[n]);
+    std::vector<std::uint32_t> cursor(rows.offsets.begin(), rows.offsets.end() - 1);
+    for_each_arc([&](std::uint32_t row, std::uint32_t entry) { rows.neighbours[cursor[row]++] = entry; });
+}
+
+}  // namespace
+
 RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
     const std::uint32_t n = graph.vertex_count();
     RankedGraph ranked{order.order, {}};
-    Adjacency& later = ranked.later;
-    later.vertices.resize(n);
-    later.offsets.assign(std::size_t{n} + 1, 0);
-    for (std::uint32_t v = 0; v < n; ++v) {
-        later.vertices[order.rank[v]] = graph.vertices[v];
-        for (const std::uint32_t w : graph.neighbours_of(v)) {
-            if (order.rank[w] > order.rank[v]) ++later.offsets[order.rank[v] + 1];
+    ranked.later.vertices.resize(n);
+    for (std::uint32_t r = 0; r < n; ++r) ranked.later.vertices[r] = graph.vertices[order.order[r]];
+    // Row t gets rank s of each neighbour later than t, taken in increasing s.
+    fill_rows(ranked.later, [&](auto&& emit) {
+        for (std::uint32_t s = 0; s < n; ++s) {
+            for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
+                if (order.rank[w] < s) emit(order.rank[w], s);
+            }
         }
-    }
-    for (std::uint32_t r = 0; r < n; ++r) later.offsets[r + 1] += later.offsets[r];
-    // Row t receives its later neighbours s in increasing s, so it comes out ascending.
-    later.neighbours.resize(later.offsets[n]);
-    std::vector<std::uint32_t> cursor(later.offsets.begin(), later.offsets.end() - 1);
-    for (std::uint32_t s = 0; s < n; ++s) {
-        for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
-            const std::uint32_t t = order.rank[w];
-            if (t < s) later.neighbours[cursor[t]++] = s;
-        }
-    }
+    });
     return ranked;
 }
 
 Adjacency reverse_orientation(const Adjacency& later) {
-    const std::uint32_t n = later.vertex_count();
     Adjacency earlier;
     earlier.vertices = later.vertices;
-    earlier.offsets.assign(std::size_t{n} + 1, 0);
-    for (const std::uint32_t w : later.neighbours) ++earlier.offsets[w + 1];
-    for (std::uint32_t r = 0; r < n; ++r) earlier.offsets[r + 1] += earlier.offsets[r];
-    // As above: row w receives its earlier neighbours r in increasing r.
-    earlier.neighbours.resize(later.neighbours.size());
-    std::vector<std::uint32_t> cursor(earlier.offsets.begin(), earlier.offsets.end() - 1);
-    for (std::uint32_t r = 0; r < n; ++r) {
-        for (const std::uint32_t w : later.neighbours_of(r)) earlier.neighbours[cursor[w]++] = r;
-    }
+    fill_rows(earlier, [&](auto&& emit) {
+        for (std::uint32_t r = 0; r < later.vertex_count(); ++r) {
+            for (const std::uint32_t w : later.neighbours_of(r)) emit(w, r);
+        }
+    });
     return earlier;
 }
 
