@@ -38,9 +38,10 @@ void check_adjacency(const Adjacency& actual, const fuzz::SmallGraph& expected) 
     }
 }
 
-std::uint32_t mask_of(std::span<const std::uint32_t> clique) {
+// The dense vertex set of a clique found over ranks.
+std::uint32_t mask_of(const RankedGraph& ranked, std::span<const std::uint32_t> clique) {
     std::uint32_t mask = 0;
-    for (const std::uint32_t v : clique) mask |= 1u << v;
+    for (const std::uint32_t r : clique) mask |= 1u << ranked.dense_of_rank[r];
     return mask;
 }
 
@@ -52,12 +53,12 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
         if (std::none_of(all.begin(), all.end(), [&](std::uint32_t d) { return d != c && (d & c) == c; }))
             maximal.push_back(c);
     }
-    const DegeneracyOrder order = degeneracy_order(graph);
-    const Adjacency oriented = orient_by_rank(graph, order.rank);
+    const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
+    const Adjacency& oriented = ranked.later;
     std::vector<std::uint32_t> found;
-    for_each_maximal_clique(orient_by_rank(graph, order.rank, Toward::earlier), oriented, [&](std::span<const std::uint32_t> clique) {
+    for_each_maximal_clique(reverse_orientation(oriented), oriented, [&](std::span<const std::uint32_t> clique) {
         fuzz::expect(std::is_sorted(clique.begin(), clique.end()), "maximal clique not ascending");
-        found.push_back(mask_of(clique));
+        found.push_back(mask_of(ranked, clique));
     });
     std::sort(found.begin(), found.end());
     std::sort(maximal.begin(), maximal.end());
@@ -65,7 +66,7 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
 
     for (std::uint32_t k = 1; k <= 5; ++k) {
         std::vector<std::uint32_t> listed, wanted;
-        for_each_clique_of_size(oriented, k, [&](std::span<const std::uint32_t> clique) { listed.push_back(mask_of(clique)); });
+        for_each_clique_of_size(oriented, k, [&](std::span<const std::uint32_t> clique) { listed.push_back(mask_of(ranked, clique)); });
         for (const std::uint32_t c : all) {
             if (static_cast<std::uint32_t>(std::popcount(c)) == k) wanted.push_back(c);
         }

@@ -12,7 +12,7 @@
 namespace facetry {
 
 struct Adjacency {
-    std::vector<Vertex> vertices;            // ascending, distinct: dense index -> label
+    std::vector<Vertex> vertices;            // index -> label; ascending from make_adjacency
     std::vector<std::uint32_t> offsets;      // vertices.size() + 1 entries
     std::vector<std::uint32_t> neighbours;   // dense indices, ascending per vertex; never the vertex itself
 

@@ -1,7 +1,7 @@
 // Every clique of at most K vertices, each once, handed over with the ids of its facets, so that a
 // caller can join the faces of a clique without looking vertex sets up in a table.
 //
-// The vertices are renumbered by degeneracy rank and a clique is read as its vertices in ascending
+// The vertices are numbered by degeneracy rank and a clique is read as its vertices in ascending
 // rank, v_0 < ... < v_{s-1}: a path from v_0 in kClist's tree over the degeneracy orientation, whose
 // children of a clique P are P's candidates, the later common neighbours of its vertices. The cliques
 // of 1 to K - 1 vertices (the faces of larger ones) get dense ids, one range per vertex count, and a
@@ -11,12 +11,17 @@
 // is walked in decreasing order of the rank sequences (a prefix before its extensions), which visits
 // every facet of a clique before the clique, so the children of f_i have their ids by then.
 //
-// Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, and for a face of s vertices
-// the look-ups among its facets' children, O(s d). Memory: 16 bytes per face; the walk keeps O(K^2 d + n) and
-// recurses once per vertex of the clique at hand.
+// The later common neighbours of a face come from intersecting sorted rows or, below a root with
+// many later neighbours, from the bit rows of those (LaterNeighbourhood): one AND per 64 of them.
+//
+// Cost: the listing, O(K m (d / 2)^(K - 2)) for degeneracy d as kClist's, plus O(m d) for loading the
+// bit rows; for a face of s vertices the look-ups among its facets' children, O(s d). Memory: 16
+// bytes per face; the walk keeps O(K^2 d + d^2 / 64 + n) and recurses once per vertex of the clique at
+// hand.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <type_traits>
@@ -24,28 +29,13 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
+#include "graph_q_components/later_neighbourhood.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
-
-// The graph oriented along a degeneracy order with the vertices numbered by their rank in it: row r
-// holds the ranks of the later neighbours of the vertex of rank r, ascending. O(m log d).
-struct RankedGraph {
-    std::vector<std::uint32_t> dense_of_rank;  // rank -> dense vertex of the graph it came from
-    std::vector<std::uint32_t> offsets;        // dense_of_rank.size() + 1 entries
-    std::vector<std::uint32_t> later;
-
-    std::uint32_t vertex_count() const { return static_cast<std::uint32_t>(dense_of_rank.size()); }
-    std::span<const std::uint32_t> later_of(std::uint32_t rank) const {
-        return {later.data() + offsets[rank], later.data() + offsets[rank + 1]};
-    }
-};
-
-RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order);
-inline RankedGraph rank_by_degeneracy(const Adjacency& graph) { return rank_by_degeneracy(graph, degeneracy_order(graph)); }
 
 // The faces of one vertex count s: face x has latest vertex last[x] (a rank); without it, it is face
 // parent[x] of s - 1 vertices (none for a vertex); its children, the faces of s + 1 vertices that
@@ -83,10 +73,10 @@ class FacetWalk {
 public:
     // `largest` bounds the vertex count of every clique to visit (at most bound and one more than the
     // longest row), so that the scratch of every depth exists before the walk takes references into it.
-    FacetWalk(const RankedGraph& graph, std::uint32_t bound, std::size_t largest, CliqueTree& tree,
+    FacetWalk(const Adjacency& graph, std::uint32_t bound, std::size_t largest, CliqueTree& tree,
               OnChildren& on_children, const Interrupt& interrupt)
         : graph_(graph), bound_(bound), tree_(tree), on_children_(on_children), interrupt_(interrupt),
-          candidates_(largest + 1), facets_(largest + 1), child_facets_(largest + 1),
+          candidates_(largest + 1), slots_(largest + 1), facets_(largest + 1), child_facets_(largest + 1),
           position_(graph.vertex_count(), 0) {
         tree_.layers.resize(std::max<std::size_t>(largest, 1) + 1);
         path_.reserve(largest);
@@ -94,13 +84,29 @@ public:
 
     void from_vertex(std::uint32_t v) {
         path_.assign(1, v);
-        const std::span<const std::uint32_t> row = graph_.later_of(v);
+        const std::span<const std::uint32_t> row = graph_.neighbours_of(v);
         candidates_[1].assign(row.begin(), row.end());
+        // Cliques of three or more vertices through v are searched over bit rows of v's later
+        // neighbours when these are many; a few are intersected as sorted lists, as loading the rows
+        // costs a look-up per entry of their own rows, scattered over the graph.
+        bits_used_ = bound_ > 2 && row.size() > kListedCandidates;
+        if (bits_used_) {
+            neighbourhood_.load(graph_, v, LaterNeighbourhood::Rows::oriented, interrupt_);
+            words_ = neighbourhood_.words();
+            bits_.assign(candidates_.size() * words_, 0);
+            slots_[1].resize(row.size());
+            for (std::uint32_t i = 0; i < row.size(); ++i) {
+                slots_[1][i] = i;
+                LaterNeighbourhood::set_bit(&bits_[words_], i);
+            }
+        }
         visit(1, v);
     }
 
 private:
     static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+    // Measured: the lists are faster on Holme–Kim n = 100k, the bit rows on G(200, 10000) and jazz.
+    static constexpr std::size_t kListedCandidates = 16;
 
     // child_facets_[s][i * c + j] = id of f_i + u_j among the faces of s vertices, for the c
     // candidates u_j of P.
@@ -145,6 +151,25 @@ private:
         }
     }
 
+    // candidates_[s + 1] (and their bits and slots): the candidates of depth s that the candidate in
+    // bit `slot` sees later. One word AND per 64 of the root's later neighbours.
+    void later_common_neighbours(std::size_t s, std::uint32_t slot) {
+        const std::uint64_t* here = &bits_[s * words_];
+        const std::uint64_t* row = neighbourhood_.row(slot);
+        std::uint64_t* next = &bits_[(s + 1) * words_];
+        std::vector<std::uint32_t>& candidates = candidates_[s + 1];
+        std::vector<std::uint32_t>& slots = slots_[s + 1];
+        candidates.clear();
+        slots.clear();
+        for (std::size_t w = 0; w < words_; ++w) {
+            for (std::uint64_t bits = next[w] = here[w] & row[w]; bits != 0; bits &= bits - 1) {
+                const auto i = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+                slots.push_back(i);
+                candidates.push_back(neighbourhood_.candidate(i));
+            }
+        }
+    }
+
     void visit(std::size_t s, std::uint32_t id) {
         interrupt_.tick();
         const std::vector<std::uint32_t>& here = candidates_[s];
@@ -177,21 +202,32 @@ private:
             facets.resize(s + 1);
             for (std::size_t i = 0; i < s; ++i) facets[i] = child_facets_[s][i * c + j];
             facets[s] = id;
-            // The later common neighbours of P + u: u's later neighbours among P's later candidates.
-            intersect_sorted(std::span<const std::uint32_t>(here).subspan(j + 1), graph_.later_of(u), candidates_[s + 1]);
+            // The later common neighbours of P + u: P's candidates that u sees later, as bits of the
+            // root's later neighbours.
+            if (bits_used_) {
+                later_common_neighbours(s, slots_[s][j]);
+            } else {
+                intersect_sorted(std::span<const std::uint32_t>(here).subspan(j + 1), graph_.neighbours_of(u),
+                                 candidates_[s + 1]);
+            }
             path_.push_back(u);
             visit(s + 1, first_child + static_cast<std::uint32_t>(j));
             path_.pop_back();
         }
     }
 
-    const RankedGraph& graph_;
+    const Adjacency& graph_;
     std::uint32_t bound_;
     CliqueTree& tree_;
     OnChildren& on_children_;
     const Interrupt& interrupt_;
     std::vector<std::uint32_t> path_;
+    bool bits_used_ = false;                                // whether the root's candidates are bit rows
+    LaterNeighbourhood neighbourhood_;                      // the root's later neighbours as bit rows
+    std::size_t words_ = 0;                                 // per bit set of them
+    std::vector<std::uint64_t> bits_;                       // by vertex count: the candidates as bits
     std::vector<std::vector<std::uint32_t>> candidates_;    // by the vertex count of the clique they extend
+    std::vector<std::vector<std::uint32_t>> slots_;         // the same candidates' bit positions
     std::vector<std::vector<std::uint32_t>> facets_;        // by vertex count: the facets' ids
     std::vector<std::vector<std::uint32_t>> child_facets_;  // by vertex count: see find_child_facets
     std::vector<std::uint32_t> position_;                   // by rank: its place among a facet's children
@@ -199,15 +235,18 @@ private:
 
 }  // namespace detail
 
-// Hands over every clique of 2 to `bound` vertices of `graph` once, grouped by the face P it extends:
+// Hands over every clique of 2 to `bound` vertices once, grouped by the face P it extends, for the
+// graph whose rows `later` are numbered and oriented by degeneracy rank (RankedGraph::later):
 // on_children(s, id, path, candidates, child_facets) for every face P of s vertices (its id among them,
 // its ranks ascending in `path`) with later common neighbours u_0 < ... < u_{c-1} (`candidates`), whose
 // children P + u_j have the facets P and child_facets[i * c + j] for i < s (ids among the faces of s
-// vertices, all given by then). `tree` receives the faces of 1 to bound - 1 vertices, ids as above.
+// vertices, all given by then). `tree` receives the faces of 1 to bound - 1 vertices, ids as above;
+// given their number by vertex count (CliqueCount::by_size), it is allocated at its size at once.
 template <class OnChildren>
-void for_each_clique_with_facets(const RankedGraph& graph, std::uint32_t bound, CliqueTree& tree,
-                                 OnChildren&& on_children, const Interrupt& interrupt = {}) {
-    const std::uint32_t n = graph.vertex_count();
+void for_each_clique_with_facets(const Adjacency& later, std::uint32_t bound, CliqueTree& tree,
+                                 OnChildren&& on_children, const Interrupt& interrupt = {},
+                                 std::span<const std::uint64_t> faces_by_size = {}) {
+    const std::uint32_t n = later.vertex_count();
     tree.layers.assign(2, {});  // the walk adds the layers of larger faces
     FaceLayer& vertices = tree.layers[1];
     vertices.last.resize(n);
@@ -217,9 +256,15 @@ void for_each_clique_with_facets(const RankedGraph& graph, std::uint32_t bound, 
     vertices.child_count.assign(n, 0);
     if (bound < 2) return;
     std::size_t longest_row = 0;
-    for (std::uint32_t v = 0; v < n; ++v) longest_row = std::max(longest_row, graph.later_of(v).size());
+    for (std::uint32_t v = 0; v < n; ++v) longest_row = std::max(longest_row, later.neighbours_of(v).size());
     const std::size_t largest = std::min<std::size_t>(bound, longest_row + 1);
-    detail::FacetWalk<std::remove_reference_t<OnChildren>> walk(graph, bound, largest, tree, on_children, interrupt);
+    detail::FacetWalk<std::remove_reference_t<OnChildren>> walk(later, bound, largest, tree, on_children, interrupt);
+    for (std::size_t s = 2; s < tree.layers.size() && s <= faces_by_size.size() && s < bound; ++s) {
+        if (faces_by_size[s - 1] >= ~std::uint32_t{0}) break;  // the walk stops at the 32-bit ids
+        const auto faces = static_cast<std::size_t>(faces_by_size[s - 1]);
+        FaceLayer& layer = tree.layers[s];
+        for (auto* column : {&layer.last, &layer.parent, &layer.first_child, &layer.child_count}) column->reserve(faces);
+    }
     for (std::uint32_t v = n; v-- > 0;) walk.from_vertex(v);
 }
 

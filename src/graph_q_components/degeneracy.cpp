@@ -57,20 +57,49 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     return result;
 }
 
-Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank, Toward toward) {
-    Adjacency oriented;
-    oriented.vertices = graph.vertices;
+namespace {
+
+// Fills the rows of `rows` (its vertices set) with the arcs that for_each_arc(emit) hands over as
+// emit(row, entry), in non-decreasing order of entry, so that every row comes out ascending without
+// sorting: one pass to count each row's length, one to write. O(n + arcs).
+template <class ForEachArc>
+void fill_rows(Adjacency& rows, ForEachArc&& for_each_arc) {
+    const std::uint32_t n = rows.vertex_count();
+    rows.offsets.assign(std::size_t{n} + 1, 0);
+    for_each_arc([&](std::uint32_t row, std::uint32_t) { ++rows.offsets[row + 1]; });
+    for (std::uint32_t r = 0; r < n; ++r) rows.offsets[r + 1] += rows.offsets[r];
+    rows.neighbours.resize(rows.offsets[n]);
+    std::vector<std::uint32_t> cursor(rows.offsets.begin(), rows.offsets.end() - 1);
+    for_each_arc([&](std::uint32_t row, std::uint32_t entry) { rows.neighbours[cursor[row]++] = entry; });
+}
+
+}  // namespace
+
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
     const std::uint32_t n = graph.vertex_count();
-    oriented.offsets.assign(std::size_t{n} + 1, 0);
-    oriented.neighbours.reserve(graph.neighbours.size() / 2);
-    const bool later = toward == Toward::later;
-    for (std::uint32_t v = 0; v < n; ++v) {
-        for (const std::uint32_t w : graph.neighbours_of(v)) {
-            if ((rank[w] > rank[v]) == later) oriented.neighbours.push_back(w);
+    RankedGraph ranked{order.order, {}};
+    ranked.later.vertices.resize(n);
+    for (std::uint32_t r = 0; r < n; ++r) ranked.later.vertices[r] = graph.vertices[order.order[r]];
+    // Row t gets rank s of each neighbour later than t, taken in increasing s.
+    fill_rows(ranked.later, [&](auto&& emit) {
+        for (std::uint32_t s = 0; s < n; ++s) {
+            for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
+                if (order.rank[w] < s) emit(order.rank[w], s);
+            }
         }
-        oriented.offsets[v + 1] = static_cast<std::uint32_t>(oriented.neighbours.size());
-    }
-    return oriented;
+    });
+    return ranked;
+}
+
+Adjacency reverse_orientation(const Adjacency& later) {
+    Adjacency earlier;
+    earlier.vertices = later.vertices;
+    fill_rows(earlier, [&](auto&& emit) {
+        for (std::uint32_t r = 0; r < later.vertex_count(); ++r) {
+            for (const std::uint32_t w : later.neighbours_of(r)) emit(w, r);
+        }
+    });
+    return earlier;
 }
 
 }  // namespace facetry

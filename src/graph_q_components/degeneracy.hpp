@@ -21,10 +21,19 @@ struct DegeneracyOrder {
 
 DegeneracyOrder degeneracy_order(const Adjacency& graph);
 
-// The graph oriented by `rank`: each row keeps the neighbours of higher rank (toward later) or of lower
-// rank (toward earlier), ascending by vertex id. Over the degeneracy order a k-clique is found once,
-// from its earliest vertex, through rows of at most d later neighbours. O(n + m).
-enum class Toward { later, earlier };
-Adjacency orient_by_rank(const Adjacency& graph, std::span<const std::uint32_t> rank, Toward toward = Toward::later);
+// The graph numbered by a degeneracy order (vertex r is the vertex of rank r) and oriented along it:
+// row r of `later` holds the ranks of its later neighbours, ascending, and later.vertices[r] is its
+// label. Over the degeneracy order every row has at most d entries, and a k-clique is found once, from
+// its earliest vertex, as a path along the rows. The rows come out ascending from one pass over the
+// vertices in rank order, without sorting: O(n + m).
+struct RankedGraph {
+    std::vector<std::uint32_t> dense_of_rank;  // rank -> dense vertex of the graph it came from
+    Adjacency later;
+};
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order);
+
+// The same rows the other way round: row r holds the ranks of the earlier neighbours, ascending.
+// O(n + m).
+Adjacency reverse_orientation(const Adjacency& later);
 
 }  // namespace facetry

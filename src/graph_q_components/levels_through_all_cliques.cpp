@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "graph_q_components/clique_enumeration.hpp"
+#include "graph_q_components/clique_listing.hpp"
 #include "lib/dsu.hpp"
+#include "lib/internal_failure.hpp"
 
 namespace facetry {
 
@@ -13,7 +15,7 @@ namespace {
 
 // One component per class of `level` over the faces of s vertices: the ascending labels they cover.
 std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
-                                          const std::vector<Vertex>& label_of_rank, std::vector<std::uint32_t>& stamp,
+                                          std::span<const Vertex> label_of_rank, std::vector<std::uint32_t>& stamp,
                                           std::uint32_t& next_stamp, std::vector<Vertex>& covered,
                                           const Interrupt& interrupt) {
     std::vector<std::vector<Vertex>> components;
@@ -40,22 +42,27 @@ std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s,
 
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt) {
     if (graph.vertex_count() == 0 || bound == 0) return {};
-    return levels_through_all_cliques(graph, degeneracy_order(graph), bound, interrupt);
+    const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
+    const CliqueCount faces = count_cliques_up_to(ranked.later, bound - 1, ~std::uint64_t{0} - 1, interrupt);
+    return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
 }
 
-ComponentLevels levels_through_all_cliques(const Adjacency& graph, const DegeneracyOrder& order, std::uint32_t bound,
-                                           const Interrupt& interrupt) {
-    const std::uint32_t n = graph.vertex_count();
+ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<const std::uint64_t> faces_by_size,
+                                           std::uint32_t bound, const Interrupt& interrupt) {
+    const Adjacency& later = ranked.later;
+    const std::uint32_t n = later.vertex_count();
     if (n == 0 || bound == 0) return {};
-    const RankedGraph ranked = rank_by_degeneracy(graph, order);
-    std::vector<Vertex> label_of_rank(n);
-    for (std::uint32_t r = 0; r < n; ++r) label_of_rank[r] = graph.vertices[ranked.dense_of_rank[r]];
+    const std::span<const Vertex> label_of_rank = later.vertices;
 
     // joins[s] is level s - 1: the faces of s vertices, joined through the facets of each clique of
-    // s + 1 vertices. It grows with the faces the walk adds.
+    // s + 1 vertices. Each is allocated at the faces counted; `grow` keeps every face the walk adds
+    // in range whatever the count said, and the read-out checks that the two agreed.
     CliqueTree tree;
-    std::vector<Dsu> joins(2);
+    std::vector<Dsu> joins(std::max<std::size_t>(faces_by_size.size(), 1) + 1);
     joins[1] = Dsu(n);
+    for (std::size_t s = 2; s < joins.size(); ++s) {
+        if (faces_by_size[s - 1] < Dsu::kNone) joins[s] = Dsu(static_cast<std::uint32_t>(faces_by_size[s - 1]));
+    }
     const auto grow = [&](std::size_t s) -> Dsu& {
         if (joins.size() <= s) joins.resize(s + 1);
         Dsu& level = joins[s];
@@ -64,7 +71,7 @@ ComponentLevels levels_through_all_cliques(const Adjacency& graph, const Degener
     };
     std::vector<std::vector<Vertex>> top;  // the K-cliques: one component each, as no two share K vertices
     std::vector<Vertex> prefix;             // the labels of a (K - 1)-clique, ascending
-    for_each_clique_with_facets(ranked, bound, tree, [&](std::size_t s, std::uint32_t id,
+    for_each_clique_with_facets(later, bound, tree, [&](std::size_t s, std::uint32_t id,
                                                          std::span<const std::uint32_t> path,
                                                          std::span<const std::uint32_t> candidates,
                                                          std::span<const std::uint32_t> child_facets) {
@@ -85,13 +92,15 @@ ComponentLevels levels_through_all_cliques(const Adjacency& graph, const Degener
         for (const std::uint32_t u : candidates) {
             interrupt.tick();
             const Vertex label = label_of_rank[u];
-            const auto at = std::upper_bound(prefix.begin(), prefix.end(), label);
-            std::vector<Vertex>& clique = top.emplace_back(s + 1);
-            std::copy(prefix.begin(), at, clique.begin());
-            clique[static_cast<std::size_t>(at - prefix.begin())] = label;
-            std::copy(at, prefix.end(), clique.begin() + (at - prefix.begin()) + 1);
+            // Written element by element: a copy call per part costs more than these few vertices.
+            std::vector<Vertex>& clique = top.emplace_back();
+            clique.reserve(s + 1);
+            auto next = prefix.begin();
+            for (; next != prefix.end() && *next < label; ++next) clique.push_back(*next);
+            clique.push_back(label);
+            for (; next != prefix.end(); ++next) clique.push_back(*next);
         }
-    }, interrupt);
+    }, interrupt, faces_by_size);
 
     std::size_t face_sizes = 1;  // the vertex counts that have faces: 1 to face_sizes
     while (face_sizes + 1 < tree.layers.size() && tree.layers[face_sizes + 1].size() > 0) ++face_sizes;
@@ -100,7 +109,9 @@ ComponentLevels levels_through_all_cliques(const Adjacency& graph, const Degener
     std::uint32_t next_stamp = 0;  // one per component; components are fewer than faces
     std::vector<Vertex> covered;
     for (std::size_t s = 1; s <= face_sizes; ++s) {
-        levels[s - 1] = read_out(tree, s, grow(s), label_of_rank, stamp, next_stamp, covered, interrupt);
+        const Dsu& level = grow(s);
+        ensure(level.element_count() == tree.layers[s].size(), "the faces counted are not the faces walked");
+        levels[s - 1] = read_out(tree, s, level, label_of_rank, stamp, next_stamp, covered, interrupt);
     }
     if (!top.empty()) levels.back() = std::move(top);
     return levels;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
+#include "graph_q_components/later_neighbourhood.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
@@ -127,51 +128,28 @@ namespace detail {
 // The search from one vertex v of the degeneracy order over bit sets: its later neighbours (at most
 // d) are the candidates, numbered 0..k-1 as bit positions, and each vertex that may take part (a
 // candidate, or an earlier neighbour of v adjacent to some candidate) is the bit row of the candidates
-// it sees. Intersections are then word ANDs and the pivot weights popcounts. The earlier neighbours
-// that see no candidate are dropped: every clique the search reports holds a candidate, so they would
-// leave X at its first branch, and on a hub late in the order they are thousands.
+// it sees (LaterNeighbourhood's symmetric rows). Intersections are then word ANDs and the pivot
+// weights popcounts. The earlier neighbours that see no candidate are dropped: every clique the search
+// reports holds a candidate, so they would leave X at its first branch, and on a hub late in the order
+// they are thousands.
 class LocalCliqueSearch {
 public:
-    // Loads the search from v: O(Σ later-degree) over v's neighbours, with `slot` all zero (restored).
-    void load(const Adjacency& earlier, const Adjacency& later, std::uint32_t v,
-              std::vector<std::uint32_t>& slot, const Interrupt& interrupt) {
+    // Loads the search from v: O(Σ later-degree) over v's neighbours.
+    void load(const Adjacency& earlier, const Adjacency& later, std::uint32_t v, const Interrupt& interrupt) {
         v_ = v;
-        const std::span<const std::uint32_t> candidates = later.neighbours_of(v);
-        candidates_.assign(candidates.begin(), candidates.end());
-        const std::size_t k = candidates_.size();
-        words_ = (k + 63) / 64;
-        for (std::size_t i = 0; i < k; ++i) slot[candidates_[i]] = static_cast<std::uint32_t>(i + 1);
-        candidate_rows_.assign(k * words_, 0);
-        for (std::size_t i = 0; i < k; ++i) {
-            interrupt.tick();
-            for (const std::uint32_t w : later.neighbours_of(candidates_[i])) {
-                if (const std::uint32_t j = slot[w]) {
-                    set_bit(&candidate_rows_[i * words_], j - 1);
-                    set_bit(&candidate_rows_[(j - 1) * words_], i);
-                }
-            }
-        }
+        neighbourhood_.load(later, v, LaterNeighbourhood::Rows::symmetric, interrupt);
+        words_ = neighbourhood_.words();
         excluded_rows_.clear();
         for (const std::uint32_t x : earlier.neighbours_of(v)) {
             interrupt.tick();  // a hub has thousands
-            const std::size_t at = excluded_rows_.size();
-            excluded_rows_.resize(at + words_, 0);
-            bool sees = false;
-            for (const std::uint32_t w : later.neighbours_of(x)) {
-                if (const std::uint32_t j = slot[w]) {
-                    set_bit(&excluded_rows_[at], j - 1);
-                    sees = true;
-                }
-            }
-            if (!sees) excluded_rows_.resize(at);
+            neighbourhood_.append_row_of(later, x, excluded_rows_);
         }
-        for (const std::uint32_t c : candidates_) slot[c] = 0;
     }
 
-    // Reports every maximal clique whose earliest vertex is v (ascending dense ids).
+    // Reports every maximal clique whose earliest vertex is v, ascending.
     template <class Visit>
     void run(Visit& visit, const Interrupt& interrupt) {
-        const std::size_t k = candidates_.size();
+        const std::size_t k = neighbourhood_.size();
         sets_.assign((k + 2) * 3 * words_, 0);
         if (excluded_.size() < k + 2) excluded_.resize(k + 2);
         for (std::size_t i = 0; i < k; ++i) set_bit(sets_.data(), i);
@@ -182,7 +160,7 @@ public:
     }
 
 private:
-    static void set_bit(std::uint64_t* row, std::size_t i) { row[i / 64] |= std::uint64_t{1} << (i % 64); }
+    static void set_bit(std::uint64_t* row, std::size_t i) { LaterNeighbourhood::set_bit(row, i); }
     static bool has_bit(const std::uint64_t* row, std::size_t i) { return (row[i / 64] >> (i % 64) & 1) != 0; }
     bool empty(const std::uint64_t* set) const {
         return std::all_of(set, set + words_, [](std::uint64_t word) { return word == 0; });
@@ -230,7 +208,7 @@ private:
         for (std::size_t w = 0; w < words_ && !settled; ++w) {
             for (std::uint64_t bits = candidates[w] | excluded[w]; bits != 0 && !settled; bits &= bits - 1) {
                 const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                settled = weigh(&candidate_rows_[i * words_]);
+                settled = weigh(neighbourhood_.row(i));
             }
         }
         for (std::size_t x = 0; x < excluded_outside.size() && !settled; ++x) {
@@ -239,7 +217,7 @@ private:
 
         for (std::size_t w = 0; w < words_; ++w) branches[w] = candidates[w] & ~pivot_row[w];
         for_each_bit(branches, [&](std::size_t b) {
-            const std::uint64_t* row = &candidate_rows_[b * words_];
+            const std::uint64_t* row = neighbourhood_.row(b);
             for (std::size_t w = 0; w < words_; ++w) {
                 next_candidates[w] = candidates[w] & row[w];
                 next_excluded[w] = excluded[w] & row[w];
@@ -264,15 +242,14 @@ private:
     template <class Visit>
     void report(Visit& visit) {
         ascending_.assign(1, v_);
-        for (const std::uint32_t i : clique_) ascending_.push_back(candidates_[i]);
+        for (const std::uint32_t i : clique_) ascending_.push_back(neighbourhood_.candidate(i));
         std::sort(ascending_.begin(), ascending_.end());
         visit(std::span<const std::uint32_t>(ascending_));
     }
 
     std::uint32_t v_ = 0;
     std::size_t words_ = 1;
-    std::vector<std::uint32_t> candidates_;                // bit position -> dense id, ascending
-    std::vector<std::uint64_t> candidate_rows_;            // per candidate: the candidates it sees
+    LaterNeighbourhood neighbourhood_;                     // the candidates and the rows of what they see
     std::vector<std::uint64_t> excluded_rows_;             // per kept earlier neighbour: the candidates it sees
     std::vector<std::uint64_t> sets_;                      // per depth: P, X within the candidates, branches
     std::vector<std::vector<std::uint32_t>> excluded_;     // per depth: kept earlier neighbours adjacent to R
@@ -282,9 +259,9 @@ private:
 
 }  // namespace detail
 
-// Every maximal clique of the graph once, as ascending dense ids; an isolated vertex is the clique {v}.
-// `later` and `earlier` are the graph split by an acyclic orientation (orient_by_rank both ways; the
-// degeneracy order bounds the later rows by d). The search from v takes v's later neighbours as
+// Every maximal clique of the graph once, its vertices ascending; an isolated vertex is the clique {v}.
+// `later` and `earlier` are the graph split by an acyclic orientation along ascending vertex ids
+// (RankedGraph::later and its reverse_orientation; the degeneracy order bounds the later rows by d). The search from v takes v's later neighbours as
 // candidates and its earlier ones as excluded, so it finds exactly the maximal cliques whose earliest
 // vertex is v, over at most d candidates held as bit sets (LocalCliqueSearch); the searches are
 // independent, so they run in vertex order. Loading them costs O(m d) in all, as every row read beyond
@@ -293,7 +270,6 @@ template <class Visit>
 void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
                              Visit&& visit, const Interrupt& interrupt = {}) {
     detail::LocalCliqueSearch search;
-    std::vector<std::uint32_t> slot(later.vertex_count(), 0);
     for (std::uint32_t v = 0; v < later.vertex_count(); ++v) {
         interrupt.tick();
         if (later.neighbours_of(v).empty()) {
@@ -301,7 +277,7 @@ void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
             if (earlier.neighbours_of(v).empty()) visit(std::span<const std::uint32_t>(&v, 1));
             continue;
         }
-        search.load(earlier, later, v, slot, interrupt);
+        search.load(earlier, later, v, interrupt);
         search.run(visit, interrupt);
     }
 }

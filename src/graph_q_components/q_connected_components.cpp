@@ -45,16 +45,19 @@ struct MaximalCliqueList {
 };
 
 // Throws TooManyIncidences once the incidences exceed `incidence_budget`.
-MaximalCliqueList maximal_cliques_of(const Adjacency& graph, const DegeneracyOrder& order, const Adjacency& later,
-                                     std::uint64_t incidence_budget, const Interrupt& interrupt) {
+// The enumeration runs over ranks; each clique is stored as ascending dense ids.
+MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t incidence_budget,
+                                     const Interrupt& interrupt) {
     MaximalCliqueList cliques;
-    const Adjacency earlier = orient_by_rank(graph, order.rank, Toward::earlier);
-    for_each_maximal_clique(earlier, later, [&](std::span<const std::uint32_t> clique) {
+    const Adjacency earlier = reverse_orientation(ranked.later);
+    for_each_maximal_clique(earlier, ranked.later, [&](std::span<const std::uint32_t> clique) {
         const std::size_t incidences = cliques.vertices.size() + clique.size();
         if (incidences > incidence_budget) throw TooManyIncidences{};
         checked_count(incidences, "vertex incidences of maximal cliques");
         checked_count(cliques.offsets.size(), "maximal cliques");
-        cliques.vertices.insert(cliques.vertices.end(), clique.begin(), clique.end());
+        const std::size_t at = cliques.vertices.size();
+        for (const std::uint32_t r : clique) cliques.vertices.push_back(ranked.dense_of_rank[r]);
+        std::sort(cliques.vertices.begin() + static_cast<std::ptrdiff_t>(at), cliques.vertices.end());
         cliques.offsets.push_back(static_cast<std::uint32_t>(incidences));
         cliques.clique_number = std::max(cliques.clique_number, static_cast<std::uint32_t>(clique.size()));
     }, interrupt);
@@ -141,7 +144,8 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     const std::uint32_t bound = clique_size_bound(max_q, n);
     if (route == GraphRoute::all_cliques) return levels_through_all_cliques(graph, bound, interrupt);
     const DegeneracyOrder order = degeneracy_order(graph);
-    const Adjacency oriented = orient_by_rank(graph, order.rank);
+    const RankedGraph ranked = rank_by_degeneracy(graph, order);
+    const Adjacency& oriented = ranked.later;
     const bool by_cost = route == GraphRoute::by_cost;
 
     // Few enough cliques below K next to a lower bound on the incidences choose the walk without
@@ -149,26 +153,26 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     // than d + 1 vertices.
     const bool bounded = bound <= order.degeneracy;
     std::uint64_t incidence_budget = ~std::uint64_t{0};
+    CliqueCount faces;  // the cliques of fewer than K vertices, by size
     if (by_cost) {
         const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences(graph, order);
         const std::uint64_t cap = bounded ? std::max(kCountedCliques, surely_walked) : surely_walked;
-        const std::uint64_t cliques = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
-        if (cliques <= surely_walked) return levels_through_all_cliques(graph, order, bound, interrupt);
-        if (bounded && cliques <= kCountedCliques) {
-            incidence_budget = (cliques + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
+        faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
+        if (faces.total <= surely_walked) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
+        if (bounded && faces.total <= kCountedCliques) {
+            incidence_budget = (faces.total + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
         }
     }
     MaximalCliqueList maximal;
     try {
-        maximal = maximal_cliques_of(graph, order, oriented, incidence_budget, interrupt);
-    } catch (const TooManyIncidences&) {
-        return levels_through_all_cliques(graph, order, bound, interrupt);
+        maximal = maximal_cliques_of(ranked, incidence_budget, interrupt);
+    } catch (const TooManyIncidences&) {  // the count was complete: it is below the cap
+        return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
     }
     if (by_cost && !bounded) {
         const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
-        if (count_cliques_up_to(oriented, bound - 1, cap, interrupt) <= cap) {
-            return levels_through_all_cliques(graph, order, bound, interrupt);
-        }
+        faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
+        if (faces.total <= cap) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
     }
     const std::uint32_t clique_number = maximal.clique_number;
     const SetFamily family = make_set_family(maximal.offsets, maximal.vertices);
@@ -183,12 +187,22 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     }, interrupt);
 
     if (from_maximal < top) {
+        // Counted first (their count costs the listing of the (K - 1)-cliques over bit rows), so that
+        // the top level is allocated once.
         std::vector<std::vector<Vertex>>& components = levels[top - 1];
-        std::vector<std::uint32_t> ascending;
+        const std::uint64_t count = count_cliques_up_to(oriented, bound, ~std::uint64_t{0} - 1, interrupt).by_size.back();
+        if (count <= components.max_size()) components.reserve(static_cast<std::size_t>(count));
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
-            ascending.assign(clique.begin(), clique.end());
-            std::sort(ascending.begin(), ascending.end());
-            components.push_back(labels_of(graph, ascending));
+            // Sorted by insertion, element by element: a K-clique has a few vertices.
+            std::vector<Vertex>& labels = components.emplace_back();
+            labels.reserve(clique.size());
+            for (const std::uint32_t r : clique) {
+                const Vertex label = oriented.vertices[r];
+                labels.push_back(label);
+                for (std::size_t at = labels.size() - 1; at > 0 && labels[at - 1] > label; --at) {
+                    std::swap(labels[at - 1], labels[at]);
+                }
+            }
         }, interrupt);
     }
     return levels;

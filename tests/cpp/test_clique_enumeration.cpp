@@ -59,26 +59,43 @@ Mask face_mask(const CliqueTree& tree, const RankedGraph& ranked, std::size_t ve
     return mask;
 }
 
-TEST(RankByDegeneracy, LaterNeighboursOnceEachAscendingAndFewerThanTheDegeneracyAllows) {
+// Both orientations: each edge once per direction, rows ascending, later rows no longer than the
+// degeneracy, and every rank keeping its vertex's label.
+TEST(RankByDegeneracy, EachEdgeOnceEachWayRowsAscendingAndFewerThanTheDegeneracyAllows) {
     std::mt19937 rng(7);
     for (int round = 0; round < 100; ++round) {
         const RandomGraph g = random_graph(rng, 1 + static_cast<std::uint32_t>(round % 14), 0.1 + 0.08 * (round % 10));
-        const RankedGraph ranked = rank_by_degeneracy(g.graph);
-        ASSERT_EQ(ranked.vertex_count(), g.n);
-        std::vector<std::uint32_t> dense = ranked.dense_of_rank;
-        std::sort(dense.begin(), dense.end());
-        for (std::uint32_t v = 0; v < g.n; ++v) ASSERT_EQ(dense[v], v);
-        std::vector<Mask> seen(g.n, 0);
+        const DegeneracyOrder order = degeneracy_order(g.graph);
+        const RankedGraph ranked = rank_by_degeneracy(g.graph, order);
+        const Adjacency earlier = reverse_orientation(ranked.later);
+        ASSERT_EQ(ranked.later.vertex_count(), g.n);
+        ASSERT_EQ(earlier.vertex_count(), g.n);
+        ASSERT_EQ(ranked.dense_of_rank, order.order);
         for (std::uint32_t r = 0; r < g.n; ++r) {
-            const auto row = ranked.later_of(r);
+            ASSERT_EQ(ranked.later.vertices[r], g.graph.vertices[ranked.dense_of_rank[r]]);
+            ASSERT_EQ(earlier.vertices[r], ranked.later.vertices[r]);
+        }
+        std::vector<Mask> later_seen(g.n, 0), earlier_seen(g.n, 0);
+        for (std::uint32_t r = 0; r < g.n; ++r) {
+            const auto row = ranked.later.neighbours_of(r);
+            ASSERT_LE(row.size(), order.degeneracy);
             ASSERT_TRUE(std::is_sorted(row.begin(), row.end()));
             for (const std::uint32_t later : row) {
                 ASSERT_GT(later, r);
-                seen[ranked.dense_of_rank[r]] |= 1u << ranked.dense_of_rank[later];
-                seen[ranked.dense_of_rank[later]] |= 1u << ranked.dense_of_rank[r];
+                later_seen[ranked.dense_of_rank[r]] |= 1u << ranked.dense_of_rank[later];
+                later_seen[ranked.dense_of_rank[later]] |= 1u << ranked.dense_of_rank[r];
+            }
+            const auto back = earlier.neighbours_of(r);
+            ASSERT_TRUE(std::is_sorted(back.begin(), back.end()));
+            for (const std::uint32_t before : back) {
+                ASSERT_LT(before, r);
+                earlier_seen[ranked.dense_of_rank[r]] |= 1u << ranked.dense_of_rank[before];
+                earlier_seen[ranked.dense_of_rank[before]] |= 1u << ranked.dense_of_rank[r];
             }
         }
-        ASSERT_EQ(seen, g.adjacent) << "round " << round;
+        ASSERT_EQ(ranked.later.neighbours.size(), earlier.neighbours.size());
+        ASSERT_EQ(later_seen, g.adjacent) << "round " << round;
+        ASSERT_EQ(earlier_seen, g.adjacent) << "round " << round;
     }
 }
 
@@ -91,11 +108,11 @@ TEST(ForEachCliqueWithFacets, EveryCliqueOnceWithItsFacets) {
         const std::uint32_t n = 1 + static_cast<std::uint32_t>(round % 13);
         const RandomGraph g = random_graph(rng, n, 0.2 + 0.75 * (round % 6) / 5.0);
         const std::uint32_t bound = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
-        const RankedGraph ranked = rank_by_degeneracy(g.graph);
+        const RankedGraph ranked = rank_by_degeneracy(g.graph, degeneracy_order(g.graph));
 
         CliqueTree tree;
         std::vector<Mask> handed;
-        for_each_clique_with_facets(ranked, bound, tree, [&](std::size_t s, std::uint32_t id,
+        for_each_clique_with_facets(ranked.later, bound, tree, [&](std::size_t s, std::uint32_t id,
                                                              std::span<const std::uint32_t> path,
                                                              std::span<const std::uint32_t> candidates,
                                                              std::span<const std::uint32_t> child_facets) {
@@ -143,13 +160,14 @@ TEST(ForEachCliqueWithFacets, InterruptAbandonsTheWork) {
     for (Vertex a = 0; a < 16; ++a) {
         for (Vertex b = a + 1; b < 16; ++b) edges.push_back({a, b});
     }
-    const RankedGraph ranked = rank_by_degeneracy(make_adjacency(edges));
+    const Adjacency graph = make_adjacency(edges);
+    const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
     int checks = 0;
     const Interrupt interrupt([&] {
         if (++checks == 2) throw std::runtime_error("stop");
     });
     CliqueTree tree;
-    EXPECT_THROW(for_each_clique_with_facets(ranked, kHuge, tree, [](auto&&...) {}, interrupt), std::runtime_error);
+    EXPECT_THROW(for_each_clique_with_facets(ranked.later, kHuge, tree, [](auto&&...) {}, interrupt), std::runtime_error);
     EXPECT_EQ(checks, 2);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -29,24 +31,24 @@ CountedGraph random_graph(std::mt19937& rng, std::uint32_t n, double density) {
         }
     }
     const Adjacency graph = make_adjacency(edges);
-    g.oriented = orient_by_rank(graph, degeneracy_order(graph).rank);
+    g.oriented = rank_by_degeneracy(graph, degeneracy_order(graph)).later;
     return g;
 }
 
-// The cliques of 1 to k <= 4 vertices, by trying every vertex set.
-std::uint64_t brute_force_count(const CountedGraph& g, std::uint32_t k) {
+// The cliques of 1 to k <= 4 vertices by vertex count (entry s - 1 for s), by trying every vertex set.
+std::vector<std::uint64_t> brute_force_count(const CountedGraph& g, std::uint32_t k) {
     const auto n = static_cast<std::uint32_t>(g.adjacent.size());
     const auto& adj = g.adjacent;
-    std::uint64_t count = 0;
+    std::vector<std::uint64_t> count(std::min(k, n), 0);
     for (std::uint32_t a = 0; a < n; ++a) {
-        ++count;
+        ++count[0];
         for (std::uint32_t b = a + 1; b < n && k >= 2; ++b) {
             if (!adj[a][b]) continue;
-            ++count;
+            ++count[1];
             for (std::uint32_t c = b + 1; c < n && k >= 3; ++c) {
                 if (!adj[a][c] || !adj[b][c]) continue;
-                ++count;
-                for (std::uint32_t d = c + 1; d < n && k >= 4; ++d) count += adj[a][d] && adj[b][d] && adj[c][d];
+                ++count[2];
+                for (std::uint32_t d = c + 1; d < n && k >= 4; ++d) count[3] += adj[a][d] && adj[b][d] && adj[c][d];
             }
         }
     }
@@ -61,12 +63,15 @@ TEST(CountCliquesUpTo, AgreesWithTheDefinitionAndStopsJustAboveTheCap) {
     for (const auto& [n, density] : shapes) {
         const CountedGraph g = random_graph(rng, n, density);
         for (std::uint32_t k = 1; k <= 4; ++k) {
-            const std::uint64_t expected = brute_force_count(g, k);
+            const std::vector<std::uint64_t> by_size = brute_force_count(g, k);
+            const std::uint64_t expected = std::accumulate(by_size.begin(), by_size.end(), std::uint64_t{0});
             const std::uint64_t none = ~std::uint64_t{0} - 1;
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, none), expected) << n << " vertices, k = " << k;
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected), expected);
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected - 1), expected);  // cap + 1
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected / 2), expected / 2 + 1);
+            const CliqueCount uncapped = count_cliques_up_to(g.oriented, k, none);
+            EXPECT_EQ(uncapped.total, expected) << n << " vertices, k = " << k;
+            EXPECT_EQ(uncapped.by_size, by_size) << n << " vertices, k = " << k;
+            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected).by_size, by_size);
+            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected - 1).total, expected);  // cap + 1
+            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected / 2).total, expected / 2 + 1);
         }
     }
 }
@@ -78,10 +83,10 @@ TEST(CountCliquesUpTo, CompleteGraphBeyondOneWordCountsEverySubset) {
         for (Vertex b = a + 1; b < 70; ++b) edges.push_back({a, b});
     }
     const Adjacency graph = make_adjacency(edges);
-    const Adjacency oriented = orient_by_rank(graph, degeneracy_order(graph).rank);
+    const Adjacency oriented = rank_by_degeneracy(graph, degeneracy_order(graph)).later;
     // Up to 3 vertices: 70 + C(70, 2) + C(70, 3).
-    EXPECT_EQ(count_cliques_up_to(oriented, 3, 1u << 30), 70u + 2415u + 54740u);
-    EXPECT_EQ(count_cliques_up_to(oriented, 70, 1000000), 1000001u);
+    EXPECT_EQ(count_cliques_up_to(oriented, 3, 1u << 30).by_size, (std::vector<std::uint64_t>{70u, 2415u, 54740u}));
+    EXPECT_EQ(count_cliques_up_to(oriented, 70, 1000000).total, 1000001u);
 }
 
 }  // namespace

@@ -104,12 +104,13 @@ TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
     for (int round = 0; round < 300; ++round) {
         const auto n = static_cast<std::uint32_t>(1 + round % 13);
         const Adjacency graph = make_adjacency(random_edges(rng, n, (round % 9 + 1) / 10.0));
-        const DegeneracyOrder order = degeneracy_order(graph);
+        const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
         Cliques found;
-        const Adjacency earlier = orient_by_rank(graph, order.rank, Toward::earlier);
-        for_each_maximal_clique(earlier, orient_by_rank(graph, order.rank), [&](std::span<const std::uint32_t> clique) {
+        for_each_maximal_clique(reverse_orientation(ranked.later), ranked.later, [&](std::span<const std::uint32_t> clique) {
             ASSERT_TRUE(std::is_sorted(clique.begin(), clique.end()));
-            found.emplace_back(clique.begin(), clique.end());
+            std::vector<std::uint32_t>& dense = found.emplace_back();
+            for (const std::uint32_t r : clique) dense.push_back(ranked.dense_of_rank[r]);
+            std::sort(dense.begin(), dense.end());
         });
         std::sort(found.begin(), found.end());
         ASSERT_EQ(found, brute_force_maximal_cliques(graph)) << "round " << round;

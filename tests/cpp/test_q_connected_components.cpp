@@ -232,6 +232,43 @@ TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
     }
 }
 
+// Graphs whose roots have more later neighbours than the walk intersects as lists, so that it runs over
+// bit rows (of one and of two words) next to roots that it intersects as lists; the route through
+// the maximal cliques, which shares no step with the walk, is the reference.
+TEST(FindAllQConnectedComponents, WalkOverBitRowsAgreesWithTheMaximalCliques) {
+    struct Shape {
+        std::uint32_t n;
+        double density;        // of a random graph, or 1 for a complete graph
+        std::uint32_t missing;  // edges taken out of it at random: a near-complete graph has few maximal cliques
+        MaxQ max_q;
+    };
+    const Shape shapes[] = {{24, 0.8, 0, std::nullopt}, {40, 0.7, 0, 4}, {100, 0.3, 0, 4},
+                            {75, 1, 8, 3}, {75, 1, 8, 4}, {70, 1, 3, 2}};
+    std::mt19937 rng(41);
+    for (const Shape& shape : shapes) {
+        std::bernoulli_distribution coin(shape.density);
+        std::vector<std::pair<Vertex, Vertex>> pairs;
+        for (Vertex a = 0; a < shape.n; ++a) {
+            for (Vertex b = a + 1; b < shape.n; ++b) {
+                if (coin(rng)) pairs.emplace_back(a, b);
+            }
+        }
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        pairs.resize(pairs.size() - shape.missing);
+        std::vector<Edge> edges;
+        for (const auto& [a, b] : pairs) edges.push_back({7 * b + 3, 7 * a + 3});
+        const Adjacency graph = make_adjacency(edges);
+        EXPECT_EQ(sorted(find_all_q_connected_components(graph, shape.max_q, {}, GraphRoute::all_cliques)),
+                  sorted(find_all_q_connected_components(graph, shape.max_q, {}, GraphRoute::maximal_cliques)))
+            << shape.n << " vertices, density " << shape.density << ", " << shape.missing << " missing";
+    }
+    const Adjacency seven_triples = moon_moser(7);  // degree 18
+    for (const MaxQ max_q : {MaxQ{3}, MaxQ{4}, MaxQ{}}) {
+        EXPECT_EQ(sorted(find_all_q_connected_components(seven_triples, max_q, {}, GraphRoute::all_cliques)),
+                  sorted(find_all_q_connected_components(seven_triples, max_q, {}, GraphRoute::maximal_cliques)));
+    }
+}
+
 TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
     // Ten triples, 3^10 maximal cliques: enough work for several checks.
     const Adjacency graph = moon_moser(10);
