@@ -4,7 +4,58 @@
 #include <sys/mman.h>
 #endif
 
+#include "pybindings/python_error.hpp"
+
 namespace facetry::python {
+
+#if !defined(PYPY_VERSION) && PY_VERSION_HEX >= 0x030A0000
+
+CollectorPause::CollectorPause() noexcept : was_enabled_(PyGC_Disable() != 0) {}
+CollectorPause::~CollectorPause() {
+    if (was_enabled_) PyGC_Enable();
+}
+
+void prepare_collector_pause() {}
+
+#elif !defined(PYPY_VERSION)
+
+namespace {
+
+// The built-in function `name` of the gc module in sys.modules, called: its result, or none when any
+// of it is not as the interpreter made it (so that no Python code can run) or the call fails. A pending
+// error is kept aside, since the pause also ends while a failure is on its way out.
+Ref call_collector(const char* name) {
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    Ref returned;
+    PyObject* modules = PySys_GetObject("modules");  // borrowed, like the lookups below
+    PyObject* gc = modules != nullptr && PyDict_CheckExact(modules) ? PyDict_GetItemString(modules, "gc") : nullptr;
+    if (gc != nullptr && PyModule_CheckExact(gc)) {
+        PyObject* function = PyDict_GetItemString(PyModule_GetDict(gc), name);
+        if (function != nullptr && PyCFunction_Check(function)) returned = Ref::steal(PyObject_CallNoArgs(function));
+    }
+    PyErr_Clear();  // the pause only saves time: its own failure is dropped
+    PyErr_Restore(type, value, traceback);
+    return returned;
+}
+
+}  // namespace
+
+CollectorPause::CollectorPause() noexcept {
+    if (call_collector("isenabled").get() == Py_True) was_enabled_ = static_cast<bool>(call_collector("disable"));
+}
+
+CollectorPause::~CollectorPause() {
+    if (was_enabled_) (void)call_collector("enable");
+}
+
+void prepare_collector_pause() { (void)checked(PyImport_ImportModule("gc")); }
+
+#else
+
+void prepare_collector_pause() {}
+
+#endif
 
 #if defined(PYPY_VERSION)
 

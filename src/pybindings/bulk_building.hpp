@@ -14,18 +14,21 @@ namespace facetry::python {
 // collections of a result that cannot hold a cycle: lists and tuples of sets, ints and floats.
 class CollectorPause {
 public:
-#if !defined(PYPY_VERSION) && PY_VERSION_HEX >= 0x030A0000
-    CollectorPause() noexcept : was_enabled_(PyGC_Disable()) {}
-    ~CollectorPause() {
-        if (was_enabled_) PyGC_Enable();
-    }
+#if !defined(PYPY_VERSION)
+    CollectorPause() noexcept;
+    ~CollectorPause();
     CollectorPause(const CollectorPause&) = delete;
     CollectorPause& operator=(const CollectorPause&) = delete;
 
 private:
-    int was_enabled_;
+    bool was_enabled_ = false;
 #endif
 };
+
+// Before 3.10 the collector has no switch in the C API, only the gc module's functions, and a call
+// must not run the import system (Python code) to reach them: importing facetry imports gc, and a
+// call takes it from sys.modules. Nothing to do elsewhere. Throws PythonError.
+void prepare_collector_pause();
 
 // The object allocator takes fresh memory from the system an arena at a time (1 MiB from 3.10, 256 kB
 // before) and the kernel maps each of its pages at the first write: on a result of 2 GB that is half a
