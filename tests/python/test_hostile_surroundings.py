@@ -172,15 +172,17 @@ def test_first_failure_of_a_process_under_an_address_space_limit_is_memory_error
 
 
 LARGE_RESULTS = """
-    import gc, facetry
+    import gc, platform, facetry
 
     H = facetry.py_find_hierarchical_q_components
     G = facetry.py_find_hierarchical_q_components_within_graph
     P = facetry.py_calculate_persistent_q_components
-    try:
-        import _testcapi
-    except ImportError:
-        _testcapi = None
+    _testcapi = None
+    if platform.python_implementation() == "CPython":  # PyPy's is built from C sources it may lack
+        try:
+            import _testcapi
+        except ImportError:
+            pass
 
     n = 20_000  # components, enough for the interpreter's memory to be taken in bulk
     simplices = [[i] for i in range(n)]
