@@ -27,7 +27,7 @@ private:
 
 // Before 3.10 the collector has no switch in the C API, only the gc module's functions, and a call
 // must not run the import system (Python code) to reach them: importing facetry imports gc, and a
-// call takes it from sys.modules. Nothing to do elsewhere. Throws PythonError.
+// call takes it from sys.modules. Does nothing on later versions and on PyPy. Throws PythonError.
 void prepare_collector_pause();
 
 // The object allocator takes fresh memory from the system an arena at a time (1 MiB from 3.10, 256 kB
