@@ -1,4 +1,5 @@
 // The entry point of the extension module facetry (single-phase initialisation).
+#include "pybindings/bulk_building.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/functions.hpp"
 #include "pybindings/interpreter_cache.hpp"
@@ -25,6 +26,7 @@ PyMODINIT_FUNC PyInit_facetry(void) {
     using namespace facetry::python;
     return guarded_call([] {
         if (PyObject* created = interpreter_cached(kModuleKey)) return Ref::borrow(created);
+        prepare_collector_pause();
         Ref module = checked(PyModule_Create2(&module_definition, 1013));
 #if defined(PYPY_VERSION)
         // PyPy takes an empty m_doc for none and leaves the module type's documentation showing.

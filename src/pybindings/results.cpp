@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/internal_failure.hpp"
+#include "pybindings/bulk_building.hpp"
 #include "pybindings/fetched_error.hpp"
 #include "pybindings/python_error.hpp"
 
@@ -19,27 +20,16 @@ Ref tuple_of(Items... items) {
     return tuple;
 }
 
-// CPython's cyclic collector runs after every few hundred new containers, and its older generations
-// rescan all that is alive, so building a million sets spent most of its time (2.6x overall) in
-// collections of a result that cannot hold a cycle: lists and tuples of sets, ints and floats.
-class CollectorPause {
-public:
-#if !defined(PYPY_VERSION) && PY_VERSION_HEX >= 0x030A0000
-    CollectorPause() : was_enabled_(PyGC_Disable()) {}
-    ~CollectorPause() {
-        if (was_enabled_) PyGC_Enable();
-    }
-    CollectorPause(const CollectorPause&) = delete;
-    CollectorPause& operator=(const CollectorPause&) = delete;
-
-private:
-    int was_enabled_;
-#endif
-};
+template <class Levels>
+std::size_t component_count(const Levels& levels) {
+    std::size_t count = 0;
+    for (const auto& level : levels) count += level.size();
+    return count;
+}
 
 template <class Levels>
 Ref from_levels(Levels levels, IntCache& ints, const Interrupt& interrupt) {
-    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
+    [[maybe_unused]] const BulkBuilding building(component_count(levels));
     Ref result = new_list();
     for (auto& level : levels) {
         Ref components = new_list();
@@ -133,7 +123,8 @@ Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices,
 
 Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices,
                              const Interrupt& interrupt) {
-    [[maybe_unused]] const CollectorPause pause;  // empty where the collector needs no pause
+    // A record is six objects: two tuples, a list of ints and two floats (the ints are shared).
+    [[maybe_unused]] const BulkBuilding building(6 * records.size());
     IntCache ints(vertices);
     std::vector<Ref> levels;  // the q ints, by q
     Ref result = new_list();

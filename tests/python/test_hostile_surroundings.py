@@ -169,3 +169,63 @@ def test_first_failure_of_a_process_under_an_address_space_limit_is_memory_error
             print("MemoryError")
     """)
     assert (status, out) == (0, "MemoryError\n"), err
+
+
+LARGE_RESULTS = """
+    import gc, platform, facetry
+
+    H = facetry.py_find_hierarchical_q_components
+    G = facetry.py_find_hierarchical_q_components_within_graph
+    P = facetry.py_calculate_persistent_q_components
+    _testcapi = None
+    if platform.python_implementation() == "CPython":  # PyPy's is built from C sources it may lack
+        try:
+            import _testcapi
+        except ImportError:
+            pass
+
+    n = 20_000  # components, enough for the interpreter's memory to be taken in bulk
+    simplices = [[i] for i in range(n)]
+    edges = [(2 * i, 2 * i + 1) for i in range(n)]
+    weighted = [(u, v, float(u)) for u, v in edges]
+    pairs = [{u, v} for u, v in edges]
+    calls = {
+        "simplices": (lambda: H(simplices), [[{i} for i in range(n)]]),
+        "graph": (lambda: sorted(map(sorted, G(edges, None)[1])), sorted(map(sorted, pairs))),
+        # each pair lives from its edge's weight to the last weight, at levels 0 and 1
+        "persistence": (lambda: sorted(P(weighted, None)),
+                        sorted(((q, [u, v]), w, weighted[-1][2]) for u, v, w in weighted for q in (0, 1))),
+    }
+
+    gc.disable()  # only for speed: the allocator is what is watched
+
+    def churn():  # new arenas of the object allocator, then all of them released again
+        junk = [[j] for j in range(200_000)]
+        del junk
+
+    for name, (call, expected) in calls.items():
+        for k in (None, 5_000, 30_000):  # and an allocation failing early or half-way through the result
+            if k is not None and _testcapi is None:
+                continue
+            if k is not None:
+                _testcapi.set_nomemory(k, k + 1)
+            try:
+                outcome = "ok" if call() == expected else "wrong result"
+            except MemoryError:
+                outcome = "MemoryError"
+            finally:
+                if k is not None:
+                    _testcapi.remove_mem_hooks()
+            churn()
+            assert outcome == "ok" or (k is not None and outcome == "MemoryError"), (name, k, outcome)
+            assert call() == expected, name
+            churn()
+    print("allocator intact")
+"""
+
+
+def test_large_results_leave_the_interpreter_allocating_as_before():
+    # A result of tens of thousands of objects is built with the object allocator's arenas taken in
+    # bulk; afterwards, and after a failure half-way, new arenas must come and go as before.
+    status, out, err = run_child(LARGE_RESULTS)
+    assert (status, out) == (0, "allocator intact\n"), err

@@ -4,7 +4,6 @@ The test-only extension facetry_testing is built from the same binding sources a
 functions that fail on purpose, so each failure crosses the real call boundary.
 """
 
-import gc
 import platform
 import re
 import signal
@@ -217,20 +216,8 @@ def test_signal_handlers_run_during_native_work(interrupt_soon):
         testing.tick(2**62)
 
 
-@pytest.fixture
-def collector_paused():
-    """A collection while a result is built may run Python callbacks (hypothesis registers one), and
-    the handler's exception would be raised there and lost; CPython 3.10+ builds with the collector
-    paused anyway."""
-    was_enabled = gc.isenabled()
-    gc.disable()
-    yield
-    if was_enabled:
-        gc.enable()
-
-
 @pytest.mark.parametrize("kind", ["simplices", "graph", "persistence"])
-def test_signal_handlers_run_while_a_result_is_built(kind, collector_paused, interrupt_soon):
+def test_signal_handlers_run_while_a_result_is_built(kind, interrupt_soon):
     # Building for 30 s without a check between the items would see the handler only once it returns.
     started = time.monotonic()
     with pytest.raises(Interrupted):

@@ -246,3 +246,38 @@ def test_a_result_holds_one_int_per_value():
         records = persistent([(a, b, 0.5), (b, c, 1.5), (a, c, 2.5)], None)
         assert len({id(v) for (_, vertices), _, _ in records for v in vertices}) == 3
         assert len({id(q) for (q, _), _, _ in records}) == len({q for (q, _), _, _ in records})
+
+
+@pytest.mark.skipif(not hasattr(gc, "callbacks"), reason="no collector callbacks (PyPy)")
+def test_the_collector_sleeps_while_a_result_is_built_and_wakes_as_it_was():
+    # Thousands of new sets would otherwise start a collection every few hundred; after the call the
+    # collector is as the caller left it, also when the building fails half-way.
+    try:
+        import _testcapi
+    except ImportError:
+        _testcapi = None
+    collections = []
+    simplices = [[i] for i in range(5000)]
+
+    def note(phase, info):
+        if phase == "start":
+            collections.append(info["generation"])
+
+    gc.callbacks.append(note)
+    try:
+        for enabled in (True, False):
+            (gc.enable if enabled else gc.disable)()
+            del collections[:]
+            assert len(hierarchical(simplices)[0]) == len(simplices)
+            assert (collections, gc.isenabled()) == ([], enabled)
+            if _testcapi is not None:
+                _testcapi.set_nomemory(2000, 2001)  # within the result
+                try:
+                    with pytest.raises(MemoryError):
+                        hierarchical(simplices)
+                finally:
+                    _testcapi.remove_mem_hooks()
+                assert gc.isenabled() is enabled
+    finally:
+        gc.callbacks.remove(note)
+        gc.enable()
