@@ -7,6 +7,7 @@ shape expected, before anything is computed.
 
 from __future__ import annotations
 
+import math
 import sys
 from collections.abc import Iterable, Mapping
 from typing import Any, NamedTuple, Optional
@@ -45,6 +46,18 @@ def _check_hashable(label: Any, where: str) -> None:
         hash(label)
     except TypeError:
         raise TypeError(f"{where} has the unhashable vertex {label!r}; vertex labels must be hashable") from None
+    _check_not_nan(label, where)
+
+
+def _is_nan(label: Any) -> bool:
+    return isinstance(label, float) and label != label
+
+
+def _check_not_nan(label: Any, where: str) -> None:
+    # NaN equals nothing, itself included: each NaN object would be a vertex of its own. It is most
+    # often a missing value (an empty cell of a frame), so it is refused rather than guessed at.
+    if _is_nan(label):
+        raise ValueError(f"{where} has the vertex nan, which cannot name a vertex (a missing value?)")
 
 
 def _items(obj: Any, what: str, expected: str) -> Iterable:
@@ -83,8 +96,10 @@ def _from_array(array: Any, weighted: bool) -> list:
         if bad.any():
             row, col = (int(i) for i in np.argwhere(bad)[0])
             raise ValueError(f"edges[{row}] has the vertex {ends[row, col].item()!r}, which is not a whole number")
-        ends = ends.astype(np.int64)
-    pairs = ends.tolist()
+        # int() of each float is exact; a cast to int64 would wrap values of 2**63 or more.
+        pairs = [[int(u), int(v)] for u, v in ends.tolist()]
+    else:
+        pairs = ends.tolist()
     if not weighted:
         return [(u, v) for u, v in pairs]
     weights = array[:, 2].astype(float).tolist()
@@ -198,7 +213,9 @@ _PLAIN_SIMPLEX_TYPES = (list, tuple, set, frozenset, range)
 
 def _checked_simplex(item: Any, where: str) -> Iterable:
     if _instance_of(item, "numpy", "ndarray"):
-        return item.tolist()
+        item = item.tolist()  # a 0-d array gives its scalar, refused below
+        if isinstance(item, list):
+            return item
     if isinstance(item, (str, bytes, Mapping)) or not isinstance(item, Iterable):
         raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or tuple)")
     return list(item)  # a generator is read once
@@ -238,6 +255,9 @@ def simplex_input(simplices: Any) -> SimplexInput:
                 _check_hashable(vertex, f"simplices[{name!r}]")
             raise
     labelling = Labelling(v for vertices in vertex_lists for v in vertices)
+    if any(map(_is_nan, labelling.labels)):
+        name = next(n for n, vertices in zip(names, vertex_lists) if any(map(_is_nan, vertices)))
+        _check_not_nan(math.nan, f"simplices[{name!r}]")
     to_id, to_label = labelling.ids.__getitem__, labelling.labels.__getitem__
     converted = [sorted(map(to_id, vertices)) for vertices in vertex_lists]
     labels = [tuple(map(to_label, s)) for s in converted]
