@@ -61,6 +61,11 @@ def numpy_floats():
     return array, [(0, 1), (1, 2), (0, 2)]
 
 
+def numpy_huge_floats():
+    np = pytest.importorskip("numpy")
+    return np.array([[2.0**63, 1.0], [1.0, 2.0**70], [-(2.0**64), 1.0]]), [(2**63, 1), (1, 2**70), (-(2**64), 1)]
+
+
 def pandas_frame():
     pd = pytest.importorskip("pandas")
     frame = pd.DataFrame({"source": ["x", "y", "x"], "target": ["y", "z", "z"], "weight": [1, 2, 3]})
@@ -78,6 +83,7 @@ GRAPH_FORMATS = [
     pytest.param(networkx_grid, id="networkx tuple nodes"),
     pytest.param(numpy_ints, id="numpy N x 2"),
     pytest.param(numpy_floats, id="numpy N x 3 floats"),
+    pytest.param(numpy_huge_floats, id="numpy float vertices of 2**63 and more"),
     pytest.param(pandas_frame, id="pandas frame"),
 ]
 
@@ -206,7 +212,21 @@ MALFORMED = [
     pytest.param(lambda: fa.simplex_components({"s": [[1]]}), TypeError,
                  "simplices['s'] has the unhashable vertex [1]", id="simplex unhashable"),
     pytest.param(lambda: fa.simplex_components(7), TypeError, "expected simplices as", id="simplices not iterable"),
+    pytest.param(lambda: fa.simplex_components([numpy_array([1, 2]), numpy_array(5)]), TypeError,
+                 "simplices[1] is 5: expected an iterable of vertex labels", id="simplex a 0-d array"),
+    # NaN equals nothing, so each NaN object would become a vertex of its own.
+    pytest.param(lambda: fa.graph_components([(1, 2), (float("nan"), 1)], None), ValueError,
+                 "edges[1] has the vertex nan", id="NaN vertex"),
+    pytest.param(lambda: fa.graph_components(pandas_missing_endpoint(), None), ValueError,
+                 "edges[1] has the vertex nan", id="pandas missing endpoint"),
+    pytest.param(lambda: fa.simplex_components({"s": [1], "t": [2, float("nan")]}), ValueError,
+                 "simplices['t'] has the vertex nan", id="NaN simplex vertex"),
 ]
+
+
+def pandas_missing_endpoint():
+    pd = pytest.importorskip("pandas")
+    return pd.DataFrame({"source": [1, None], "target": [2, 3]})
 
 
 @pytest.mark.parametrize("call, exception, message", MALFORMED)
