@@ -7,9 +7,9 @@ shape expected, before anything is computed.
 
 from __future__ import annotations
 
-import math
 import sys
 from collections.abc import Iterable, Mapping
+from numbers import Number
 from typing import Any, NamedTuple, Optional
 
 from .labels import Labelling
@@ -50,14 +50,15 @@ def _check_hashable(label: Any, where: str) -> None:
 
 
 def _is_nan(label: Any) -> bool:
-    return isinstance(label, float) and label != label
+    # float, numpy's floats, complex and Decimal alike; ints and strs, the common labels, cost one test.
+    return not isinstance(label, (int, str)) and isinstance(label, Number) and label != label
 
 
 def _check_not_nan(label: Any, where: str) -> None:
     # NaN equals nothing, itself included: each NaN object would be a vertex of its own. It is most
     # often a missing value (an empty cell of a frame), so it is refused rather than guessed at.
     if _is_nan(label):
-        raise ValueError(f"{where} has the vertex nan, which cannot name a vertex (a missing value?)")
+        raise ValueError(f"{where} has the vertex {label!r}, which cannot name a vertex (a missing value?)")
 
 
 def _items(obj: Any, what: str, expected: str) -> Iterable:
@@ -256,8 +257,9 @@ def simplex_input(simplices: Any) -> SimplexInput:
             raise
     labelling = Labelling(v for vertices in vertex_lists for v in vertices)
     if any(map(_is_nan, labelling.labels)):
-        name = next(n for n, vertices in zip(names, vertex_lists) if any(map(_is_nan, vertices)))
-        _check_not_nan(math.nan, f"simplices[{name!r}]")
+        for name, vertices in zip(names, vertex_lists):
+            for vertex in vertices:
+                _check_not_nan(vertex, f"simplices[{name!r}]")
     to_id, to_label = labelling.ids.__getitem__, labelling.labels.__getitem__
     converted = [sorted(map(to_id, vertices)) for vertices in vertex_lists]
     labels = [tuple(map(to_label, s)) for s in converted]

@@ -5,6 +5,7 @@ and maps back; the analysis layer must give the same components, in the caller's
 """
 
 from collections import Counter
+from decimal import Decimal
 
 import pytest
 
@@ -72,6 +73,24 @@ def pandas_frame():
     return frame, [("x", "y"), ("y", "z"), ("x", "z")]
 
 
+class Unordered:
+    """A label whose comparison raises an error that is not a TypeError."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __hash__(self):
+        return hash(self.name)
+
+    def __eq__(self, other):
+        return isinstance(other, Unordered) and self.name == other.name
+
+    def __lt__(self, other):
+        raise ValueError("no order")
+
+
+UNORDERED = [(Unordered("x"), Unordered("y")), (Unordered("y"), Unordered("z"))]
+
 GRAPH_FORMATS = [
     pytest.param(lambda: (TRIANGLE_TAIL, TRIANGLE_TAIL), id="tuples of strings"),
     pytest.param(lambda: ([list(e) for e in TRIANGLE_TAIL], TRIANGLE_TAIL), id="lists"),
@@ -79,6 +98,7 @@ GRAPH_FORMATS = [
     pytest.param(lambda: (((u, v, 1.5) for u, v in TRIANGLE_TAIL), TRIANGLE_TAIL), id="generator of weighted edges"),
     pytest.param(lambda: ([(-5, 2**64), (2**64, "s"), ("s", -5), (None, -5)],) * 2, id="ints out of range, mixed types"),
     pytest.param(lambda: ([(1, 1), (2, 3)],) * 2, id="self-loop"),
+    pytest.param(lambda: (UNORDERED, UNORDERED), id="labels whose comparison raises"),
     pytest.param(networkx_lesmis, id="networkx string nodes"),
     pytest.param(networkx_grid, id="networkx tuple nodes"),
     pytest.param(numpy_ints, id="numpy N x 2"),
@@ -221,6 +241,9 @@ MALFORMED = [
                  "edges[1] has the vertex nan", id="pandas missing endpoint"),
     pytest.param(lambda: fa.simplex_components({"s": [1], "t": [2, float("nan")]}), ValueError,
                  "simplices['t'] has the vertex nan", id="NaN simplex vertex"),
+    # Decimal's NaN also refuses to be ordered, which the sort of the labels must survive.
+    pytest.param(lambda: fa.simplex_components([[1], [Decimal("NaN"), 2]]), ValueError,
+                 "simplices[1] has the vertex Decimal('NaN')", id="Decimal NaN"),
 ]
 
 
