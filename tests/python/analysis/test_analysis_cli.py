@@ -242,3 +242,25 @@ def test_unreadable_standard_input(monkeypatch, capsys, stdin, message):
 def test_standard_input_is_read_as_utf8(monkeypatch, capsys):
     monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO("\ufeffé ü\n".encode()), encoding="latin-1"))
     assert run_json(capsys, ["graph", "-"]) == fa.graph_components([("é", "ü")], None).to_dict()
+
+
+def write_to_full_device():
+    return {"stdout": open("/dev/full", "w")}  # every write fails with ENOSPC
+
+
+def close_standard_output():
+    return {"stdout": None, "preexec_fn": lambda: os.close(1)}
+
+
+@child_process
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("output", ["--json", "--csv", "--top=3"])
+@pytest.mark.parametrize("redirect, reason", [(write_to_full_device, "No space left on device"),
+                                              (close_standard_output, "standard output is closed")])
+def test_output_that_cannot_be_written_is_one_line_and_status_1(output, redirect, reason):
+    options = redirect()
+    done = subprocess.run(command() + ["graph", str(KARATE), output], stderr=subprocess.PIPE, text=True, **options)
+    if options["stdout"] is not None:
+        options["stdout"].close()
+    assert done.returncode == 1
+    assert done.stderr == f"facetry: error: cannot write the output: {reason}\n"
