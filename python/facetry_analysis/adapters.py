@@ -81,6 +81,8 @@ def _weight(value: Any, attribute: str, where: str) -> float:
         return float(value)
     except (TypeError, ValueError):
         raise TypeError(f"{where} has the weight {_short(value)}, which is not a number") from None
+    except OverflowError:  # an int beyond the largest float
+        raise ValueError(f"{where} has the weight {_short(value)}, which is too large for a float") from None
 
 
 def _from_array(array: Any, weighted: bool) -> list:

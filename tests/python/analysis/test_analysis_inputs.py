@@ -213,6 +213,8 @@ MALFORMED = [
                  "edges[1] is (1, 2): expected (u, v, weight) or (u, v, {attribute: weight})", id="no weight"),
     pytest.param(lambda: fa.persistence([(1, 2, "x")], None), TypeError,
                  "edges[0] has the weight 'x', which is not a number", id="str weight"),
+    pytest.param(lambda: fa.persistence([(1, 2, 0.5), (2, 3, {"weight": 10**400})], None), ValueError,
+                 "edges[1] has the weight 1000", id="int weight beyond float"),
     pytest.param(lambda: fa.persistence([(1, 2, {"w": 1})], None), ValueError,
                  "edges[0] has no 'weight' attribute", id="attribute missing"),
     pytest.param(lambda: fa.persistence(networkx_unweighted(), None), ValueError,
