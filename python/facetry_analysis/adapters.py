@@ -200,6 +200,8 @@ def edge_input(
     for position, row in enumerate(rows):
         _check_hashable(row[0], f"edges[{position}]")
         _check_hashable(row[1], f"edges[{position}]")
+    for node in isolated:
+        _check_not_nan(node, "the graph")
     labelling = Labelling([x for row in rows for x in row[:2]] + isolated)
     ids = labelling.ids
     if weighted:

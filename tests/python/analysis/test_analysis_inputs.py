@@ -239,6 +239,8 @@ MALFORMED = [
     # NaN equals nothing, so each NaN object would become a vertex of its own.
     pytest.param(lambda: fa.graph_components([(1, 2), (float("nan"), 1)], None), ValueError,
                  "edges[1] has the vertex nan", id="NaN vertex"),
+    pytest.param(lambda: fa.graph_components(networkx_isolated_nan(), None), ValueError,
+                 "the graph has the vertex nan", id="networkx isolated NaN node"),
     pytest.param(lambda: fa.graph_components(pandas_missing_endpoint(), None), ValueError,
                  "edges[1] has the vertex nan", id="pandas missing endpoint"),
     pytest.param(lambda: fa.simplex_components({"s": [1], "t": [2, float("nan")]}), ValueError,
@@ -247,6 +249,12 @@ MALFORMED = [
     pytest.param(lambda: fa.simplex_components([[1], [Decimal("NaN"), 2]]), ValueError,
                  "simplices[1] has the vertex Decimal('NaN')", id="Decimal NaN"),
 ]
+
+
+def networkx_isolated_nan():
+    graph = networkx_unweighted()
+    graph.add_node(float("nan"))
+    return graph
 
 
 def pandas_missing_endpoint():
