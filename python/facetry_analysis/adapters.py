@@ -130,7 +130,13 @@ def _from_frame(frame: Any, weighted: bool, source: str, target: str, weight: st
                 f"the edge frame has no column {name!r} (its columns: {', '.join(map(str, frame.columns))}); "
                 "name the columns with source=, target= and weight="
             )
-    columns = [frame[name].tolist() for name in names]
+    columns = []
+    for name in names:
+        column = frame[name]
+        if column.ndim != 1:  # a frame with repeated column names gives a frame for the name
+            raise ValueError(f"the edge frame has {column.shape[1]} columns named {name!r}; name one with "
+                             "source=, target= or weight=")
+        columns.append(column.tolist())
     if not weighted:
         return list(zip(*columns))
     return [(u, v, _weight(w, weight, f"edges[{i}]")) for i, (u, v, w) in enumerate(zip(*columns))]

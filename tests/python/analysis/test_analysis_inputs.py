@@ -187,7 +187,7 @@ def numpy_array(values):
 
 def pandas_frame_of(columns):
     pd = pytest.importorskip("pandas")
-    return pd.DataFrame({c: [1] for c in columns})
+    return pd.DataFrame([[1] * len(columns)], columns=columns)
 
 
 def networkx_unweighted():
@@ -228,6 +228,8 @@ MALFORMED = [
                  "edges[1] has the vertex 1.5, which is not a whole number", id="numpy fractional vertex"),
     pytest.param(lambda: fa.graph_components(pandas_frame_of(["u", "v"]), None), ValueError,
                  "the edge frame has no column 'source' (its columns: u, v)", id="pandas columns"),
+    pytest.param(lambda: fa.graph_components(pandas_frame_of(["source", "target", "target"]), None), ValueError,
+                 "the edge frame has 2 columns named 'target'", id="pandas repeated column"),
     pytest.param(lambda: fa.simplex_components([[1, 2], 3]), TypeError,
                  "simplices[1] is 3: expected an iterable of vertex labels", id="simplex not iterable"),
     pytest.param(lambda: fa.simplex_components(["abc"]), TypeError, "simplices[0] is 'abc'", id="simplex str"),
