@@ -105,7 +105,13 @@ def _from_array(array: Any, weighted: bool) -> list:
         pairs = ends.tolist()
     if not weighted:
         return [(u, v) for u, v in pairs]
-    weights = array[:, 2].astype(float).tolist()
+    column = array[:, 2]
+    try:
+        if column.dtype.kind == "c":  # the cast would drop the imaginary parts with only a warning
+            raise TypeError
+        weights = column.astype(float).tolist()
+    except (TypeError, ValueError):  # find the weight that is not a number, for the message
+        weights = [_weight(w, "weight", f"edges[{i}]") for i, w in enumerate(column.tolist())]
     return [(u, v, w) for (u, v), w in zip(pairs, weights)]
 
 

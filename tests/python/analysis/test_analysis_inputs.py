@@ -224,6 +224,11 @@ MALFORMED = [
                  id="numpy 1-d"),
     pytest.param(lambda: fa.persistence(numpy_array([[1, 2]]), None), ValueError,
                  "expected edges as an N x 3 array (u, v, weight), got an array of shape (1, 2)", id="numpy no weights"),
+    # float() refuses every complex, as the native module does; the cast would drop the imaginary part.
+    pytest.param(lambda: fa.persistence(numpy_array([[0, 1, 1 + 1j]]), None), TypeError,
+                 "edges[0] has the weight (1+1j), which is not a number", id="numpy complex weight"),
+    pytest.param(lambda: fa.persistence(numpy_array([["a", "b", "1"], ["b", "c", "soon"]]), None), TypeError,
+                 "edges[1] has the weight 'soon', which is not a number", id="numpy text weight"),
     pytest.param(lambda: fa.graph_components(numpy_array([[0, 1], [1.5, 2]]), None), ValueError,
                  "edges[1] has the vertex 1.5, which is not a whole number", id="numpy fractional vertex"),
     pytest.param(lambda: fa.graph_components(pandas_frame_of(["u", "v"]), None), ValueError,
