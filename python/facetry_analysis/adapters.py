@@ -46,7 +46,6 @@ def _check_hashable(label: Any, where: str) -> None:
         hash(label)
     except TypeError:
         raise TypeError(f"{where} has the unhashable vertex {label!r}; vertex labels must be hashable") from None
-    _check_not_nan(label, where)
 
 
 def _is_nan(label: Any) -> bool:
@@ -212,9 +211,13 @@ def edge_input(
     for position, row in enumerate(rows):
         _check_hashable(row[0], f"edges[{position}]")
         _check_hashable(row[1], f"edges[{position}]")
-    for node in isolated:
-        _check_not_nan(node, "the graph")
     labelling = Labelling([x for row in rows for x in row[:2]] + isolated)
+    if any(map(_is_nan, labelling.labels)):  # checked once per distinct label; then found for the message
+        for position, row in enumerate(rows):
+            _check_not_nan(row[0], f"edges[{position}]")
+            _check_not_nan(row[1], f"edges[{position}]")
+        for node in isolated:
+            _check_not_nan(node, "the graph")
     ids = labelling.ids
     if weighted:
         converted = [(ids[u], ids[v], w) for u, v, w in rows]
