@@ -98,8 +98,10 @@ def _from_array(array: Any, weighted: bool) -> list:
         if bad.any():
             row, col = (int(i) for i in np.argwhere(bad)[0])
             raise ValueError(f"edges[{row}] has the vertex {ends[row, col].item()!r}, which is not a whole number")
-        # int() of each float is exact; a cast to int64 would wrap values of 2**63 or more.
-        pairs = [[int(u), int(v)] for u, v in ends.tolist()]
+        if (np.abs(ends) < 2.0**63).all():
+            pairs = ends.astype(np.int64).tolist()
+        else:  # the cast would wrap these; int() of each float is exact
+            pairs = [[int(u), int(v)] for u, v in ends.tolist()]
     else:
         pairs = ends.tolist()
     if not weighted:
