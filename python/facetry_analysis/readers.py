@@ -47,7 +47,7 @@ def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
         name = os.fspath(source)
         with open(name, encoding="utf-8-sig") as f:
             text = f.read()
-    lines = _LINE_ENDS.split(text)
+    lines = _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
     for number, line in enumerate(lines, 1):
         text = line.split("#", 1)[0].strip()
         if text:
