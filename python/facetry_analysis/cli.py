@@ -220,7 +220,10 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
 def _drop_unwritten_output() -> None:
     # What is still buffered would fail again when the interpreter flushes standard output at exit.
-    os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    try:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    except (OSError, ValueError, AttributeError):  # a stream without a descriptor: nothing to flush to
+        pass
 
 
 def _command(args: argparse.Namespace) -> int:

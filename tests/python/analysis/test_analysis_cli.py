@@ -264,3 +264,16 @@ def test_output_that_cannot_be_written_is_one_line_and_status_1(output, redirect
         options["stdout"].close()
     assert done.returncode == 1
     assert done.stderr == f"facetry: error: cannot write the output: {reason}\n"
+
+
+class FullStream(io.StringIO):
+    """A replacement standard output without a descriptor, whose writes fail."""
+
+    def write(self, text):
+        raise OSError(28, "No space left on device")
+
+
+def test_output_error_on_a_stream_without_descriptor(monkeypatch, capsys):
+    monkeypatch.setattr(sys, "stdout", FullStream())
+    assert main(["graph", str(KARATE), "--json"]) == 1
+    assert capsys.readouterr().err == "facetry: error: cannot write the output: No space left on device\n"
