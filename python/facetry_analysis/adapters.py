@@ -9,6 +9,7 @@ from __future__ import annotations
 
 import sys
 from collections.abc import Iterable, Mapping
+from numbers import Number
 from typing import Any, NamedTuple, Optional
 
 from .labels import Labelling
@@ -47,6 +48,18 @@ def _check_hashable(label: Any, where: str) -> None:
         raise TypeError(f"{where} has the unhashable vertex {label!r}; vertex labels must be hashable") from None
 
 
+def _is_nan(label: Any) -> bool:
+    # float, numpy's floats, complex and Decimal alike; ints and strs, the common labels, cost one test.
+    return not isinstance(label, (int, str)) and isinstance(label, Number) and label != label
+
+
+def _check_not_nan(label: Any, where: str) -> None:
+    # NaN equals nothing, itself included: each NaN object would be a vertex of its own. It is most
+    # often a missing value (an empty cell of a frame), so it is refused rather than guessed at.
+    if _is_nan(label):
+        raise ValueError(f"{where} has the vertex {label!r}, which cannot name a vertex (a missing value?)")
+
+
 def _items(obj: Any, what: str, expected: str) -> Iterable:
     if isinstance(obj, (str, bytes)) or not isinstance(obj, Iterable):
         raise TypeError(f"expected {what} as {expected}, got {type(obj).__name__} {_short(obj)}")
@@ -67,6 +80,8 @@ def _weight(value: Any, attribute: str, where: str) -> float:
         return float(value)
     except (TypeError, ValueError):
         raise TypeError(f"{where} has the weight {_short(value)}, which is not a number") from None
+    except OverflowError:  # an int beyond the largest float
+        raise ValueError(f"{where} has the weight {_short(value)}, which is too large for a float") from None
 
 
 def _from_array(array: Any, weighted: bool) -> list:
@@ -83,11 +98,21 @@ def _from_array(array: Any, weighted: bool) -> list:
         if bad.any():
             row, col = (int(i) for i in np.argwhere(bad)[0])
             raise ValueError(f"edges[{row}] has the vertex {ends[row, col].item()!r}, which is not a whole number")
-        ends = ends.astype(np.int64)
-    pairs = ends.tolist()
+        if (np.abs(ends) < 2.0**63).all():
+            pairs = ends.astype(np.int64).tolist()
+        else:  # the cast would wrap these; int() of each float is exact
+            pairs = [[int(u), int(v)] for u, v in ends.tolist()]
+    else:
+        pairs = ends.tolist()
     if not weighted:
         return [(u, v) for u, v in pairs]
-    weights = array[:, 2].astype(float).tolist()
+    column = array[:, 2]
+    try:
+        if column.dtype.kind == "c":  # the cast would drop the imaginary parts with only a warning
+            raise TypeError
+        weights = column.astype(float).tolist()
+    except (TypeError, ValueError):  # find the weight that is not a number, for the message
+        weights = [_weight(w, "weight", f"edges[{i}]") for i, w in enumerate(column.tolist())]
     return [(u, v, w) for (u, v), w in zip(pairs, weights)]
 
 
@@ -112,7 +137,13 @@ def _from_frame(frame: Any, weighted: bool, source: str, target: str, weight: st
                 f"the edge frame has no column {name!r} (its columns: {', '.join(map(str, frame.columns))}); "
                 "name the columns with source=, target= and weight="
             )
-    columns = [frame[name].tolist() for name in names]
+    columns = []
+    for name in names:
+        column = frame[name]
+        if column.ndim != 1:  # a frame with repeated column names gives a frame for the name
+            raise ValueError(f"the edge frame has {column.shape[1]} columns named {name!r}; name one with "
+                             "source=, target= or weight=")
+        columns.append(column.tolist())
     if not weighted:
         return list(zip(*columns))
     return [(u, v, _weight(w, weight, f"edges[{i}]")) for i, (u, v, w) in enumerate(zip(*columns))]
@@ -183,6 +214,12 @@ def edge_input(
         _check_hashable(row[0], f"edges[{position}]")
         _check_hashable(row[1], f"edges[{position}]")
     labelling = Labelling([x for row in rows for x in row[:2]] + isolated)
+    if any(map(_is_nan, labelling.labels)):  # checked once per distinct label; then found for the message
+        for position, row in enumerate(rows):
+            _check_not_nan(row[0], f"edges[{position}]")
+            _check_not_nan(row[1], f"edges[{position}]")
+        for node in isolated:
+            _check_not_nan(node, "the graph")
     ids = labelling.ids
     if weighted:
         converted = [(ids[u], ids[v], w) for u, v, w in rows]
@@ -198,7 +235,9 @@ _PLAIN_SIMPLEX_TYPES = (list, tuple, set, frozenset, range)
 
 def _checked_simplex(item: Any, where: str) -> Iterable:
     if _instance_of(item, "numpy", "ndarray"):
-        return item.tolist()
+        item = item.tolist()  # a 0-d array gives its scalar, refused below
+        if isinstance(item, list):
+            return item
     if isinstance(item, (str, bytes, Mapping)) or not isinstance(item, Iterable):
         raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or tuple)")
     return list(item)  # a generator is read once
@@ -238,6 +277,10 @@ def simplex_input(simplices: Any) -> SimplexInput:
                 _check_hashable(vertex, f"simplices[{name!r}]")
             raise
     labelling = Labelling(v for vertices in vertex_lists for v in vertices)
+    if any(map(_is_nan, labelling.labels)):
+        for name, vertices in zip(names, vertex_lists):
+            for vertex in vertices:
+                _check_not_nan(vertex, f"simplices[{name!r}]")
     to_id, to_label = labelling.ids.__getitem__, labelling.labels.__getitem__
     converted = [sorted(map(to_id, vertices)) for vertices in vertex_lists]
     labels = [tuple(map(to_label, s)) for s in converted]

@@ -214,8 +214,16 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return 130
     except BrokenPipeError:
         # The reader went away (`facetry ... | head`): stop quietly, as other text tools do.
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        _drop_unwritten_output()
         return 0
+
+
+def _drop_unwritten_output() -> None:
+    # What is still buffered would fail again when the interpreter flushes standard output at exit.
+    try:
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+    except (OSError, ValueError, AttributeError):  # a stream without a descriptor: nothing to flush to
+        pass
 
 
 def _command(args: argparse.Namespace) -> int:
@@ -232,18 +240,31 @@ def _command(args: argparse.Namespace) -> int:
             _save_plot(result, args.plot)
         except (ImportError, OSError) as error:
             return _fail(str(error))
+    out = sys.stdout
+    if out is None:  # started with standard output closed: print() would drop the output silently
+        return _fail("cannot write the output: standard output is closed")
+    try:
+        _write_output(args, data, result, out)
+    except BrokenPipeError:
+        raise
+    except OSError as error:  # a full disk, a closed descriptor: a failure, not a traceback
+        _drop_unwritten_output()
+        return _fail(f"cannot write the output: {error.strerror or error}")
+    return 0
+
+
+def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
     if args.json:
-        json.dump(result.to_dict(), sys.stdout, allow_nan=False)
-        sys.stdout.write("\n")
+        json.dump(result.to_dict(), out, allow_nan=False)
+        out.write("\n")
     elif args.csv:
-        _write_csv(result, sys.stdout)
+        _write_csv(result, out)
     else:
         summary = {"simplices": _summary_simplices, "graph": _summary_graph, "persistence": _summary_persistence}
-        print("\n".join(summary[args.command](data, result, args.top)))
+        print("\n".join(summary[args.command](data, result, args.top)), file=out)
         if args.plot:
-            print(f"plot written to {args.plot}")
-    sys.stdout.flush()
-    return 0
+            print(f"plot written to {args.plot}", file=out)
+    out.flush()
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ class Labelling:
         distinct = list(dict.fromkeys(labels))
         try:
             distinct = sorted(distinct)
-        except TypeError:
+        except Exception:  # TypeError, or a comparison that raises (a Decimal NaN, a caller's __lt__)
             pass  # labels without a common order keep the order of first appearance
         self.labels: list = distinct
         self.ids: dict = {label: i for i, label in enumerate(distinct)}

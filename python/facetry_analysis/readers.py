@@ -7,13 +7,18 @@ integer, and strings otherwise. The kind of a file is what the caller asks for, 
 
 from __future__ import annotations
 
+import errno
 import os
 import re
 import sys
 from typing import IO, Iterator, Union
 
 _SEPARATORS = re.compile(r"[,\s]+")
-_INTEGER = re.compile(r"[+-]?\d+")
+# ASCII digits only: int() also reads other scripts' digits, so "3" and "\u0663" would name one vertex.
+_INTEGER = re.compile(r"[+-]?[0-9]+")
+# Lines end at a newline only: str.splitlines() also breaks at form feeds, \x1c-\x1e, \x85 and
+# \u2028, which would split one line into several and misnumber every line after it.
+_LINE_ENDS = re.compile(r"\r\n|\r|\n")
 
 Source = Union[str, "os.PathLike[str]", IO[str]]
 
@@ -23,15 +28,26 @@ class FileFormatError(ValueError):
     ``FILE:LINE:``."""
 
 
+def _standard_input() -> str:
+    if sys.stdin is None:  # started with standard input closed
+        raise OSError(errno.EBADF, "standard input is closed")
+    binary = getattr(sys.stdin, "buffer", None)
+    if binary is None:  # a text stream put in its place
+        return sys.stdin.read()
+    # As a file is read: strict UTF-8 whatever the locale (which may decode with surrogateescape).
+    return binary.read().decode("utf-8-sig")
+
+
 def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
     if hasattr(source, "read"):
-        name, lines = getattr(source, "name", "<input>"), source.read().splitlines()
+        name, text = getattr(source, "name", "<input>"), source.read()
     elif os.fspath(source) == "-":
-        name, lines = "<stdin>", sys.stdin.read().splitlines()
+        name, text = "<stdin>", _standard_input()
     else:
         name = os.fspath(source)
         with open(name, encoding="utf-8-sig") as f:
-            lines = f.read().splitlines()
+            text = f.read()
+    lines = _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
     for number, line in enumerate(lines, 1):
         text = line.split("#", 1)[0].strip()
         if text:
@@ -41,7 +57,10 @@ def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
 def _typed(labels: list) -> list:
     """The labels as ints when all are written as integers, else unchanged."""
     if all(_INTEGER.fullmatch(label) for label in labels):
-        return [int(label) for label in labels]
+        try:
+            return [int(label) for label in labels]
+        except ValueError:  # more digits than the interpreter converts: the labels stay text
+            pass
     return labels
 
 

@@ -1,5 +1,6 @@
 """The facetry command: file formats, the bundled data sets end to end, plots and the error path."""
 
+import io
 import json
 import os
 import pathlib
@@ -52,7 +53,20 @@ FORMATS = [
     pytest.param(["simplices", "--timed"], "1 10 11\n1 11 12 13\n2 10\n", [(10, 11), (11, 12, 13), (10,)],
                  id="timed simplices"),
     pytest.param(["simplices"], "1,2,3\n3,4\n", [(1, 2, 3), (3, 4)], id="comma separated simplices"),
+    # Only a newline ends a line; a form feed or \u2028 inside one is whitespace between fields.
+    pytest.param(["graph"], "a b\x0cc\nb c \u2028 x\n", [("a", "b"), ("b", "c")], id="other line breaks"),
+    # int("\u0663") is 3: read as an int it would merge two distinct labels into a self-loop.
+    pytest.param(["graph"], "3 \u0663\n", [("3", "\u0663")], id="non-ASCII digits are text"),
+    # More digits than int() converts on interpreters with a limit: text then, not a traceback.
+    pytest.param(["graph"], "9" * 5000 + " 2\n", None, id="5000-digit label"),
 ]
+
+
+def long_label_data():
+    try:
+        return [(int("9" * 5000), 2)]
+    except ValueError:
+        return [("9" * 5000, "2")]
 
 
 def analyse(argv, data):
@@ -67,7 +81,9 @@ def analyse(argv, data):
 @pytest.mark.parametrize("argv, text, data, ", FORMATS)
 def test_file_formats(tmp_path, capsys, argv, text, data):
     path = tmp_path / "input.txt"  # the suffix says nothing: the subcommand chooses the kind
-    path.write_text(text)
+    path.write_text(text, encoding="utf-8")
+    if data is None:
+        data = long_label_data()
     assert run_json(capsys, [argv[0], str(path)] + argv[1:]) == analyse(argv, data).to_dict()
 
 
@@ -79,6 +95,8 @@ MALFORMED = [
     pytest.param("simplices --timed", "5\n", "input.txt:1: expected 'time v1 v2 ...', got only '5'", id="time alone"),
     pytest.param("graph", b"1 2\n\xff\xfe 3\n", "input.txt: not UTF-8 text (byte 4 cannot be decoded)", id="binary"),
     pytest.param("graph", None, "input.txt: No such file or directory", id="missing file"),
+    pytest.param("graph", "1 2\x1c3 4\n5\n", "input.txt:2: expected 'u v' or 'u v weight', got 1 field",
+                 id="line numbers count newlines only"),
 ]
 
 
@@ -207,3 +225,55 @@ def test_csv_tables(tmp_path, capsys):
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,birth,death,size,vertices"
     assert "2,3.0,inf,3,a b c" in rows
+
+
+@pytest.mark.parametrize("stdin, message", [
+    # A locale that decodes with surrogateescape must not turn the bytes into labels.
+    pytest.param(lambda: io.TextIOWrapper(io.BytesIO(b"1 2\n\xff 3\n"), errors="surrogateescape"),
+                 "-: not UTF-8 text (byte 4 cannot be decoded)", id="not UTF-8"),
+    pytest.param(lambda: None, "-: standard input is closed", id="closed"),
+])
+def test_unreadable_standard_input(monkeypatch, capsys, stdin, message):
+    monkeypatch.setattr(sys, "stdin", stdin())
+    assert main(["graph", "-"]) == 1
+    assert capsys.readouterr().err == f"facetry: error: {message}\n"
+
+
+def test_standard_input_is_read_as_utf8(monkeypatch, capsys):
+    monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO("\ufeffé ü\n".encode()), encoding="latin-1"))
+    assert run_json(capsys, ["graph", "-"]) == fa.graph_components([("é", "ü")], None).to_dict()
+
+
+def write_to_full_device():
+    return {"stdout": open("/dev/full", "w")}  # every write fails with ENOSPC
+
+
+def close_standard_output():
+    return {"stdout": None, "preexec_fn": lambda: os.close(1)}
+
+
+@child_process
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("output", ["--json", "--csv", "--top=3"])
+@pytest.mark.parametrize("redirect, reason", [(write_to_full_device, "No space left on device"),
+                                              (close_standard_output, "standard output is closed")])
+def test_output_that_cannot_be_written_is_one_line_and_status_1(output, redirect, reason):
+    options = redirect()
+    done = subprocess.run(command() + ["graph", str(KARATE), output], stderr=subprocess.PIPE, text=True, **options)
+    if options["stdout"] is not None:
+        options["stdout"].close()
+    assert done.returncode == 1
+    assert done.stderr == f"facetry: error: cannot write the output: {reason}\n"
+
+
+class FullStream(io.StringIO):
+    """A replacement standard output without a descriptor, whose writes fail."""
+
+    def write(self, text):
+        raise OSError(28, "No space left on device")
+
+
+def test_output_error_on_a_stream_without_descriptor(monkeypatch, capsys):
+    monkeypatch.setattr(sys, "stdout", FullStream())
+    assert main(["graph", str(KARATE), "--json"]) == 1
+    assert capsys.readouterr().err == "facetry: error: cannot write the output: No space left on device\n"

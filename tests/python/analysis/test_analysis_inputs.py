@@ -5,6 +5,7 @@ and maps back; the analysis layer must give the same components, in the caller's
 """
 
 from collections import Counter
+from decimal import Decimal
 
 import pytest
 
@@ -61,11 +62,34 @@ def numpy_floats():
     return array, [(0, 1), (1, 2), (0, 2)]
 
 
+def numpy_huge_floats():
+    np = pytest.importorskip("numpy")
+    return np.array([[2.0**63, 1.0], [1.0, 2.0**70], [-(2.0**64), 1.0]]), [(2**63, 1), (1, 2**70), (-(2**64), 1)]
+
+
 def pandas_frame():
     pd = pytest.importorskip("pandas")
     frame = pd.DataFrame({"source": ["x", "y", "x"], "target": ["y", "z", "z"], "weight": [1, 2, 3]})
     return frame, [("x", "y"), ("y", "z"), ("x", "z")]
 
+
+class Unordered:
+    """A label whose comparison raises an error that is not a TypeError."""
+
+    def __init__(self, name):
+        self.name = name
+
+    def __hash__(self):
+        return hash(self.name)
+
+    def __eq__(self, other):
+        return isinstance(other, Unordered) and self.name == other.name
+
+    def __lt__(self, other):
+        raise ValueError("no order")
+
+
+UNORDERED = [(Unordered("x"), Unordered("y")), (Unordered("y"), Unordered("z"))]
 
 GRAPH_FORMATS = [
     pytest.param(lambda: (TRIANGLE_TAIL, TRIANGLE_TAIL), id="tuples of strings"),
@@ -74,10 +98,12 @@ GRAPH_FORMATS = [
     pytest.param(lambda: (((u, v, 1.5) for u, v in TRIANGLE_TAIL), TRIANGLE_TAIL), id="generator of weighted edges"),
     pytest.param(lambda: ([(-5, 2**64), (2**64, "s"), ("s", -5), (None, -5)],) * 2, id="ints out of range, mixed types"),
     pytest.param(lambda: ([(1, 1), (2, 3)],) * 2, id="self-loop"),
+    pytest.param(lambda: (UNORDERED, UNORDERED), id="labels whose comparison raises"),
     pytest.param(networkx_lesmis, id="networkx string nodes"),
     pytest.param(networkx_grid, id="networkx tuple nodes"),
     pytest.param(numpy_ints, id="numpy N x 2"),
     pytest.param(numpy_floats, id="numpy N x 3 floats"),
+    pytest.param(numpy_huge_floats, id="numpy float vertices of 2**63 and more"),
     pytest.param(pandas_frame, id="pandas frame"),
 ]
 
@@ -161,7 +187,7 @@ def numpy_array(values):
 
 def pandas_frame_of(columns):
     pd = pytest.importorskip("pandas")
-    return pd.DataFrame({c: [1] for c in columns})
+    return pd.DataFrame([[1] * len(columns)], columns=columns)
 
 
 def networkx_unweighted():
@@ -187,6 +213,8 @@ MALFORMED = [
                  "edges[1] is (1, 2): expected (u, v, weight) or (u, v, {attribute: weight})", id="no weight"),
     pytest.param(lambda: fa.persistence([(1, 2, "x")], None), TypeError,
                  "edges[0] has the weight 'x', which is not a number", id="str weight"),
+    pytest.param(lambda: fa.persistence([(1, 2, 0.5), (2, 3, {"weight": 10**400})], None), ValueError,
+                 "edges[1] has the weight 1000", id="int weight beyond float"),
     pytest.param(lambda: fa.persistence([(1, 2, {"w": 1})], None), ValueError,
                  "edges[0] has no 'weight' attribute", id="attribute missing"),
     pytest.param(lambda: fa.persistence(networkx_unweighted(), None), ValueError,
@@ -196,17 +224,49 @@ MALFORMED = [
                  id="numpy 1-d"),
     pytest.param(lambda: fa.persistence(numpy_array([[1, 2]]), None), ValueError,
                  "expected edges as an N x 3 array (u, v, weight), got an array of shape (1, 2)", id="numpy no weights"),
+    # float() refuses every complex, as the native module does; the cast would drop the imaginary part.
+    pytest.param(lambda: fa.persistence(numpy_array([[0, 1, 1 + 1j]]), None), TypeError,
+                 "edges[0] has the weight (1+1j), which is not a number", id="numpy complex weight"),
+    pytest.param(lambda: fa.persistence(numpy_array([["a", "b", "1"], ["b", "c", "soon"]]), None), TypeError,
+                 "edges[1] has the weight 'soon', which is not a number", id="numpy text weight"),
     pytest.param(lambda: fa.graph_components(numpy_array([[0, 1], [1.5, 2]]), None), ValueError,
                  "edges[1] has the vertex 1.5, which is not a whole number", id="numpy fractional vertex"),
     pytest.param(lambda: fa.graph_components(pandas_frame_of(["u", "v"]), None), ValueError,
                  "the edge frame has no column 'source' (its columns: u, v)", id="pandas columns"),
+    pytest.param(lambda: fa.graph_components(pandas_frame_of(["source", "target", "target"]), None), ValueError,
+                 "the edge frame has 2 columns named 'target'", id="pandas repeated column"),
     pytest.param(lambda: fa.simplex_components([[1, 2], 3]), TypeError,
                  "simplices[1] is 3: expected an iterable of vertex labels", id="simplex not iterable"),
     pytest.param(lambda: fa.simplex_components(["abc"]), TypeError, "simplices[0] is 'abc'", id="simplex str"),
     pytest.param(lambda: fa.simplex_components({"s": [[1]]}), TypeError,
                  "simplices['s'] has the unhashable vertex [1]", id="simplex unhashable"),
     pytest.param(lambda: fa.simplex_components(7), TypeError, "expected simplices as", id="simplices not iterable"),
+    pytest.param(lambda: fa.simplex_components([numpy_array([1, 2]), numpy_array(5)]), TypeError,
+                 "simplices[1] is 5: expected an iterable of vertex labels", id="simplex a 0-d array"),
+    # NaN equals nothing, so each NaN object would become a vertex of its own.
+    pytest.param(lambda: fa.graph_components([(1, 2), (float("nan"), 1)], None), ValueError,
+                 "edges[1] has the vertex nan", id="NaN vertex"),
+    pytest.param(lambda: fa.graph_components(networkx_isolated_nan(), None), ValueError,
+                 "the graph has the vertex nan", id="networkx isolated NaN node"),
+    pytest.param(lambda: fa.graph_components(pandas_missing_endpoint(), None), ValueError,
+                 "edges[1] has the vertex nan", id="pandas missing endpoint"),
+    pytest.param(lambda: fa.simplex_components({"s": [1], "t": [2, float("nan")]}), ValueError,
+                 "simplices['t'] has the vertex nan", id="NaN simplex vertex"),
+    # Decimal's NaN also refuses to be ordered, which the sort of the labels must survive.
+    pytest.param(lambda: fa.simplex_components([[1], [Decimal("NaN"), 2]]), ValueError,
+                 "simplices[1] has the vertex Decimal('NaN')", id="Decimal NaN"),
 ]
+
+
+def networkx_isolated_nan():
+    graph = networkx_unweighted()
+    graph.add_node(float("nan"))
+    return graph
+
+
+def pandas_missing_endpoint():
+    pd = pytest.importorskip("pandas")
+    return pd.DataFrame({"source": [1, None], "target": [2, 3]})
 
 
 @pytest.mark.parametrize("call, exception, message", MALFORMED)
