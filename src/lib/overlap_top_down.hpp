@@ -41,9 +41,11 @@ public:
 private:
     struct Entry {
         std::uint32_t set;
-        std::uint32_t position;   // of the vertex in the set
-        std::uint32_t root;       // of the set's class at the start of the pass
-        std::uint32_t block_end;  // where the entries of that class end in the list
+        std::uint32_t root;        // of the set's class at the start of the pass
+        std::uint32_t block_end;   // where the entries of that class end in the list
+        std::uint32_t rest_begin;  // where the set's vertices after this one start in family.vertices
+        std::uint32_t unpopular;   // how many of those are unpopular: they come first
+        std::uint64_t popular;     // the popular ones, as bits
     };
 
     bool find_live_vertices(std::uint32_t taking_part);
@@ -52,6 +54,7 @@ private:
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
     void search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
+    std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
 
     static constexpr std::uint32_t kNone = Dsu::kNone;
 
@@ -67,6 +70,9 @@ private:
     std::vector<std::uint32_t> played_, class_start_, by_class_;
     std::vector<Entry> index_;
     std::vector<std::uint64_t> in_search_;  // bit per vertex of the searching set
+    std::uint32_t first_popular_;            // the 64 most frequent vertices are the ids from here
+    std::vector<std::uint64_t> popular_;     // per set: its popular vertices, bit v - first_popular_
+    std::vector<std::uint32_t> unpopular_;   // per set: how many of its vertices are not popular
     std::uint64_t pass_ = 0, search_ = 0;
 };
 
