@@ -24,12 +24,26 @@ inline std::uint32_t bits_set(std::uint64_t word) {
 
 }  // namespace
 
+std::uint32_t first_popular_vertex(const SetFamily& family) {
+    return family.vertex_count > 64 ? family.vertex_count - 64 : 0;
+}
+
+std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt) {
+    const std::uint32_t first = first_popular_vertex(family);
+    std::uint64_t popular = 0;
+    for (std::size_t k = 0; k < family.vertices.size(); ++k) {
+        popular += family.vertices[k] >= first ? 1u : 0u;
+        if (k % 4096 == 0) interrupt.tick();
+    }
+    return popular;
+}
+
 TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
     : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
       in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
-      first_popular_(family.vertex_count > 64 ? family.vertex_count - 64 : 0),
+      first_popular_(first_popular_vertex(family)),
       popular_(family.count(), 0), unpopular_(family.count(), 0) {
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         const auto vertices = family.set(s);

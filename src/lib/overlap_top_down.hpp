@@ -30,6 +30,11 @@ namespace facetry {
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
 // Cost: per pass, its incidences plus the index entries met (a block skipped costs one step), and
 // for each pair of different classes met, a find and an overlap count of at most |s| + |t| steps.
+// The vertex incidences on the 64 most frequent vertices (the popular ones, ids from
+// first_popular_vertex), whose share in a pair's overlap the passes' bound below counts exactly. O(I).
+std::uint32_t first_popular_vertex(const SetFamily& family);
+std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt);
+
 class TopDownPasses {
 public:
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
