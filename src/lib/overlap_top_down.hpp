@@ -12,6 +12,11 @@
 
 namespace facetry {
 
+// The vertex incidences on the 64 most frequent vertices (the popular ones, ids from
+// first_popular_vertex), whose share in a pair's overlap the passes' bound below counts exactly. O(I).
+std::uint32_t first_popular_vertex(const SetFamily& family);
+std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt);
+
 // The passes for w = the largest set size down to 3, in that order, each joining every two sets of
 // at least w vertices that share at least w, given that the pairs sharing more are joined already.
 // Classes only merge going down, so a pair in one class is skipped without counting its overlap.
@@ -25,16 +30,18 @@ namespace facetry {
 //   each (their prefix), so each set is indexed under its prefix only and meets its partners through
 //   its own prefix, the first time at that first common vertex, at positions i and j; from there
 //   the overlap count stops once the rest cannot reach w.
+// - Each index entry carries its set's rest after the vertex: the popular vertices in it as bits and
+//   the count of the others (which come first, being rarer). The shared popular vertices (a popcount
+//   against the searching set's bits) plus the fewer of the two rests' unpopular counts bound the
+//   overlap, so most pairs that cannot reach w are turned away from the entry alone, before the
+//   seen mark, the find and the set's vertices are read; a pair that passes counts only its
+//   unpopular rest. On email-Eu-core's maximal cliques 98 % of the pairs counted before fail here.
 // - Each list groups its entries by the class at the start of the pass. A search skips the block of
 //   its own class and of every class it has joined or found joined: one find per class met, not per
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
-// Cost: per pass, its incidences plus the index entries met (a block skipped costs one step), and
-// for each pair of different classes met, a find and an overlap count of at most |s| + |t| steps.
-// The vertex incidences on the 64 most frequent vertices (the popular ones, ids from
-// first_popular_vertex), whose share in a pair's overlap the passes' bound below counts exactly. O(I).
-std::uint32_t first_popular_vertex(const SetFamily& family);
-std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt);
-
+// Cost: O(I) to set up; per pass, its incidences plus the index entries met (each O(1), a block
+// skipped costs one step), and for each pair of different classes that passes the bound, a find and
+// an overlap count of at most |t| steps. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
