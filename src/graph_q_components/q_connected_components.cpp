@@ -42,15 +42,33 @@ struct MaximalCliqueList {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> vertices;
     std::uint32_t clique_number = 0;  // ω
+    // A lower bound on the cliques of fewer than `small_below` vertices: per vertex v, the subsets
+    // through v of the largest maximal clique whose earliest vertex is v. Cliques with different
+    // earliest vertices differ, so the bounds add up (saturating at 2^63).
+    std::uint64_t small_cliques_at_least = 0;
 };
 
 // Throws TooManyIncidences once the incidences exceed `incidence_budget`.
 // The enumeration runs over ranks; each clique is stored as ascending dense ids.
 MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t incidence_budget,
-                                     const Interrupt& interrupt) {
+                                     std::uint32_t small_below, const Interrupt& interrupt) {
     MaximalCliqueList cliques;
     const Adjacency earlier = reverse_orientation(ranked.later);
+    // The searches go by earliest vertex: each one's largest clique is added when the next starts.
+    std::uint32_t earliest = 0, largest_from_earliest = 0;
+    const auto add_subsets_through_earliest = [&] {
+        const std::uint32_t size = std::min(largest_from_earliest, small_below - 1);
+        if (size == 0) return;
+        const std::uint64_t subsets = size > 63 ? std::uint64_t{1} << 63 : std::uint64_t{1} << (size - 1);
+        cliques.small_cliques_at_least = std::min(cliques.small_cliques_at_least + subsets, std::uint64_t{1} << 63);
+    };
     for_each_maximal_clique(earlier, ranked.later, [&](std::span<const std::uint32_t> clique) {
+        if (clique.front() != earliest) {
+            add_subsets_through_earliest();
+            earliest = clique.front();
+            largest_from_earliest = 0;
+        }
+        largest_from_earliest = std::max(largest_from_earliest, static_cast<std::uint32_t>(clique.size()));
         const std::size_t incidences = cliques.vertices.size() + clique.size();
         if (incidences > incidence_budget) throw TooManyIncidences{};
         checked_count(incidences, "vertex incidences of maximal cliques");
@@ -61,6 +79,7 @@ MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t in
         cliques.offsets.push_back(static_cast<std::uint32_t>(incidences));
         cliques.clique_number = std::max(cliques.clique_number, static_cast<std::uint32_t>(clique.size()));
     }, interrupt);
+    add_subsets_through_earliest();
     return cliques;
 }
 
@@ -165,14 +184,18 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     }
     MaximalCliqueList maximal;
     try {
-        maximal = maximal_cliques_of(ranked, incidence_budget, interrupt);
+        maximal = maximal_cliques_of(ranked, incidence_budget, bound, interrupt);
     } catch (const TooManyIncidences&) {  // the count was complete: it is below the cap
         return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
     }
     if (by_cost && !bounded) {
+        // The enumeration's own lower bound spares the count where it is already past the cap (a
+        // graph with a large clique: email-Eu-core's count would cost a tenth of the call).
         const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
-        faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
-        if (faces.total <= cap) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
+        if (maximal.small_cliques_at_least <= cap) {
+            faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
+            if (faces.total <= cap) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
+        }
     }
     const std::uint32_t clique_number = maximal.clique_number;
     const SetFamily family = make_set_family(maximal.offsets, maximal.vertices);

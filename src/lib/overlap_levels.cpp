@@ -11,7 +11,7 @@
 namespace facetry {
 namespace {
 
-constexpr std::uint64_t kPairsPerIncidence = 840;
+constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular = 32;
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7;  // a walk step against an entry
 
@@ -25,9 +25,20 @@ constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7;  // a walk step 
 // vertices, 10k (1.1 M, 0.35 M; 17 ms, 20 ms) and 100k (25 M, 2.8 M; 0.33 s, 0.20 s); the first
 // 150k question tags of math.stackexchange (8.0 M, 2.1 M; 46 ms, 39 ms); congress-bills (69 M,
 // 211 M; 0.6 s, 4 s). The weights 2 : 7 put the boundary between the 10k family and the tags.
+//
+// The passes' bound is exact on the 64 most frequent vertices, so where those hold three quarters of
+// the incidences most pairs met cost one popcount, and the passes win from far fewer pairs per
+// incidence: jazz's maximal cliques, 48 pairs per incidence and 83 % popular, join in 2.5 ms against
+// 6.1 ms by the walk. Of the families above 32 pairs per incidence the next most popular is the tags
+// (55 %; congress 26 %, random 100k and 1M 18 % and 11 %), which stay with the pairs.
 OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
-    if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
+    const std::uint64_t incidences = family.vertices.size();
+    if (walk > kPairsPerIncidence * incidences) return OverlapRoute::top_down;
+    if (walk > kPairsPerIncidenceWhenPopular * incidences &&
+        4 * popular_incidences(family, interrupt) >= 3 * incidences) {
+        return OverlapRoute::top_down;
+    }
     // At or above this many entries the vertex pairs cannot be the cheaper route.
     const std::uint64_t losing_entries = (walk * kWalkStepCost + kVertexPairCost - 1) / kVertexPairCost;
     const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);

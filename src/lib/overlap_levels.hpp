@@ -6,7 +6,9 @@
 // the pass for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and
 // position filters over the vertices still shared between classes, so dense regions that merge at
 // high levels drop out of the levels below. Where the pairs that meet are few (a cost estimate counts
-// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster: either
+// them in O(I)) and the 64 most frequent vertices hold less than three quarters of the incidences
+// (where they hold more, the passes test a pair in O(1) from their bound), one pass meeting each
+// pair once and applying it at all its levels is faster: either
 // a walk over the sets' prefix lists (overlap_pairwise), or, where most pairs that meet share a
 // single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs; its
 // estimate samples one first vertex in 16).

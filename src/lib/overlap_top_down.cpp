@@ -1,19 +1,71 @@
 #include "lib/overlap_top_down.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <numeric>
 
 namespace facetry {
 namespace {
 
+// std::popcount is a library call where the target has no popcount instruction (x86-64 before
+// -mpopcnt): the passes take one per index entry met, so without the instruction the bits are
+// summed in place, in parallel within the word (as in Hacker's Delight, 5-2).
+inline std::uint32_t bits_set(std::uint64_t word) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
+    return static_cast<std::uint32_t>(std::popcount(word));
+#else
+    word -= (word >> 1) & 0x5555555555555555u;
+    word = (word & 0x3333333333333333u) + ((word >> 2) & 0x3333333333333333u);
+    word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<std::uint32_t>((word * 0x0101010101010101u) >> 56);
+#endif
+}
+
 }  // namespace
+
+std::uint32_t first_popular_vertex(const SetFamily& family) {
+    return family.vertex_count > 64 ? family.vertex_count - 64 : 0;
+}
+
+std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt) {
+    const std::uint32_t first = first_popular_vertex(family);
+    std::uint64_t popular = 0;
+    for (std::size_t k = 0; k < family.vertices.size(); ++k) {
+        popular += family.vertices[k] >= first ? 1u : 0u;
+        if (k % 4096 == 0) interrupt.tick();
+    }
+    return popular;
+}
 
 TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
     : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
-      in_search_((std::size_t{family.vertex_count} + 63) / 64, 0) {}
+      in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
+      first_popular_(first_popular_vertex(family)),
+      popular_(family.count(), 0), unpopular_(family.count(), 0) {
+    for (std::uint32_t s = 0; s < family.count(); ++s) {
+        const auto vertices = family.set(s);
+        std::uint32_t unpopular = 0;
+        for (const std::uint32_t v : vertices) {
+            if (v < first_popular_) {
+                ++unpopular;
+            } else {
+                popular_[s] |= std::uint64_t{1} << (v - first_popular_);
+            }
+        }
+        unpopular_[s] = unpopular;
+        interrupt.tick();
+    }
+}
+
+// The popular vertices of set s after vertex v (of s), as bits.
+std::uint64_t TopDownPasses::popular_after(std::uint32_t s, std::uint32_t v) const {
+    if (v < first_popular_) return popular_[s];
+    const std::uint32_t bit = v - first_popular_;
+    return bit == 63 ? 0 : popular_[s] & (~std::uint64_t{0} << (bit + 1));
+}
 
 void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
     ++pass_;
@@ -84,8 +136,12 @@ void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part)
     for (const std::uint32_t s : by_class_) {
         const auto vertices = family_.set(s);
         const auto size = static_cast<std::uint32_t>(vertices.size());
+        const std::uint32_t begin = family_.offsets[s];
         for (std::uint32_t i = 0; i + weight <= size; ++i) {
-            if (is_live(vertices[i])) index_[index_end_[vertices[i]]++] = {s, i, root_[s], 0};
+            if (!is_live(vertices[i])) continue;
+            const std::uint32_t unpopular = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
+            index_[index_end_[vertices[i]]++] = {s, root_[s], 0, begin + i + 1, unpopular,
+                                                 popular_after(s, vertices[i])};
         }
         interrupt_.tick();
     }
@@ -116,27 +172,38 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
     for (const std::uint32_t v : vertices) in_search_[v / 64] |= std::uint64_t{1} << (v % 64);
+    const std::uint64_t popular = popular_[s];
     std::uint32_t current = classes_.find(s);
     joined_[root_[s]] = search_;
+    const Entry* const list = index_.data();
+    const std::uint32_t* const rest_of = family_.vertices.data();
+    const std::uint32_t needed = weight - 1;  // shared vertices after the first common one
     for (std::uint32_t i = 0; i + weight <= size; ++i) {
         if (!is_live(vertices[i])) continue;
-        const Entry* const list = index_.data();
+        const std::uint32_t unpopular_after = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
         std::uint32_t at = index_start_[vertices[i]];
         const std::uint32_t last = index_end_[vertices[i]];
         while (at != last) {
-            const Entry entry = list[at];
+            const Entry& entry = list[at];
             if (joined_[entry.root] == search_) {  // s's class, or one joined to it in this search
                 at = entry.block_end;
                 continue;
             }
             ++at;
             interrupt_.tick();
-            if (seen_[entry.set] == search_) continue;
-            seen_[entry.set] = search_;
             // Both ends search unless one is in the largest class: the smaller id counts the pair.
             if (entry.set < s && entry.root != largest) continue;
+            // The bound from the entry alone: the popular vertices shared, plus at most as many
+            // unpopular ones as either rest holds. It turns away most pairs before any look-up.
+            const auto shared_popular = bits_set(entry.popular & popular);
+            if (shared_popular + std::min(entry.unpopular, unpopular_after) < needed) continue;
+            if (seen_[entry.set] == search_) continue;
+            seen_[entry.set] = search_;
             if (classes_.find(entry.set) != current) {
-                if (!rest_shares(family_.set(entry.set).subspan(entry.position + 1), weight - 1)) continue;
+                if (shared_popular < needed &&
+                    !rest_shares({rest_of + entry.rest_begin, entry.unpopular}, needed - shared_popular)) {
+                    continue;
+                }
                 classes_.unite(s, entry.set);
                 current = classes_.find(s);
             }

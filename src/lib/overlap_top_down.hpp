@@ -12,6 +12,11 @@
 
 namespace facetry {
 
+// The vertex incidences on the 64 most frequent vertices (the popular ones, ids from
+// first_popular_vertex), whose share in a pair's overlap the passes' bound below counts exactly. O(I).
+std::uint32_t first_popular_vertex(const SetFamily& family);
+std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& interrupt);
+
 // The passes for w = the largest set size down to 3, in that order, each joining every two sets of
 // at least w vertices that share at least w, given that the pairs sharing more are joined already.
 // Classes only merge going down, so a pair in one class is skipped without counting its overlap.
@@ -25,11 +30,18 @@ namespace facetry {
 //   each (their prefix), so each set is indexed under its prefix only and meets its partners through
 //   its own prefix, the first time at that first common vertex, at positions i and j; from there
 //   the overlap count stops once the rest cannot reach w.
+// - Each index entry carries its set's rest after the vertex: the popular vertices in it as bits and
+//   the count of the others (which come first, being rarer). The shared popular vertices (a popcount
+//   against the searching set's bits) plus the fewer of the two rests' unpopular counts bound the
+//   overlap, so most pairs that cannot reach w are turned away from the entry alone, before the
+//   seen mark, the find and the set's vertices are read; a pair that passes counts only its
+//   unpopular rest. On email-Eu-core's maximal cliques 98 % of the pairs counted before fail here.
 // - Each list groups its entries by the class at the start of the pass. A search skips the block of
 //   its own class and of every class it has joined or found joined: one find per class met, not per
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
-// Cost: per pass, its incidences plus the index entries met (a block skipped costs one step), and
-// for each pair of different classes met, a find and an overlap count of at most |s| + |t| steps.
+// Cost: O(I) to set up; per pass, its incidences plus the index entries met (each O(1), a block
+// skipped costs one step), and for each pair of different classes that passes the bound, a find and
+// an overlap count of at most |t| steps. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
@@ -41,9 +53,11 @@ public:
 private:
     struct Entry {
         std::uint32_t set;
-        std::uint32_t position;   // of the vertex in the set
-        std::uint32_t root;       // of the set's class at the start of the pass
-        std::uint32_t block_end;  // where the entries of that class end in the list
+        std::uint32_t root;        // of the set's class at the start of the pass
+        std::uint32_t block_end;   // where the entries of that class end in the list
+        std::uint32_t rest_begin;  // where the set's vertices after this one start in family.vertices
+        std::uint32_t unpopular;   // how many of those are unpopular: they come first
+        std::uint64_t popular;     // the popular ones, as bits
     };
 
     bool find_live_vertices(std::uint32_t taking_part);
@@ -52,6 +66,7 @@ private:
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
     void search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
+    std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
 
     static constexpr std::uint32_t kNone = Dsu::kNone;
 
@@ -67,6 +82,9 @@ private:
     std::vector<std::uint32_t> played_, class_start_, by_class_;
     std::vector<Entry> index_;
     std::vector<std::uint64_t> in_search_;  // bit per vertex of the searching set
+    std::uint32_t first_popular_;            // the 64 most frequent vertices are the ids from here
+    std::vector<std::uint64_t> popular_;     // per set: its popular vertices, bit v - first_popular_
+    std::vector<std::uint32_t> unpopular_;   // per set: how many of its vertices are not popular
     std::uint64_t pass_ = 0, search_ = 0;
 };
 
