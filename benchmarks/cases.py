@@ -82,6 +82,9 @@ def _f1():
     # other simplex lies inside it.
     cases.append(Case("F1-large-simplex", SIMPLICES, "one simplex of 100k vertices and its 33k triples",
                       ("large_simplex", 100_000), "large-simplex", size_hint=100_000))
+    # Every simplex holds one core and a vertex of its own: each pair overlaps in the whole core.
+    cases.append(Case("F1-sunflower", SIMPLICES, "100k simplices sharing a core of 10 vertices",
+                      ("sunflower", 100_000, 10), "sunflower", size_hint=100_000))
     return cases
 
 

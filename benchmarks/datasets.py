@@ -104,6 +104,11 @@ def large_simplex(n):
     return [list(range(n))] + [[i, i + 1, i + 2] for i in range(0, n - 2, 3)]
 
 
+def sunflower(petals, core):
+    """`petals` simplices: the core 0..core-1 and one vertex of each simplex's own."""
+    return [list(range(core)) + [core + i] for i in range(petals)]
+
+
 def _nx():
     import networkx as nx
     return nx
@@ -145,6 +150,8 @@ def build_input(case):
         return random_simplices(*args)
     if kind == "large_simplex":
         return large_simplex(*args)
+    if kind == "sunflower":
+        return sunflower(*args)
     if kind == "edges_file":
         return [(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)]
     if kind == "weighted_edges_file":

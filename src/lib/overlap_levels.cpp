@@ -1,8 +1,11 @@
 #include "lib/overlap_levels.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
+#include "lib/overlap_kernels.hpp"
 #include "lib/overlap_low_levels.hpp"
 #include "lib/overlap_pairwise.hpp"
 #include "lib/overlap_top_down.hpp"
@@ -48,11 +51,9 @@ OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) 
     return OverlapRoute::pairwise;
 }
 
-}  // namespace
-
-void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
-                           const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                           const Interrupt& interrupt, OverlapRoute route) {
+void join_sets(const SetFamily& family, std::size_t level_count,
+               const std::function<void(std::size_t q, Dsu& classes)>& read_level, const Interrupt& interrupt,
+               OverlapRoute route) {
     Dsu classes(family.count());
     if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
     if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
@@ -81,6 +82,38 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
         if (q == 1 && lowest == 2) link_shared_edges(family, classes, interrupt);
         if (q == 0) link_shared_vertices(family, classes, interrupt);
         if (q < level_count) read_level(q, classes);
+    }
+}
+
+// The levels of `family` from those of its kernels: at level q each set whose kernel has at least q + 1
+// vertices joins a twin of its kernel's class root, and the others join nothing.
+void join_through_kernels(const SetFamily& family, const Kernels& kernels, std::size_t level_count,
+                          const std::function<void(std::size_t q, Dsu& classes)>& read_level,
+                          const Interrupt& interrupt, OverlapRoute route) {
+    Dsu classes(family.count());
+    const SetFamily& of_kernels = kernels.family;
+    const std::size_t kernel_levels = std::min(level_count, of_kernels.at_least.size());
+    for (std::size_t q = level_count; q-- > kernel_levels;) read_level(q, classes);
+    if (kernel_levels == 0) return;
+    join_sets(of_kernels, kernel_levels, [&](std::size_t q, Dsu& kernel_classes) {
+        for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
+            const std::uint32_t kernel = kernels.of_set[s];
+            if (kernel < of_kernels.at_least[q]) classes.unite(kernels.twin_of[kernel_classes.find(kernel)], s);
+            interrupt.tick();
+        }
+        read_level(q, classes);
+    }, interrupt, route);
+}
+
+}  // namespace
+
+void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
+                           const std::function<void(std::size_t q, Dsu& classes)>& read_level,
+                           const Interrupt& interrupt, OverlapRoute route) {
+    if (const std::optional<Kernels> kernels = kernels_worth_joining(family, interrupt)) {
+        join_through_kernels(family, *kernels, level_count, read_level, interrupt, route);
+    } else {
+        join_sets(family, level_count, read_level, interrupt, route);
     }
 }
 

@@ -11,7 +11,9 @@
 // pair once and applying it at all its levels is faster: either
 // a walk over the sets' prefix lists (overlap_pairwise), or, where most pairs that meet share a
 // single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs; its
-// estimate samples one first vertex in 16).
+// estimate samples one first vertex in 16). Where many vertices belong to one set alone, all of this
+// runs on the sets' kernels (overlap_kernels), so that sets differing only in such vertices are met
+// as one.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@ namespace facetry {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kShared = kNone - 1;  // a vertex held by sets of two classes or more
 
 }  // namespace
 
@@ -22,10 +23,25 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 // Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
 // huge sets cost a square. A pair where either set walks is found by the walk.
 void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
-    const PrefixPostings postings = index_prefixes(family, 1, interrupt);
-    const std::uint32_t count = family.count();
-    std::vector<bool> walks(count, false);
+    const std::uint32_t count = family.at_least.size() > 1 ? family.at_least[1] : 0;
+    // Two sets of different classes share only vertices held by two classes: a set holding fewer
+    // than two such vertices has no partner left to join, whatever its size.
+    std::vector<std::uint32_t> holder_root(family.vertex_count, kNone);
     for (std::uint32_t s = 0; s < count; ++s) {
+        const std::uint32_t root = classes.find(s);
+        for (const std::uint32_t v : family.set(s)) holder_root[v] = holder_root[v] == kNone || holder_root[v] == root ? root : kShared;
+        interrupt.tick();
+    }
+    std::vector<bool> joins(family.count(), false);
+    for (std::uint32_t s = 0; s < count; ++s) {
+        std::uint32_t shared = 0;
+        for (const std::uint32_t v : family.set(s)) shared += holder_root[v] == kShared ? 1u : 0u;
+        joins[s] = shared >= 2;
+    }
+    const PrefixPostings postings = index_prefixes(family, 1, interrupt);
+    std::vector<bool> walks(family.count(), false);
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (!joins[s]) continue;
         const std::uint64_t size = family.size_of(s);
         std::uint64_t walk = 0;
         for (const std::uint32_t v : family.prefix(s, 1)) walk += postings.of(v).size();
@@ -37,7 +53,7 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
         for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
             const std::uint32_t s = postings.sets[k];
-            if (walks[s]) continue;
+            if (walks[s] || !joins[s]) continue;
             for (std::uint32_t at = postings.rests[k].begin; at < postings.rests[k].end; ++at) {
                 const std::uint32_t b = family.vertices[at];
                 if (seen_with[b] == a) {

@@ -11,9 +11,10 @@ namespace facetry {
 // vertices. O(I) finds for I vertex incidences.
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
 
-// Joins every two sets that share two vertices. Each set takes the cheaper of its vertex pairs
-// (a square of its size) and a walk over the prefix lists of its vertices (their total length), so
-// the cost is O(I) plus the sum over the sets of that minimum.
+// Joins every two sets that share two vertices, given `classes` already joining those that share
+// three. Each set holding two vertices that sets of another class hold too takes the cheaper of its
+// vertex pairs (a square of its size) and a walk over the prefix lists of its vertices (their total
+// length), so the cost is O(I) finds plus the sum over those sets of that minimum.
 void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -40,7 +40,7 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 
 TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
     : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
-      joined_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
+      joined_(family.count(), 0), searched_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
       in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
       first_popular_(first_popular_vertex(family)),
@@ -67,19 +67,35 @@ std::uint64_t TopDownPasses::popular_after(std::uint32_t s, std::uint32_t v) con
     return bit == 63 ? 0 : popular_[s] & (~std::uint64_t{0} << (bit + 1));
 }
 
+// The index groups each list by the classes at its build. When the searches have since merged many
+// of them, a search meets one stale block per merged class and list: on a family where every set
+// shares a popular vertex and one search joins them all (a sunflower), each later search would walk
+// the whole list again. So the index is rebuilt once the stale blocks met outweigh its build, and the
+// pass ends once one class is left; the sets that searched already have joined every partner.
 void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
-    ++pass_;
-    if (!find_live_vertices(taking_part)) return;
-    const std::uint32_t largest = group_by_class(taking_part);
-    build_index(weight, taking_part);
-    for (std::uint32_t s = 0; s < taking_part; ++s) {
-        if (root_[s] != largest) search_from(s, weight, largest);
+    ++join_;
+    bool rebuilt = true;
+    while (rebuilt) {
+        ++pass_;
+        const std::uint64_t incidences = find_live_vertices(taking_part);
+        if (incidences == 0) return;
+        const std::uint32_t largest = group_by_class(taking_part);
+        build_index(weight, taking_part);
+        stale_budget_ = incidences + index_.size();
+        rebuilt = false;
+        for (std::uint32_t s = 0; s < taking_part && !rebuilt; ++s) {
+            if (searched_[s] == join_ || root_[s] == largest) continue;
+            search_from(s, weight);
+            searched_[s] = join_;
+            if (classes_left_ == 1) return;
+            rebuilt = stale_budget_ == 0;
+        }
     }
 }
 
-// Marks as live the vertices held by two classes (first_root_ == kNone). False when the sets taking
-// part form one class: nothing to join.
-bool TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
+// Marks as live the vertices held by two classes (first_root_ == kNone); returns the incidences of
+// the sets taking part, or 0 when they form one class: nothing to join.
+std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
     played_.clear();
     bool several = false;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
@@ -87,8 +103,10 @@ bool TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
         several = several || root_[s] != root_[0];
         interrupt_.tick();
     }
-    if (!several) return false;
+    if (!several) return 0;
+    std::uint64_t incidences = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
+        incidences += family_.size_of(s);
         for (const std::uint32_t v : family_.set(s)) {
             if (in_play_[v] != pass_) {
                 in_play_[v] = pass_;
@@ -100,7 +118,7 @@ bool TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
         }
         interrupt_.tick();
     }
-    return true;
+    return incidences;
 }
 
 // The sets taking part in ascending order of their root; returns the root of the largest class.
@@ -109,7 +127,9 @@ std::uint32_t TopDownPasses::group_by_class(std::uint32_t taking_part) {
     class_start_.assign(std::size_t{taking_part} + 1, 0);
     for (std::uint32_t s = 0; s < taking_part; ++s) ++class_start_[root_[s] + 1];
     std::uint32_t largest = 0;
+    classes_left_ = 0;
     for (std::uint32_t r = 0; r < taking_part; ++r) {
+        classes_left_ += class_start_[r + 1] != 0 ? 1u : 0u;
         if (class_start_[r + 1] > class_start_[largest + 1]) largest = r;
     }
     std::partial_sum(class_start_.begin(), class_start_.end(), class_start_.begin());
@@ -167,7 +187,7 @@ bool TopDownPasses::rest_shares(std::span<const std::uint32_t> rest, std::uint32
     return shared >= needed;
 }
 
-void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest) {
+void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
     const auto vertices = family_.set(s);
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
@@ -191,8 +211,8 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint
             }
             ++at;
             interrupt_.tick();
-            // Both ends search unless one is in the largest class: the smaller id counts the pair.
-            if (entry.set < s && entry.root != largest) continue;
+            // Both ends search unless one is in the largest class: the first to search counts the pair.
+            if (searched_[entry.set] == join_) continue;
             // The bound from the entry alone: the popular vertices shared, plus at most as many
             // unpopular ones as either rest holds. It turns away most pairs before any look-up.
             const auto shared_popular = bits_set(entry.popular & popular);
@@ -206,6 +226,9 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight, std::uint
                 }
                 classes_.unite(s, entry.set);
                 current = classes_.find(s);
+                --classes_left_;
+            } else if (stale_budget_ > 0) {
+                --stale_budget_;  // a block of a class merged into s's since the build
             }
             joined_[entry.root] = search_;
             at = entry.block_end;

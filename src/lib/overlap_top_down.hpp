@@ -39,9 +39,13 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 // - Each list groups its entries by the class at the start of the pass. A search skips the block of
 //   its own class and of every class it has joined or found joined: one find per class met, not per
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
+// - The pass ends once its sets form one class, and the index is rebuilt (for the sets that have not
+//   searched yet) once the searches have met more blocks of classes merged since the build than the
+//   build cost.
 // Cost: O(I) to set up; per pass, its incidences plus the index entries met (each O(1), a block
 // skipped costs one step), and for each pair of different classes that passes the bound, a find and
-// an overlap count of at most |t| steps. Memory: O(I) for the largest pass's index, 32 bytes an entry.
+// an overlap count of at most |t| steps; the rebuilds cost at most as much as the stale blocks met
+// before them. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
@@ -60,11 +64,11 @@ private:
         std::uint64_t popular;     // the popular ones, as bits
     };
 
-    bool find_live_vertices(std::uint32_t taking_part);
+    std::uint64_t find_live_vertices(std::uint32_t taking_part);
     bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNone; }
     std::uint32_t group_by_class(std::uint32_t taking_part);
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
-    void search_from(std::uint32_t s, std::uint32_t weight, std::uint32_t largest);
+    void search_from(std::uint32_t s, std::uint32_t weight);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
     std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
 
@@ -76,6 +80,7 @@ private:
     std::vector<std::uint32_t> root_;    // per set taking part: its root at the start of the pass
     std::vector<std::uint64_t> seen_;    // == search_: met by the current search
     std::vector<std::uint64_t> joined_;  // per root: == search_ when joined to the searching set
+    std::vector<std::uint64_t> searched_;  // per set: == join_ once it has searched in this pass
     std::vector<std::uint32_t> first_root_;             // per vertex in play
     std::vector<std::uint64_t> in_play_;                // == pass_: the vertex is held by a set taking part
     std::vector<std::uint32_t> index_start_, index_end_;  // per live vertex
@@ -85,7 +90,9 @@ private:
     std::uint32_t first_popular_;            // the 64 most frequent vertices are the ids from here
     std::vector<std::uint64_t> popular_;     // per set: its popular vertices, bit v - first_popular_
     std::vector<std::uint32_t> unpopular_;   // per set: how many of its vertices are not popular
-    std::uint64_t pass_ = 0, search_ = 0;
+    std::uint64_t pass_ = 0, search_ = 0, join_ = 0;  // stamps: per index build, search, pass
+    std::uint32_t classes_left_ = 0;    // among the sets taking part
+    std::uint64_t stale_budget_ = 0;    // stale blocks the searches may still meet before a rebuild
 };
 
 }  // namespace facetry

@@ -108,6 +108,34 @@ std::vector<std::vector<std::uint32_t>> large_overlaps(std::mt19937& rng, int ro
     return sets;
 }
 
+// Sunflowers: dozens of sets sharing one core each, with a petal or two of their own, over cores
+// that overlap one another, and a few sets from the cores' vertices. One search joins a whole
+// sunflower at the levels its core reaches, so the top-down passes meet many classes merged since
+// their index was built, while the other sunflowers keep the pass going.
+std::vector<std::vector<std::uint32_t>> sunflowers(std::mt19937& rng, int round) {
+    std::vector<std::vector<std::uint32_t>> sets;
+    std::uniform_int_distribution<std::uint32_t> core_vertex(0, 11);
+    std::uint32_t fresh = 100;
+    for (int flower = 0; flower < 2 + round % 3; ++flower) {
+        std::set<std::uint32_t> core;
+        while (core.size() < 3 + static_cast<std::size_t>((round + flower) % 4)) core.insert(core_vertex(rng));
+        for (int petal = 0; petal < 30 + 10 * flower; ++petal) {
+            std::vector<std::uint32_t> set(core.begin(), core.end());
+            for (int k = 0; k <= petal % 2; ++k) set.push_back(fresh++);
+            sets.push_back(set);
+        }
+    }
+    for (int k = 0; k < 10; ++k) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 2 + static_cast<std::size_t>(k % 5)) members.insert(core_vertex(rng));
+        sets.emplace_back(members.begin(), members.end());
+    }
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
 using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
 
 class JoinOverlappingSets : public testing::TestWithParam<OverlapRoute> {};
@@ -118,7 +146,8 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
         FamilyMaker make;
         int rounds;
     };
-    const Case cases[] = {{"pools", random_family, 400}, {"many pools", many_pools, 60}, {"large", large_overlaps, 6}};
+    const Case cases[] = {{"pools", random_family, 400}, {"many pools", many_pools, 60}, {"large", large_overlaps, 6},
+                          {"sunflowers", sunflowers, 12}};
     for (const Case& family_case : cases) {
         std::mt19937 rng(17);
         for (int round = 0; round < family_case.rounds; ++round) {
