@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "lib/overlap_bit_counts.hpp"
 #include "lib/overlap_low_levels.hpp"
 #include "lib/overlap_pairwise.hpp"
 #include "lib/overlap_top_down.hpp"
@@ -52,6 +53,7 @@ void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
         by_level.reserve(level_count);
         for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= lowest ? family.at_least[q] : 0);
         if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt);
+        if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
     TopDownPasses pass(family, classes, interrupt);
