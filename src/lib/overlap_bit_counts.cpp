@@ -7,16 +7,12 @@
 
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
-#include "lib/vector_clones.hpp"
 
 namespace facetry {
 namespace {
 
 constexpr std::size_t kLowest = 2;     // the route's levels: pairs sharing >= 3 vertices
-#ifndef KB
-#define KB 8
-#endif
-constexpr std::uint32_t kBlock = KB;    // words counted together, their counters held in registers
+constexpr std::uint32_t kBlock = 8;    // words counted together, their counters held in registers
 
 std::uint32_t row_words(const SetFamily& family) {
     const std::uint32_t count = family.at_least.size() > kLowest ? family.at_least[kLowest] : 0;
@@ -33,7 +29,6 @@ struct BlockCounts {
 // Adds up the rows of `vertices` in one block (each row kBlock words). Three rows at a time go
 // through a carry-save adder (their sum as a digit of weight 1 and one of weight 2), which takes 15
 // word operations per three rows against 21 for adding them one by one.
-FACETRY_VECTOR_CLONES
 void count_shared(const std::uint64_t* block, std::span<const std::uint32_t> vertices, BlockCounts& counts) {
     std::uint64_t one[kBlock] = {}, two[kBlock] = {}, four[kBlock] = {}, many[kBlock] = {};
     std::size_t k = 0;

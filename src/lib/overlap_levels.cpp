@@ -14,28 +14,42 @@ namespace {
 
 constexpr std::uint64_t kPairsPerIncidence = 840;
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
-constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7;  // a walk step against an entry
+constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
+constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
 // congress-bills' cosponsor sets meet 210 pairs per incidence (pairwise 0.66 s, passes 3.1 s), the
-// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the two ways to
-// meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
-// vertices about C(c, 2) times, each meeting costing a few entries. Measured on the joins alone
-// (walk steps, entries + 8 x meetings; pairwise, vertex pairs): random simplices of at most 10
-// vertices, 10k (1.1 M, 0.35 M; 17 ms, 20 ms) and 100k (25 M, 2.8 M; 0.33 s, 0.20 s); the first
-// 150k question tags of math.stackexchange (8.0 M, 2.1 M; 46 ms, 39 ms); congress-bills (69 M,
-// 211 M; 0.6 s, 4 s). The weights 2 : 7 put the boundary between the 10k family and the tags.
+// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the
+// ways to meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
+// vertices about C(c, 2) times, each meeting costing a few entries; the bit counts add up 64 sets a
+// word, whatever the vertices' popularity, but every set against every later one. Measured on the
+// joins alone (walk steps, entries + 8 x meetings, bit words; pairwise, vertex pairs, bit counts):
+// random simplices of at most 10 vertices, 10k (1.1 M, 0.35 M, -; 17 ms, 20 ms, -) and 100k (25 M,
+// 2.8 M, -; 0.33 s, 0.20 s, -); the first 150k question tags of math.stackexchange (8.0 M, 2.1 M, 19 M;
+// 48 ms, 27 ms, 52 ms); congress-bills (69 M, 211 M, 114 M; 0.49 s, 4 s, 0.26 s); the maximal cliques
+// of jazz (0.34 M, -, 0.10 M; 5 ms, 30 ms, 3 ms). A bit word costs 2.3-2.7 ns and a walk step 6-7 ns:
+// the weights 2 : 7 : 1 put the boundaries between the 10k family and the tags, and between the tags
+// and congress. The bit rows take one bit per (vertex, set): kept to a few words per incidence.
 OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     if (walk > kPairsPerIncidence * family.vertices.size()) return OverlapRoute::top_down;
+    OverlapRoute best = OverlapRoute::pairwise;
+    std::uint64_t best_cost = walk * kWalkStepCost;
+    if (bit_count_memory_words(family) <= kBitRowWordsPerIncidence * family.vertices.size()) {
+        const std::uint64_t bits = bit_count_words(family) * kBitWordCost;
+        if (bits < best_cost) {
+            best = OverlapRoute::bit_counts;
+            best_cost = bits;
+        }
+    }
     // At or above this many entries the vertex pairs cannot be the cheaper route.
-    const std::uint64_t losing_entries = (walk * kWalkStepCost + kVertexPairCost - 1) / kVertexPairCost;
+    const std::uint64_t losing_entries = (best_cost + kVertexPairCost - 1) / kVertexPairCost;
     const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);
-    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < walk * kWalkStepCost) {
+    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < best_cost) {
         return OverlapRoute::vertex_pairs;
     }
-    return OverlapRoute::pairwise;
+    return best;
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 // the pass for level q joins the pairs sharing q + 1 vertices that are not joined yet, with prefix and
 // position filters over the vertices still shared between classes, so dense regions that merge at
 // high levels drop out of the levels below. Where the pairs that meet are few (a cost estimate counts
-// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster: either
-// a walk over the sets' prefix lists (overlap_pairwise), or, where most pairs that meet share a
-// single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs; its
-// estimate samples one first vertex in 16).
+// them in O(I)), one pass meeting each pair once and applying it at all its levels is faster: a walk
+// over the sets' prefix lists (overlap_pairwise); or, for few sets over popular vertices, bit-sliced
+// counts of each set's shared vertices with all later sets, 64 to a word (overlap_bit_counts); or,
+// where most pairs that meet share a single vertex, a pass over the vertex pairs that also gives
+// level 1 (overlap_vertex_pairs; its estimate samples one first vertex in 16).
 #pragma once
 
 #include <cstdint>
