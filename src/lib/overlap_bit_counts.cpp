@@ -19,7 +19,6 @@ std::uint32_t row_words(const SetFamily& family) {
     return (count + 64 * kBlock - 1) / (64 * kBlock) * kBlock;
 }
 
-
 // The counts of 64 x kBlock sets, bit-sliced: bit i of one[j], two[j], four[j] are the binary digits
 // of the count of set 64 j + i, and many[j] marks the counts past seven (whose digits wrap).
 struct BlockCounts {
