@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "lib/overlap_bit_counts.hpp"
 #include "lib/overlap_kernels.hpp"
 #include "lib/overlap_low_levels.hpp"
 #include "lib/overlap_pairwise.hpp"
@@ -16,18 +17,23 @@ namespace {
 
 constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular = 32;
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
-constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7;  // a walk step against an entry
+constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
+constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
 // congress-bills' cosponsor sets meet 210 pairs per incidence (pairwise 0.66 s, passes 3.1 s), the
-// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the two ways to
-// meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
-// vertices about C(c, 2) times, each meeting costing a few entries. Measured on the joins alone
-// (walk steps, entries + 8 x meetings; pairwise, vertex pairs): random simplices of at most 10
-// vertices, 10k (1.1 M, 0.35 M; 17 ms, 20 ms) and 100k (25 M, 2.8 M; 0.33 s, 0.20 s); the first
-// 150k question tags of math.stackexchange (8.0 M, 2.1 M; 46 ms, 39 ms); congress-bills (69 M,
-// 211 M; 0.6 s, 4 s). The weights 2 : 7 put the boundary between the 10k family and the tags.
+// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the
+// ways to meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
+// vertices about C(c, 2) times, each meeting costing a few entries; the bit counts add up 64 sets a
+// word, whatever the vertices' popularity, but every set against every later one. Measured on the
+// joins alone (walk steps, entries + 8 x meetings, bit words; pairwise, vertex pairs, bit counts):
+// random simplices of at most 10 vertices, 10k (1.1 M, 0.35 M, -; 17 ms, 20 ms, -) and 100k (25 M,
+// 2.8 M, -; 0.33 s, 0.20 s, -); the first 150k question tags of math.stackexchange (8.0 M, 2.1 M, 19 M;
+// 48 ms, 27 ms, 52 ms); congress-bills (69 M, 211 M, 114 M; 0.49 s, 4 s, 0.26 s); the maximal cliques
+// of jazz (0.34 M, -, 0.10 M; 5 ms, 30 ms, 3 ms). A bit word costs 2.3-2.7 ns and a walk step 6-7 ns:
+// the weights 2 : 7 : 1 put the boundaries between the 10k family and the tags, and between the tags
+// and congress. The bit rows take one bit per (vertex, set): kept to a few words per incidence.
 //
 // The passes' bound is exact on the 64 most frequent vertices, so where those hold three quarters of
 // the incidences most pairs met cost one popcount, and the passes win from far fewer pairs per
@@ -42,13 +48,22 @@ OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) 
         4 * popular_incidences(family, interrupt) >= 3 * incidences) {
         return OverlapRoute::top_down;
     }
+    OverlapRoute best = OverlapRoute::pairwise;
+    std::uint64_t best_cost = walk * kWalkStepCost;
+    if (bit_count_memory_words(family) <= kBitRowWordsPerIncidence * incidences) {
+        const std::uint64_t bits = bit_count_words(family) * kBitWordCost;
+        if (bits < best_cost) {
+            best = OverlapRoute::bit_counts;
+            best_cost = bits;
+        }
+    }
     // At or above this many entries the vertex pairs cannot be the cheaper route.
-    const std::uint64_t losing_entries = (walk * kWalkStepCost + kVertexPairCost - 1) / kVertexPairCost;
+    const std::uint64_t losing_entries = (best_cost + kVertexPairCost - 1) / kVertexPairCost;
     const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);
-    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < walk * kWalkStepCost) {
+    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < best_cost) {
         return OverlapRoute::vertex_pairs;
     }
-    return OverlapRoute::pairwise;
+    return best;
 }
 
 void join_sets(const SetFamily& family, std::size_t level_count,
@@ -64,6 +79,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
         by_level.reserve(level_count);
         for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= lowest ? family.at_least[q] : 0);
         if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt);
+        if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
     TopDownPasses pass(family, classes, interrupt);

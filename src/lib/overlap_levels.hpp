@@ -8,12 +8,13 @@
 // high levels drop out of the levels below. Where the pairs that meet are few (a cost estimate counts
 // them in O(I)) and the 64 most frequent vertices hold less than three quarters of the incidences
 // (where they hold more, the passes test a pair in O(1) from their bound), one pass meeting each
-// pair once and applying it at all its levels is faster: either
-// a walk over the sets' prefix lists (overlap_pairwise), or, where most pairs that meet share a
-// single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs; its
-// estimate samples one first vertex in 16). Where many vertices belong to one set alone, all of this
-// runs on the sets' kernels (overlap_kernels), so that sets differing only in such vertices are met
-// as one.
+// pair once and applying it at all its levels is faster: a walk over the sets' prefix lists
+// (overlap_pairwise); or, for few sets over popular vertices, bit-sliced counts of each set's shared
+// vertices with all later sets, 64 to a word (overlap_bit_counts); or, where most pairs that meet
+// share a single vertex, a pass over the vertex pairs that also gives level 1 (overlap_vertex_pairs;
+// its estimate samples one first vertex in 16). Where many vertices belong to one set alone, all of
+// this runs on the sets' kernels (overlap_kernels), so that sets differing only in such vertices are
+// met as one.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ namespace facetry {
 // of level q. Needs level_count <= family.at_least.size(). The union-find is shared between calls:
 // read_level may call find but must not unite. Cost, for I vertex incidences: O(I) per level plus the
 // pairs met by the filters (pairwise: the overlapping pairs sharing a prefix vertex); memory O(I).
-enum class OverlapRoute { by_cost, pairwise, vertex_pairs, top_down };  // by_cost outside tests
+enum class OverlapRoute { by_cost, pairwise, bit_counts, vertex_pairs, top_down };  // by_cost outside tests
 
 void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,

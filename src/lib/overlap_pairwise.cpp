@@ -6,8 +6,9 @@
 #include <span>
 
 #include "lib/internal_failure.hpp"
+#include "lib/overlap_containers.hpp"
+#include "lib/overlap_pair_levels.hpp"
 #include "lib/overlap_prefetch.hpp"
-#include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 namespace {
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kLowest = 2;        // the walk's levels: pairs sharing >= 3 vertices
 constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
-constexpr std::uint32_t kNoContainer = Dsu::kNone;
 constexpr std::uint32_t kPrefetchAhead = 8;  // pairs
 
 // A pair sharing three or more vertices has its first two common vertices before its last common
@@ -31,8 +31,6 @@ struct Summary {
     std::uint64_t bloom;    // of the other prefix vertices
 };
 
-std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} << ((vertex * 0x9e3779b9u) >> 26); }
-
 // For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
 // Summary (one per set rather than per entry keeps them in cache).
 struct PrefixIndex {
@@ -42,8 +40,7 @@ struct PrefixIndex {
     std::uint32_t popular_base = 0;
 };
 
-// Sets lying inside a larger one (s ⊂ t) are left out of the walk: s joins t at every level it takes
-// part in, and a pair (s, u) is implied by (t, u), since s ∩ u ⊆ t ∩ u.
+// Sets lying inside a larger one are left out of the walk (overlap_containers).
 PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container) {
     PrefixIndex index;
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
@@ -102,7 +99,7 @@ public:
                 const auto prefix = family_.prefix(t, 1);
                 shared += std::binary_search(prefix.begin(), prefix.end(), last) ? 1u : 0u;
             }
-            if (shared > kLowest) apply(s, t, shared);
+            if (shared > kLowest) join_pair_at_levels(levels_, s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
         for (const std::uint32_t v : vertices) in_current_[v / 64] = 0;
@@ -139,14 +136,6 @@ private:
         return found;
     }
 
-    // Joins s and t at levels shared - 1 down to 2, until they are joined already (the partition of
-    // a level refines the one below).
-    void apply(std::uint32_t s, std::uint32_t t, std::uint32_t shared) {
-        for (auto q = static_cast<std::uint32_t>(std::min<std::size_t>(shared - 1, levels_.size() - 1)); q >= 2; --q) {
-            if (!levels_[q].unite(s, t)) break;
-        }
-    }
-
     const SetFamily& family_;
     std::vector<Dsu>& levels_;
     const Interrupt& interrupt_;
@@ -156,48 +145,6 @@ private:
     std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
     std::vector<std::uint32_t> cursor_;
 };
-
-// For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
-// set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
-// each tried by a test of 64-bit Bloom words and, when it passes, one includes_sorted, after a
-// counting sort of the incidences.
-std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
-    const std::uint32_t count = family.at_least[kLowest];
-    std::vector<std::uint32_t> container(count, kNoContainer);
-    // Each vertex's holders in ascending id order, so by descending size: the larger holders come
-    // first. Every vertex is listed, since a set's first vertex need not be its container's first.
-    std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) ++all_start[v + 1];
-    }
-    std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
-    std::vector<std::uint32_t> all(all_start.back());
-    std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
-    // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
-    std::vector<std::uint64_t> bloom(count, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) {
-            all[all_fill[v]++] = t;
-            bloom[t] |= bloom_bit(v);
-        }
-    }
-    for (std::uint32_t s = 0; s < count; ++s) {
-        const auto vertices = family.set(s);
-        // The ids below `larger` are the sets of more vertices.
-        const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
-        const std::uint32_t v = vertices.front();
-        for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
-            interrupt.tick();
-            if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
-            const auto other = family.set(all[k]);
-            if (includes_sorted(other, vertices)) {
-                container[s] = all[k];
-                break;
-            }
-        }
-    }
-    return container;
-}
 
 }  // namespace
 
@@ -214,10 +161,7 @@ void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const In
     for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
         if (container[s] == kNoContainer) walk.join_from(s);
     }
-    for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
-        if (container[s] == kNoContainer) continue;
-        for (std::size_t q = kLowest; q < std::min<std::size_t>(sets.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
-    }
+    join_contained_sets(sets, container, levels);
 }
 
 std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt) {

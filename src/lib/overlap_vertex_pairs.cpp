@@ -6,6 +6,7 @@
 
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_postings.hpp"
+#include "lib/overlap_pair_levels.hpp"
 #include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
@@ -123,9 +124,7 @@ private:
             interrupt_.tick();
             const std::uint32_t shared = overlap_from(family_.set(s), family_.set(t), a);
             if (shared < 3) continue;
-            for (auto q = static_cast<std::uint32_t>(std::min<std::size_t>(shared, levels_.size()) - 1); q >= 2; --q) {
-                if (!levels_[q].unite(s, t)) break;
-            }
+            join_pair_at_levels(levels_, s, t, shared);
         }
         touched_.clear();
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -138,6 +140,29 @@ std::vector<std::vector<std::uint32_t>> sunflowers(std::mt19937& rng, int round)
 
 using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
 
+// The partitions of the first `levels` levels as join_overlapping_sets reads them out by `route`.
+std::vector<Partition> found_levels(const std::vector<std::vector<std::uint32_t>>& sets, std::size_t levels, OverlapRoute route) {
+    std::vector<std::uint32_t> offsets{0}, labels;
+    for (const auto& set : sets) {
+        labels.insert(labels.end(), set.begin(), set.end());
+        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+    }
+    const SetFamily family = make_set_family(offsets, labels);
+    if (levels == 0) levels = family.at_least.size();
+    std::vector<Partition> found(levels);
+    join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
+        std::vector<std::vector<std::uint32_t>> by_root(family.count());
+        for (std::uint32_t s = 0; s < family.at_least[q]; ++s) by_root[classes.find(s)].push_back(family.input_index[s]);
+        for (auto& members : by_root) {
+            if (members.empty()) continue;
+            std::sort(members.begin(), members.end());
+            found[q].push_back(members);
+        }
+        std::sort(found[q].begin(), found[q].end());
+    }, {}, route);
+    return found;
+}
+
 class JoinOverlappingSets : public testing::TestWithParam<OverlapRoute> {};
 
 TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
@@ -152,25 +177,11 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
         std::mt19937 rng(17);
         for (int round = 0; round < family_case.rounds; ++round) {
             const auto sets = family_case.make(rng, round);
-            std::vector<std::uint32_t> offsets{0}, labels;
-            for (const auto& set : sets) {
-                labels.insert(labels.end(), set.begin(), set.end());
-                offsets.push_back(static_cast<std::uint32_t>(labels.size()));
-            }
-            const SetFamily family = make_set_family(offsets, labels);
+            std::size_t largest = 0;
+            for (const auto& set : sets) largest = std::max(largest, set.size());
             // Fewer levels than the largest set, as the graph function asks for when it is bounded.
-            const std::size_t levels = family.at_least.size() - (round % 3 == 0 && family.at_least.size() > 1 ? 1 : 0);
-            std::vector<Partition> found(levels);
-            join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
-                std::vector<std::vector<std::uint32_t>> by_root(family.count());
-                for (std::uint32_t s = 0; s < family.at_least[q]; ++s) by_root[classes.find(s)].push_back(family.input_index[s]);
-                for (auto& members : by_root) {
-                    if (members.empty()) continue;
-                    std::sort(members.begin(), members.end());
-                    found[q].push_back(members);
-                }
-                std::sort(found[q].begin(), found[q].end());
-            }, {}, GetParam());
+            const std::size_t levels = largest - (round % 3 == 0 && largest > 1 ? 1 : 0);
+            const std::vector<Partition> found = found_levels(sets, levels, GetParam());
             for (std::size_t q = 0; q < levels; ++q) {
                 ASSERT_EQ(found[q], brute_force_level(sets, q)) << family_case.name << " round " << round << " q " << q;
             }
@@ -178,9 +189,50 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
     }
 }
 
+// Over a thousand sets of a few popular vertices: more sets than one block of the bit counts
+// (64 x 8), overlaps of every size within a block and across blocks, and counts past seven. The
+// definition, pair by pair: each pair sharing c vertices joins levels 0 .. c - 1.
+TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
+    std::mt19937 rng(29);
+    for (const std::size_t count : {700u, 1300u}) {
+        std::uniform_int_distribution<std::uint32_t> vertex(0, 39);
+        std::uniform_int_distribution<std::size_t> size(1, 14);
+        const auto sets = distinct_sets(rng, count, [&] {
+            std::set<std::uint32_t> members;
+            const std::size_t k = size(rng);
+            while (members.size() < k) members.insert(vertex(rng) * 3);
+            return members;
+        });
+        std::vector<std::vector<std::uint32_t>> label(15, std::vector<std::uint32_t>(count));
+        for (auto& level : label) std::iota(level.begin(), level.end(), 0u);
+        const auto root = [](std::vector<std::uint32_t>& level, std::uint32_t x) {
+            while (level[x] != x) x = level[x] = level[level[x]];
+            return x;
+        };
+        for (std::uint32_t a = 0; a < count; ++a) {
+            for (std::uint32_t b = a + 1; b < count; ++b) {
+                std::vector<std::uint32_t> common;
+                std::set_intersection(sets[a].begin(), sets[a].end(), sets[b].begin(), sets[b].end(), std::back_inserter(common));
+                for (std::size_t q = 0; q < common.size(); ++q) label[q][root(label[q], a)] = root(label[q], b);
+            }
+        }
+        const std::vector<Partition> found = found_levels(sets, 0, GetParam());
+        for (std::size_t q = 0; q < found.size(); ++q) {
+            std::map<std::uint32_t, std::vector<std::uint32_t>> classes;
+            for (std::uint32_t s = 0; s < count; ++s) {
+                if (sets[s].size() > q) classes[root(label[q], s)].push_back(s);
+            }
+            Partition expected;
+            for (auto& [_, members] : classes) expected.push_back(members);
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(found[q], expected) << count << " sets, q " << q;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, JoinOverlappingSets,
-                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::vertex_pairs,
-                                         OverlapRoute::top_down));
+                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::bit_counts,
+                                         OverlapRoute::vertex_pairs, OverlapRoute::top_down));
 
 // Over many vertices the postings are sorted in two radix passes: each list must still hold, in
 // ascending order, exactly the sets with the vertex among all but their `dropped` last ones.

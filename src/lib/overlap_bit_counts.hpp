@@ -1,0 +1,30 @@
+// The bit-parallel route of the overlap engine for levels >= 2 (join_overlapping_sets): for families
+// of few sets whose vertices are popular, every pair sharing three or more vertices found by counting
+// the shared vertices of one set with all later sets at once, 64 sets to a machine word.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/dsu.hpp"
+#include "lib/interrupt.hpp"
+#include "lib/set_family.hpp"
+
+namespace facetry {
+
+// Joins, for q = 2 .. levels.size() - 1, in levels[q] (over the ids below family.at_least[q]) every
+// two sets sharing at least q + 1 vertices, as link_shared_faces does. Cost: for each set s of >= 3
+// vertices not inside a larger one, |s| word additions into saturating bit-sliced counters for each
+// block of 512 sets reaching past s, bit_count_words(family) in all, the same work however popular
+// the vertices are; then, for each pair (s, t) sharing three vertices or more, its joins, and
+// |s| + |t| bit operations when it shares more than seven. Memory: one bit per (vertex, set of >= 3
+// vertices), bit_count_memory_words(family) words.
+void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt);
+
+// The word additions link_by_bit_counts makes when no set lies inside another, in O(sets).
+std::uint64_t bit_count_words(const SetFamily& family);
+
+// The words of its vertex bit rows.
+std::uint64_t bit_count_memory_words(const SetFamily& family);
+
+}  // namespace facetry

@@ -1,0 +1,56 @@
+#include "lib/overlap_containers.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+
+#include "lib/sorted_intersection.hpp"
+
+namespace facetry {
+
+std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
+    const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
+    std::vector<std::uint32_t> container(count, kNoContainer);
+    // Each vertex's holders in ascending id order, so by descending size: the larger holders come
+    // first. Every vertex is listed, since a set's first vertex need not be its container's first.
+    std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (const std::uint32_t v : family.set(t)) ++all_start[v + 1];
+    }
+    std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
+    std::vector<std::uint32_t> all(all_start.back());
+    std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
+    // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
+    std::vector<std::uint64_t> bloom(count, 0);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        for (const std::uint32_t v : family.set(t)) {
+            all[all_fill[v]++] = t;
+            bloom[t] |= bloom_bit(v);
+        }
+    }
+    for (std::uint32_t s = 0; s < count; ++s) {
+        const auto vertices = family.set(s);
+        // The ids below `larger` are the sets of more vertices.
+        const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
+        const std::uint32_t v = vertices.front();
+        for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
+            interrupt.tick();
+            if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
+            const auto other = family.set(all[k]);
+            if (includes_sorted(other, vertices)) {
+                container[s] = all[k];
+                break;
+            }
+        }
+    }
+    return container;
+}
+
+void join_contained_sets(const SetFamily& family, const std::vector<std::uint32_t>& container, std::vector<Dsu>& levels) {
+    for (std::uint32_t s = 0; s < container.size(); ++s) {
+        if (container[s] == kNoContainer) continue;
+        for (std::size_t q = 2; q < std::min<std::size_t>(family.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
+    }
+}
+
+}  // namespace facetry
