@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/overlap_bit_counts.hpp"
+#include "lib/overlap_containers.hpp"
 #include "lib/overlap_kernels.hpp"
 #include "lib/overlap_low_levels.hpp"
 #include "lib/overlap_pairwise.hpp"
@@ -19,6 +20,7 @@ constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular 
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
 constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
+constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // sets of 64 vertices on average
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
@@ -66,6 +68,14 @@ OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) 
     return best;
 }
 
+// Σ |s|² over the sets of >= 3 vertices, O(n).
+std::uint64_t squared_sizes(const SetFamily& family) {
+    std::uint64_t total = 0;
+    const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
+    for (std::uint32_t s = 0; s < count; ++s) total += std::uint64_t{family.size_of(s)} * family.size_of(s);
+    return total;
+}
+
 void join_sets(const SetFamily& family, std::size_t level_count,
                const std::function<void(std::size_t q, Dsu& classes)>& read_level, const Interrupt& interrupt,
                OverlapRoute route) {
@@ -82,7 +92,11 @@ void join_sets(const SetFamily& family, std::size_t level_count,
         if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
-    TopDownPasses pass(family, classes, interrupt);
+    // The passes and level 1 cost a square of the set sizes; where the sets are large, those inside
+    // others (a nested chain, faces listed with their simplices) are left out of both.
+    std::vector<std::uint32_t> container;
+    if (squared_sizes(family) > kSquaredSizesPerIncidence * family.vertices.size()) container = containers_of(family, interrupt);
+    TopDownPasses pass(family, classes, interrupt, container);
     // The passes start at the family's top even when fewer levels are read: what they join above is
     // joined below as well, and it spares the lower passes those pairs.
     for (std::size_t q = route != OverlapRoute::top_down ? level_count : family.at_least.size(); q-- > 0;) {
@@ -95,7 +109,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
         } else if (q >= 2 && family.at_least[q] >= 2) {
             pass.join_sharing(static_cast<std::uint32_t>(q + 1), family.at_least[q]);
         }
-        if (q == 1 && lowest == 2) link_shared_edges(family, classes, interrupt);
+        if (q == 1 && lowest == 2) link_shared_edges(family, classes, interrupt, container);
         if (q == 0) link_shared_vertices(family, classes, interrupt);
         if (q < level_count) read_level(q, classes);
     }

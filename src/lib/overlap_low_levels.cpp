@@ -22,18 +22,25 @@ constexpr std::uint32_t kShared = kNone - 1;  // a vertex held by sets of two cl
 //   with it, since the rarest shared vertex is in both prefixes (the lists' total length).
 // Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
 // huge sets cost a square. A pair where either set walks is found by the walk.
-void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
+void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                       const std::vector<std::uint32_t>& container) {
     const std::uint32_t count = family.at_least.size() > 1 ? family.at_least[1] : 0;
+    const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNone; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer
     // than two such vertices has no partner left to join, whatever its size.
     std::vector<std::uint32_t> holder_root(family.vertex_count, kNone);
     for (std::uint32_t s = 0; s < count; ++s) {
+        if (contained(s)) classes.unite(container[s], s);
+    }
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (contained(s)) continue;
         const std::uint32_t root = classes.find(s);
         for (const std::uint32_t v : family.set(s)) holder_root[v] = holder_root[v] == kNone || holder_root[v] == root ? root : kShared;
         interrupt.tick();
     }
     std::vector<bool> joins(family.count(), false);
     for (std::uint32_t s = 0; s < count; ++s) {
+        if (contained(s)) continue;
         std::uint32_t shared = 0;
         for (const std::uint32_t v : family.set(s)) shared += holder_root[v] == kShared ? 1u : 0u;
         joins[s] = shared >= 2;

@@ -1,6 +1,9 @@
 // Levels 0 and 1 of the overlap engine (join_overlapping_sets), which have direct joins.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "lib/dsu.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/set_family.hpp"
@@ -15,6 +18,8 @@ void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt
 // three. Each set holding two vertices that sets of another class hold too takes the cheaper of its
 // vertex pairs (a square of its size) and a walk over the prefix lists of its vertices (their total
 // length), so the cost is O(I) finds plus the sum over those sets of that minimum.
-void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
+// A set inside another (`container`, as for TopDownPasses, or empty) joins it and looks for nothing.
+void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                       const std::vector<std::uint32_t>& container);
 
 }  // namespace facetry

@@ -38,8 +38,9 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
     return popular;
 }
 
-TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt)
-    : family_(family), classes_(classes), interrupt_(interrupt), root_(family.count()), seen_(family.count(), 0),
+TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                             const std::vector<std::uint32_t>& container)
+    : family_(family), classes_(classes), interrupt_(interrupt), container_(container), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), searched_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
       in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
@@ -74,6 +75,9 @@ std::uint64_t TopDownPasses::popular_after(std::uint32_t s, std::uint32_t v) con
 // pass ends once one class is left; the sets that searched already have joined every partner.
 void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
     ++join_;
+    for (std::uint32_t s = 0; s < taking_part; ++s) {
+        if (contained(s)) classes_.unite(container_[s], s);
+    }
     bool rebuilt = true;
     while (rebuilt) {
         ++pass_;
@@ -84,7 +88,7 @@ void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part
         stale_budget_ = incidences + index_.size();
         rebuilt = false;
         for (std::uint32_t s = 0; s < taking_part && !rebuilt; ++s) {
-            if (searched_[s] == join_ || root_[s] == largest) continue;
+            if (searched_[s] == join_ || root_[s] == largest || contained(s)) continue;
             search_from(s, weight);
             searched_[s] = join_;
             if (classes_left_ == 1) return;
@@ -106,6 +110,7 @@ std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
     if (!several) return 0;
     std::uint64_t incidences = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
+        if (contained(s)) continue;  // its vertices are its container's, in its container's class
         incidences += family_.size_of(s);
         for (const std::uint32_t v : family_.set(s)) {
             if (in_play_[v] != pass_) {
@@ -144,6 +149,7 @@ std::uint32_t TopDownPasses::group_by_class(std::uint32_t taking_part) {
 void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part) {
     for (const std::uint32_t v : played_) index_end_[v] = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
+        if (contained(s)) continue;
         for (const std::uint32_t v : family_.prefix(s, weight - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
     }
     std::uint32_t total = 0;
@@ -154,6 +160,7 @@ void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part)
     }
     index_.resize(total);
     for (const std::uint32_t s : by_class_) {
+        if (contained(s)) continue;
         const auto vertices = family_.set(s);
         const auto size = static_cast<std::uint32_t>(vertices.size());
         const std::uint32_t begin = family_.offsets[s];

@@ -48,7 +48,11 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 // before them. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
-    TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
+    // `container`: for each set of >= 3 vertices a larger set holding it or kNoContainer, as
+    // containers_of gives it; or empty. A set inside another joins it at every pass and is left out
+    // of the rest, since its pairs are implied by its container's.
+    TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                  const std::vector<std::uint32_t>& container);
 
     // The pass for w = weight: the sets taking part are the ids below taking_part, all of at least
     // `weight` vertices, and every two of them sharing more than `weight` are joined already.
@@ -65,6 +69,7 @@ private:
     };
 
     std::uint64_t find_live_vertices(std::uint32_t taking_part);
+    bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNone; }
     bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNone; }
     std::uint32_t group_by_class(std::uint32_t taking_part);
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
@@ -77,6 +82,7 @@ private:
     const SetFamily& family_;
     Dsu& classes_;
     const Interrupt& interrupt_;
+    const std::vector<std::uint32_t>& container_;
     std::vector<std::uint32_t> root_;    // per set taking part: its root at the start of the pass
     std::vector<std::uint64_t> seen_;    // == search_: met by the current search
     std::vector<std::uint64_t> joined_;  // per root: == search_ when joined to the searching set

@@ -138,6 +138,34 @@ std::vector<std::vector<std::uint32_t>> sunflowers(std::mt19937& rng, int round)
     return sets;
 }
 
+// Large sets with many of their subsets, nested in chains, beside a few sets of their own: the
+// sets inside others are left out of the passes and of level 1 once the sets are this large.
+std::vector<std::vector<std::uint32_t>> nested_large(std::mt19937& rng, int round) {
+    std::vector<std::vector<std::uint32_t>> sets;
+    std::uniform_int_distribution<std::uint32_t> vertex(0, 299);
+    for (int big = 0; big < 2 + round % 3; ++big) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 100 + static_cast<std::size_t>(round % 5) * 10) members.insert(vertex(rng));
+        std::vector<std::uint32_t> chain(members.begin(), members.end());
+        std::shuffle(chain.begin(), chain.end(), rng);
+        for (std::size_t size = chain.size(); size >= 3; size = size * 3 / 4) {
+            chain.resize(size);
+            std::vector<std::uint32_t> set = chain;
+            std::sort(set.begin(), set.end());
+            sets.push_back(set);
+        }
+    }
+    for (int k = 0; k < 8; ++k) {
+        std::set<std::uint32_t> members;
+        while (members.size() < 2 + static_cast<std::size_t>(k) * 9) members.insert(vertex(rng));
+        sets.emplace_back(members.begin(), members.end());
+    }
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
 using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
 
 // The partitions of the first `levels` levels as join_overlapping_sets reads them out by `route`.
@@ -172,7 +200,7 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
         int rounds;
     };
     const Case cases[] = {{"pools", random_family, 400}, {"many pools", many_pools, 60}, {"large", large_overlaps, 6},
-                          {"sunflowers", sunflowers, 12}};
+                          {"sunflowers", sunflowers, 12}, {"nested large", nested_large, 10}};
     for (const Case& family_case : cases) {
         std::mt19937 rng(17);
         for (int round = 0; round < family_case.rounds; ++round) {
