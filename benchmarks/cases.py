@@ -85,6 +85,11 @@ def _f1():
     # Every simplex holds one core and a vertex of its own: each pair overlaps in the whole core.
     cases.append(Case("F1-sunflower", SIMPLICES, "100k simplices sharing a core of 10 vertices",
                       ("sunflower", 100_000, 10), "sunflower", size_hint=100_000))
+    cases.append(Case("F1-sunflowers", SIMPLICES, "100 sunflowers of 1k simplices, cores of 8 among 30 vertices",
+                      ("sunflowers", 100, 1_000, 8, 30, 42), "sunflowers", size_hint=100_000))
+    # Simplices nested in one chain, 0..k - 1 for every k: the faces of a filtration listed with it.
+    cases.append(Case("F1-nested-chain", SIMPLICES, "a chain of 3k nested simplices",
+                      ("nested_chain", 3_000), "nested-chain", size_hint=3_000))
     return cases
 
 

@@ -8,6 +8,7 @@ project); generated inputs use fixed seeds, so every tool of a case sees the ver
 
 import argparse
 import pickle
+import random
 import sys
 import time
 from pathlib import Path
@@ -109,6 +110,18 @@ def sunflower(petals, core):
     return [list(range(core)) + [core + i] for i in range(petals)]
 
 
+def sunflowers(flowers, petals, core, universe, seed):
+    """`flowers` cores of `core` vertices drawn from `universe`, each with `petals` simplices of one own vertex."""
+    rng = random.Random(seed)
+    cores = [rng.sample(range(universe), core) for _ in range(flowers)]
+    return [cores[i % flowers] + [universe + i] for i in range(flowers * petals)]
+
+
+def nested_chain(n):
+    """The simplices 0..k-1 for k = 1..n-1."""
+    return [list(range(k)) for k in range(1, n)]
+
+
 def _nx():
     import networkx as nx
     return nx
@@ -152,6 +165,10 @@ def build_input(case):
         return large_simplex(*args)
     if kind == "sunflower":
         return sunflower(*args)
+    if kind == "sunflowers":
+        return sunflowers(*args)
+    if kind == "nested_chain":
+        return nested_chain(*args)
     if kind == "edges_file":
         return [(u, v) for u, v, *_ in read_edges(data_path(args[0]), weighted=False)]
     if kind == "weighted_edges_file":
