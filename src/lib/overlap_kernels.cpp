@@ -18,7 +18,10 @@ std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Inte
     // The vertices are numbered rarest first, so the private ones are the lowest ids, and they lead
     // every set that holds them.
     std::vector<std::uint32_t> frequency(family.vertex_count, 0);
-    for (const std::uint32_t v : family.vertices) ++frequency[v];
+    for (std::size_t k = 0; k < family.vertices.size(); ++k) {
+        ++frequency[family.vertices[k]];
+        if (k % 4096 == 0) interrupt.tick();
+    }
     std::uint32_t private_count = 0;
     while (private_count < family.vertex_count && frequency[private_count] == 1) ++private_count;
     if (std::uint64_t{private_count} * 16 < family.vertices.size()) return std::nullopt;
