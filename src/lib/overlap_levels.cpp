@@ -20,7 +20,7 @@ constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular 
 constexpr std::uint64_t kWalkStepsPerMeeting = 8;
 constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
 constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
-constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // sets of 64 vertices on average
+constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // a vertex in sets of 64 vertices on average
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:

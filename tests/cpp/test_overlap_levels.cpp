@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "lib/overlap_levels.hpp"
@@ -93,6 +94,14 @@ std::vector<std::vector<std::uint32_t>> many_pools(std::mt19937& rng, int round)
     });
 }
 
+// The distinct sets among `sets` (each ascending), in random order.
+std::vector<std::vector<std::uint32_t>> distinct_in_random_order(std::vector<std::vector<std::uint32_t>> sets, std::mt19937& rng) {
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    std::shuffle(sets.begin(), sets.end(), rng);
+    return sets;
+}
+
 // Large sets sharing hundreds of vertices: overlap counts beyond one byte.
 std::vector<std::vector<std::uint32_t>> large_overlaps(std::mt19937& rng, int round) {
     std::vector<std::vector<std::uint32_t>> sets;
@@ -103,11 +112,8 @@ std::vector<std::vector<std::uint32_t>> large_overlaps(std::mt19937& rng, int ro
         sets.emplace_back(members.begin(), members.end());
     }
     for (int k = 0; k < 10; ++k) sets.push_back({vertex(rng), vertex(rng) + 700, vertex(rng) + 1400});
-    std::sort(sets.begin(), sets.end());
     for (auto& set : sets) std::sort(set.begin(), set.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    std::shuffle(sets.begin(), sets.end(), rng);
-    return sets;
+    return distinct_in_random_order(std::move(sets), rng);
 }
 
 // Sunflowers: dozens of sets sharing one core each, with a petal or two of their own, over cores
@@ -132,10 +138,7 @@ std::vector<std::vector<std::uint32_t>> sunflowers(std::mt19937& rng, int round)
         while (members.size() < 2 + static_cast<std::size_t>(k % 5)) members.insert(core_vertex(rng));
         sets.emplace_back(members.begin(), members.end());
     }
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    std::shuffle(sets.begin(), sets.end(), rng);
-    return sets;
+    return distinct_in_random_order(std::move(sets), rng);
 }
 
 // Large sets with many of their subsets, nested in chains, beside a few sets of their own: the
@@ -160,10 +163,7 @@ std::vector<std::vector<std::uint32_t>> nested_large(std::mt19937& rng, int roun
         while (members.size() < 2 + static_cast<std::size_t>(k) * 9) members.insert(vertex(rng));
         sets.emplace_back(members.begin(), members.end());
     }
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    std::shuffle(sets.begin(), sets.end(), rng);
-    return sets;
+    return distinct_in_random_order(std::move(sets), rng);
 }
 
 using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
