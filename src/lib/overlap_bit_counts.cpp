@@ -77,10 +77,10 @@ void count_shared(const std::uint64_t* block, std::span<const std::uint32_t> ver
 // block's part of every row stored together, and the walk goes block by block, every set s before
 // the block's end against the block: so the rows read stay in cache (the vertex lists are read
 // once per block, in order).
-void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt) {
+void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                        const std::vector<std::uint32_t>& container) {
     if (levels.size() <= kLowest) return;
     const std::uint32_t count = family.at_least[kLowest];
-    const std::vector<std::uint32_t> container = containers_of(family, interrupt);
     const std::uint32_t words = row_words(family);
     const std::size_t block_size = std::size_t{family.vertex_count} * kBlock;  // words of one block
     std::vector<std::uint64_t> rows(block_size * (words / kBlock), 0);

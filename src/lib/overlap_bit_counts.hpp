@@ -18,8 +18,10 @@ namespace facetry {
 // block of 512 sets reaching past s, bit_count_words(family) in all, the same work however popular
 // the vertices are; then, for each pair (s, t) sharing three vertices or more, its joins, and
 // |s| + |t| bit operations when it shares more than seven. Memory: one bit per (vertex, set of >= 3
-// vertices), bit_count_memory_words(family) words.
-void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt);
+// vertices), bit_count_memory_words(family) words. `container` is containers_of(family), as for
+// link_shared_faces.
+void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                        const std::vector<std::uint32_t>& container);
 
 // The word additions link_by_bit_counts makes when no set lies inside another, in O(sets).
 std::uint64_t bit_count_words(const SetFamily& family);

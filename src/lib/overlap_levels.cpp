@@ -84,18 +84,22 @@ void join_sets(const SetFamily& family, std::size_t level_count,
     if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
     // The routes that meet each pair once join it at all its levels, each level in its own union-find.
     const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
+    // The sets inside others are left out of the routes that meet each pair once, and, where the sets
+    // are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
+    // faces listed with their simplices).
+    std::vector<std::uint32_t> container;
+    if (route == OverlapRoute::pairwise || route == OverlapRoute::bit_counts ||
+        squared_sizes(family) > kSquaredSizesPerIncidence * family.vertices.size()) {
+        container = containers_of(family, interrupt);
+    }
     std::vector<Dsu> by_level;
     if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
         for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= lowest ? family.at_least[q] : 0);
-        if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt);
-        if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt);
+        if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt, container);
+        if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt, container);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
-    // The passes and level 1 cost a square of the set sizes; where the sets are large, those inside
-    // others (a nested chain, faces listed with their simplices) are left out of both.
-    std::vector<std::uint32_t> container;
-    if (squared_sizes(family) > kSquaredSizesPerIncidence * family.vertices.size()) container = containers_of(family, interrupt);
     TopDownPasses pass(family, classes, interrupt, container);
     // The passes start at the family's top even when fewer levels are read: what they join above is
     // joined below as well, and it spares the lower passes those pairs.

@@ -15,10 +15,10 @@ namespace facetry {
 // two sets sharing at least q + 1 vertices. Cost: the (pair, shared vertex) steps of the walk over
 // the sets' prefixes (all but the last vertex), at most pairs_met_by_prefixes(family) (the sets inside
 // a larger set do not take part), one count update each; then an O(1) overlap test for each pair
-// sharing two prefix vertices, and unions for those sharing three vertices or more; before that, the
-// search for the containers: the larger holders of each set's rarest vertex, one Bloom-word test
-// each and an includes_sorted for those that pass, after a counting sort of the incidences.
-void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt);
+// sharing two prefix vertices, and unions for those sharing three vertices or more. `container` is
+// containers_of(sets): the sets inside a larger one are left out and joined to it afterwards.
+void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                       const std::vector<std::uint32_t>& container);
 
 // The number of (pair, shared prefix vertex) steps link_shared_faces walks when no set lies inside
 // another, over the sets of >= 3 vertices, in O(I).
