@@ -123,8 +123,11 @@ def markdown(results):
     if versions:
         lines += ["Versions: " + ", ".join(f"{k} {v}" for k, v in sorted(versions.items())) + ".", ""]
     settings = results["settings"]
+    repeat = settings.get("repeat", 1)
+    measured = (f"the fastest of {repeat} runs, each in a fresh process and each round of a case starting "
+                "with another tool" if repeat > 1 else "measured in a fresh process per (case, tool)")
     lines += ["Each cell: time of the call alone (input already in memory as Python lists, imports done), "
-              "measured in a fresh process per (case, tool), cases one at a time; (×r) = peer time / "
+              f"{measured}, cases one at a time; (×r) = peer time / "
               "facetry time; then the peak RSS of that process when the call returned. "
               f"Limits per call: {', '.join(f'{k} {v:.0f} s' for k, v in settings['compute_limit_s'].items())}; "
               f"address space {settings['memory_limit_gb']:.0f} GB. A tool that ran out of time or memory on a "

@@ -194,6 +194,23 @@ def run_tool(case, tool, compute_limit, memory_bytes):
     return run
 
 
+def fastest(tried):
+    """The fastest finished run of one (case, tool) pair, with every run's time and the lowest floor; a
+    result that differs between runs is an order problem of that run. The only run when none finished."""
+    finished = [run for run in tried if run["status"] == "ok"]
+    if not finished:
+        return tried[0]
+    best = dict(min(finished, key=lambda run: run["compute_s"]))
+    if len(tried) > 1:
+        best["compute_runs_s"] = [run.get("compute_s") for run in tried]
+        floors = [run["floor_s"] for run in finished if "floor_s" in run]
+        if floors:
+            best["floor_s"] = min(floors)
+        if any(run["fingerprint"] != finished[0]["fingerprint"] for run in finished):
+            best["order_problems"] = best.get("order_problems", []) + ["the result differs between repeated runs"]
+    return best
+
+
 def check_case(runs):
     """Every peer that finished against facetry (or, when facetry did not, against the first full
     peer result). Returns {tool: 'ok' | 'mismatch: ...'}; a peer's fingerprint carries only what its
@@ -205,10 +222,11 @@ def check_case(runs):
         return checks
     reference = "facetry" if "facetry" in full else full[0]
     ref = runs[reference]
-    for problem in ref.get("order_problems", []):
-        checks[reference] = f"mismatch: {problem}"
     for tool in finished:
-        if tool == reference:
+        for problem in runs[tool].get("order_problems", []):
+            checks[tool] = f"mismatch: {problem}"
+    for tool in finished:
+        if tool == reference or tool in checks:
             continue
         mine = runs[tool]["fingerprint"]
         if not mine:  # a timing reference that determines nothing of the result
@@ -286,9 +304,14 @@ def main():
     parser.add_argument("--memory-gb", type=float, default=8.0, help="address-space limit per process")
     parser.add_argument("--no-install", action="store_true", help="use benchmarks/.venv as it is")
     parser.add_argument("--output", metavar="STEM", help="results path without suffix")
+    parser.add_argument("--repeat", type=int, default=1, metavar="N",
+                        help="run every (case, tool) pair N times, each round starting with another tool, "
+                             "and keep the fastest")
     parser.add_argument("--baseline", metavar="COMMIT",
                         help="also run facetry as built at COMMIT (tool facetry_baseline), checked like a peer")
     args = parser.parse_args()
+    if args.repeat < 1:
+        parser.error("--repeat takes a count of at least 1")
 
     begun = time.monotonic()
     if not args.no_install or not VENV_PYTHON.exists():
@@ -318,7 +341,7 @@ def main():
     limits = {f: (args.timeout or (QUICK_COMPUTE_LIMIT if args.quick else v)) for f, v in COMPUTE_LIMITS.items()}
     results = {"date": today, "quick": args.quick, "machine": machine_info(facetry_path),
                "baseline_commit": baseline_commit,
-               "settings": {"compute_limit_s": limits, "memory_limit_gb": args.memory_gb,
+               "settings": {"compute_limit_s": limits, "memory_limit_gb": args.memory_gb, "repeat": args.repeat,
                             "load_limit_s": LOAD_LIMIT, "verify_limit_s": VERIFY_LIMIT},
                "skipped_missing_data": skipped_missing, "cases": []}
 
@@ -329,22 +352,31 @@ def main():
         entry = {"id": case.id, "function": case.function, "label": case.label, "series": case.series,
                  "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
                  "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
-        for tool in case.tool_list() + (["facetry_baseline"] if baseline_commit else []):
-            if wanted_tools and tool not in wanted_tools:
-                continue
-            earlier = failed_at.get((tool, case.series))
-            if tool != "facetry" and earlier is not None and case.size_hint > earlier[0]:
-                run = {"status": "skipped", "reason": f"{earlier[1]} on a smaller case of this series"}
-            else:
+        tools = [t for t in case.tool_list() + (["facetry_baseline"] if baseline_commit else [])
+                 if not wanted_tools or t in wanted_tools]
+        attempts = {tool: [] for tool in tools}
+        for round_ in range(args.repeat):
+            # Each round starts with another tool, so that none is always the first call after a case
+            # change (the coldest caches and the page cache's first read of the input).
+            shift = round_ % len(tools)
+            for tool in tools[shift:] + tools[:shift]:
+                tried = attempts[tool]
+                if tried and tried[-1]["status"] != "ok":
+                    continue  # no repeats after a failure
+                earlier = failed_at.get((tool, case.series))
+                if not tried and tool != "facetry" and earlier is not None and case.size_hint > earlier[0]:
+                    tried.append({"status": "skipped", "reason": f"{earlier[1]} on a smaller case of this series"})
+                    continue
                 run = run_tool(case, tool, limit, memory_bytes)
                 if run["status"] in ("timeout", "memout"):
                     failed_at.setdefault((tool, case.series), (case.size_hint, run["status"]))
-            entry["runs"][tool] = run
-            shown = f"{run['compute_s']:9.3f} s" if "compute_s" in run else " " * 11
-            rss = f"{run['peak_rss_mb']:8.0f} MB" if "peak_rss_mb" in run else " " * 11
-            log(f"{case.id:30} {tool:18} {run['status']:12} {shown} {rss}  (wall {run.get('wall_s', 0):.1f} s)")
-            if run["status"] == "error":
-                log("    " + run["stderr_tail"].strip().replace("\n", "\n    "))
+                tried.append(run)
+                shown = f"{run['compute_s']:9.3f} s" if "compute_s" in run else " " * 11
+                rss = f"{run['peak_rss_mb']:8.0f} MB" if "peak_rss_mb" in run else " " * 11
+                log(f"{case.id:30} {tool:18} {run['status']:12} {shown} {rss}  (wall {run.get('wall_s', 0):.1f} s)")
+                if run["status"] == "error":
+                    log("    " + run["stderr_tail"].strip().replace("\n", "\n    "))
+        entry["runs"] = {tool: fastest(tried) for tool, tried in attempts.items()}
         entry["checks"] = check_case(entry["runs"])
         for tool, verdict in entry["checks"].items():
             if verdict.startswith("mismatch"):
