@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lib/types.hpp"
+#include "../tests/cpp/nested_levels.hpp"
 
 namespace facetry::fuzz {
 
@@ -53,14 +54,14 @@ std::vector<std::vector<std::uint32_t>> closure_classes(std::uint32_t n, Near&& 
 // Components of an explicit simplex list: entry q holds the components of level q as ascending
 // simplex indices, ordered by smallest index. No levels for an empty list, one empty level when every
 // simplex is empty, otherwise one level per q from 0 to the largest dimension.
-inline SimplexHierarchy simplex_list_components(const std::vector<std::vector<Vertex>>& simplices) {
+inline NestedLevels<SimplexIndex> simplex_list_components(const std::vector<std::vector<Vertex>>& simplices) {
     std::vector<std::set<Vertex>> sets;
     for (const auto& s : simplices) sets.emplace_back(s.begin(), s.end());
     if (sets.empty()) return {};
     std::size_t largest = 0;
     for (const auto& s : sets) largest = std::max(largest, s.size());
-    if (largest == 0) return SimplexHierarchy(1);
-    SimplexHierarchy levels;
+    if (largest == 0) return NestedLevels<SimplexIndex>(1);
+    NestedLevels<SimplexIndex> levels;
     for (std::size_t q = 0; q < largest; ++q) {
         std::vector<std::uint32_t> taking_part;
         for (std::uint32_t i = 0; i < sets.size(); ++i)
@@ -135,11 +136,11 @@ inline std::uint32_t clique_bound(const SmallGraph& g, MaxQ max_q) {
 
 // Components of the clique complex (cliques of at most K vertices) per level, each the ascending
 // union of its cliques' labels; each level sorted, so two results compare as multisets.
-inline ComponentLevels graph_components(const SmallGraph& g, MaxQ max_q) {
+inline NestedLevels<Vertex> graph_components(const SmallGraph& g, MaxQ max_q) {
     const std::vector<std::uint32_t> cliques = cliques_up_to(g, clique_bound(g, max_q));
     std::uint32_t largest = 0;
     for (std::uint32_t c : cliques) largest = std::max(largest, static_cast<std::uint32_t>(std::popcount(c)));
-    ComponentLevels levels(largest);
+    NestedLevels<Vertex> levels(largest);
     for (std::uint32_t q = 0; q < largest; ++q) {
         std::vector<std::uint32_t> taking_part;
         for (std::uint32_t c : cliques)

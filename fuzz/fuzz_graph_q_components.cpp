@@ -76,7 +76,8 @@ void check_cliques(const Adjacency& graph, const fuzz::SmallGraph& expected) {
     }
 }
 
-void check_levels(ComponentLevels actual, const ComponentLevels& expected) {
+void check_levels(const ComponentLevels& found, const NestedLevels<Vertex>& expected) {
+    NestedLevels<Vertex> actual = nested(found);
     fuzz::expect(actual.size() == expected.size(), "number of levels");
     for (std::size_t q = 0; q < actual.size(); ++q) {
         for (const auto& component : actual[q])
@@ -103,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GraphComponentLevels through_edges = find_all_q_connected_components(edges, max_q);
     fuzz::expect(through_edges.vertices == graph.vertices, "vertex labels of the edges entry");
     // The entry picks its route by cost; the route through all cliques is checked on every input too.
-    const ComponentLevels expected = fuzz::graph_components(expected_graph, max_q);
-    check_levels(std::move(through_edges.levels), expected);
+    const NestedLevels<Vertex> expected = fuzz::graph_components(expected_graph, max_q);
+    check_levels(through_edges.levels, expected);
     check_levels(levels_through_all_cliques(graph, clique_size_bound(max_q, graph.vertex_count()), {}), expected);
     return 0;
 }

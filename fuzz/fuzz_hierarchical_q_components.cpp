@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (Vertex& v : simplex) v = in.vertex(alphabet);
     }
 
-    const SimplexHierarchy expected = fuzz::simplex_list_components(simplices);
-    SimplexHierarchy actual = find_hierarchical_q_components(simplices);
+    const NestedLevels<SimplexIndex> expected = fuzz::simplex_list_components(simplices);
+    NestedLevels<SimplexIndex> actual = nested(find_hierarchical_q_components(simplices));
 
     fuzz::expect(actual.size() == expected.size(), "number of levels");
     for (std::size_t q = 0; q < actual.size(); ++q) {

@@ -48,7 +48,7 @@ std::vector<std::vector<PersistenceRecord>> lives_by_definition(std::vector<Weig
     std::map<Key, double> live;
     for (const WeightedEdge& e : edges) {
         graph.push_back({e.u, e.v});
-        const ComponentLevels levels = fuzz::graph_components(fuzz::small_graph(graph), max_q);
+        const NestedLevels<Vertex> levels = fuzz::graph_components(fuzz::small_graph(graph), max_q);
         std::map<Key, double> now;
         for (std::size_t q = 0; q < levels.size(); ++q)
             for (const auto& component : levels[q]) {

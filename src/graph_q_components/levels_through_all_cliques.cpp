@@ -14,11 +14,10 @@ namespace facetry {
 namespace {
 
 // One component per class of `level` over the faces of s vertices: the ascending labels they cover.
-std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
-                                          std::span<const Vertex> label_of_rank, std::vector<std::uint32_t>& stamp,
-                                          std::uint32_t& next_stamp, std::vector<Vertex>& covered,
-                                          const Interrupt& interrupt) {
-    std::vector<std::vector<Vertex>> components;
+FlatComponents<Vertex> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
+                                std::span<const Vertex> label_of_rank, std::vector<std::uint32_t>& stamp,
+                                std::uint32_t& next_stamp, std::vector<Vertex>& covered, const Interrupt& interrupt) {
+    FlatComponents<Vertex> components;
     for (std::uint32_t root = 0; root < level.element_count(); ++root) {
         if (!level.is_root(root)) continue;
         const std::uint32_t mark = ++next_stamp;
@@ -33,7 +32,7 @@ std::vector<std::vector<Vertex>> read_out(const CliqueTree& tree, std::size_t s,
             });
         });
         std::sort(covered.begin(), covered.end());
-        components.emplace_back(covered.begin(), covered.end());
+        components.add(covered);
     }
     return components;
 }
@@ -69,8 +68,8 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
         while (level.element_count() < tree.layers[s].size()) level.add();
         return level;
     };
-    std::vector<std::vector<Vertex>> top;  // the K-cliques: one component each, as no two share K vertices
-    std::vector<Vertex> prefix;             // the labels of a (K - 1)-clique, ascending
+    FlatComponents<Vertex> top;  // the K-cliques: one component each, as no two share K vertices
+    std::vector<Vertex> prefix;  // the labels of a (K - 1)-clique, ascending
     for_each_clique_with_facets(later, bound, tree, [&](std::size_t s, std::uint32_t id,
                                                          std::span<const std::uint32_t> path,
                                                          std::span<const std::uint32_t> candidates,
@@ -93,12 +92,11 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
             interrupt.tick();
             const Vertex label = label_of_rank[u];
             // Written element by element: a copy call per part costs more than these few vertices.
-            std::vector<Vertex>& clique = top.emplace_back();
-            clique.reserve(s + 1);
             auto next = prefix.begin();
-            for (; next != prefix.end() && *next < label; ++next) clique.push_back(*next);
-            clique.push_back(label);
-            for (; next != prefix.end(); ++next) clique.push_back(*next);
+            for (; next != prefix.end() && *next < label; ++next) top.members.push_back(*next);
+            top.members.push_back(label);
+            for (; next != prefix.end(); ++next) top.members.push_back(*next);
+            top.close_component();
         }
     }, interrupt, faces_by_size);
 

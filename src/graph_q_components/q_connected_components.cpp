@@ -98,12 +98,10 @@ std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& o
     return incidences;
 }
 
-// The labels of ascending dense ids, at the length they need.
-std::vector<Vertex> labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending) {
-    std::vector<Vertex> labels(ascending.size());
-    std::transform(ascending.begin(), ascending.end(), labels.begin(),
-                   [&](std::uint32_t v) { return graph.vertices[v]; });
-    return labels;
+// Appends the labels of ascending dense ids as the next component.
+void add_labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending, FlatComponents<Vertex>& level) {
+    for (const std::uint32_t v : ascending) level.members.push_back(graph.vertices[v]);
+    level.close_component();
 }
 
 // One component per class of the maximal cliques taking part at level q: the union of its cliques'
@@ -116,15 +114,15 @@ public:
     ComponentReader(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques)
         : graph_(graph), family_(family), cliques_(cliques), stamp_(graph.vertex_count(), 0) {}
 
-    std::vector<std::vector<Vertex>> level(std::size_t q, const Dsu& classes, const Interrupt& interrupt) {
-        std::vector<std::vector<Vertex>> components;
+    FlatComponents<Vertex> level(std::size_t q, const Dsu& classes, const Interrupt& interrupt) {
+        FlatComponents<Vertex> components;
         for (std::uint32_t root = 0; root < family_.at_least[q]; ++root) {
             if (!classes.is_root(root)) continue;
             interrupt.tick();
             if (classes.size[root] == 1) {
                 const std::uint32_t input = family_.input_index[root];
-                components.push_back(labels_of(graph_, {cliques_.vertices.data() + cliques_.offsets[input],
-                                                        cliques_.vertices.data() + cliques_.offsets[input + 1]}));
+                add_labels_of(graph_, {cliques_.vertices.data() + cliques_.offsets[input],
+                                       cliques_.vertices.data() + cliques_.offsets[input + 1]}, components);
                 continue;
             }
             const std::uint32_t mark = ++next_stamp_;  // one per class; classes are fewer than cliques
@@ -140,7 +138,7 @@ public:
                 }
             });
             std::sort(covered_.begin(), covered_.end());
-            components.push_back(labels_of(graph_, covered_));
+            add_labels_of(graph_, covered_, components);
         }
         return components;
     }
@@ -212,20 +210,23 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     if (from_maximal < top) {
         // Counted first (their count costs the listing of the (K - 1)-cliques over bit rows), so that
         // the top level is allocated once.
-        std::vector<std::vector<Vertex>>& components = levels[top - 1];
+        FlatComponents<Vertex>& components = levels[top - 1];
         const std::uint64_t count = count_cliques_up_to(oriented, bound, ~std::uint64_t{0} - 1, interrupt).by_size.back();
-        if (count <= components.max_size()) components.reserve(static_cast<std::size_t>(count));
+        if (count <= components.members.max_size() / bound) {
+            components.reserve(static_cast<std::size_t>(count), static_cast<std::size_t>(count) * bound);
+        }
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
             // Sorted by insertion, element by element: a K-clique has a few vertices.
-            std::vector<Vertex>& labels = components.emplace_back();
-            labels.reserve(clique.size());
+            std::vector<Vertex>& labels = components.members;
+            const std::size_t first = labels.size();
             for (const std::uint32_t r : clique) {
                 const Vertex label = oriented.vertices[r];
                 labels.push_back(label);
-                for (std::size_t at = labels.size() - 1; at > 0 && labels[at - 1] > label; --at) {
+                for (std::size_t at = labels.size() - 1; at > first && labels[at - 1] > label; --at) {
                     std::swap(labels[at - 1], labels[at]);
                 }
             }
+            components.close_component();
         }, interrupt);
     }
     return levels;

@@ -129,8 +129,7 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
         members.insert(members.end(), of_dimension[q].begin(), of_dimension[q].end());
         std::inplace_merge(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(before), members.end());
         std::vector<SimplexIndex>().swap(of_dimension[q]);
-        // Components are numbered in order of their smallest member, and each is allocated once at
-        // its final size.
+        // Components are numbered in order of their smallest member and counted.
         slot_of_member.resize(members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
             const std::uint32_t root = classes.find(sets.of_simplex[members[k]]);
@@ -143,10 +142,13 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
             ++sizes[slot[root]];
             interrupt.tick();
         }
-        auto& components = hierarchy[q];
-        components.resize(sizes.size());
-        for (std::size_t c = 0; c < sizes.size(); ++c) components[c].reserve(sizes[c]);
-        for (std::size_t k = 0; k < members.size(); ++k) components[slot_of_member[k]].push_back(members[k]);
+        // A counting sort by component: each component's range starts after those numbered before it.
+        FlatComponents<SimplexIndex>& components = hierarchy[q];
+        components.offsets.resize(sizes.size() + 1);
+        for (std::size_t c = 0; c < sizes.size(); ++c) components.offsets[c + 1] = components.offsets[c] + sizes[c];
+        components.members.resize(members.size());
+        for (std::size_t c = 0; c < sizes.size(); ++c) sizes[c] = static_cast<std::uint32_t>(components.offsets[c]);
+        for (std::size_t k = 0; k < members.size(); ++k) components.members[sizes[slot_of_member[k]]++] = members[k];
         for (const std::uint32_t root : roots) slot[root] = kNone;
         roots.clear();
         sizes.clear();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "lib/flat_components.hpp"
+
 namespace facetry {
 
 using Vertex = std::uint32_t;
@@ -20,9 +22,9 @@ inline std::uint32_t clique_size_bound(MaxQ max_q, std::uint32_t unbounded) {
     return max_q ? (*max_q == 0 ? 1 : *max_q) : unbounded;
 }
 
-// One component per entry; the entry at position q of the outer vector holds level q.
-using SimplexHierarchy = std::vector<std::vector<std::vector<SimplexIndex>>>;  // members ascending
-using ComponentLevels = std::vector<std::vector<std::vector<Vertex>>>;        // vertices ascending
+// The entry at position q holds the components of level q.
+using SimplexHierarchy = std::vector<FlatComponents<SimplexIndex>>;  // members ascending
+using ComponentLevels = std::vector<FlatComponents<Vertex>>;        // vertices ascending
 
 struct Edge {
     Vertex u;

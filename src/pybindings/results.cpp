@@ -33,7 +33,7 @@ Ref from_levels(Levels levels, IntCache& ints, const Interrupt& interrupt) {
     Ref result = new_list();
     for (auto& level : levels) {
         Ref components = new_list();
-        for (const auto& component : level) append(components, set_of(component, ints, interrupt));
+        for (const auto component : level) append(components, set_of(component, ints, interrupt));
         append(result, std::move(components));
         std::exchange(level, {});
     }

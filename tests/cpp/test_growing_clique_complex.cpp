@@ -20,7 +20,7 @@ KeyCounts recomputed(const std::vector<Edge>& edges, MaxQ max_q) {
     KeyCounts counts;
     const ComponentLevels levels = find_all_q_connected_components(make_adjacency(edges), max_q);
     for (std::size_t q = 0; q < levels.size(); ++q) {
-        for (const auto& component : levels[q]) ++counts[{static_cast<Level>(q), component}];
+        for (const auto component : levels[q]) ++counts[{static_cast<Level>(q), {component.begin(), component.end()}}];
     }
     return counts;
 }

@@ -8,21 +8,24 @@
 #include <vector>
 
 #include "lib/hierarchical_q_components.hpp"
+#include "nested_levels.hpp"
 
 namespace facetry {
 namespace {
 
 using Simplices = std::vector<std::vector<Vertex>>;
+using Hierarchy = NestedLevels<SimplexIndex>;
 
 // Levels above 0 have no defined component order: compare them sorted.
-SimplexHierarchy canonical(SimplexHierarchy hierarchy) {
+Hierarchy canonical(Hierarchy hierarchy) {
     for (std::size_t q = 1; q < hierarchy.size(); ++q) std::sort(hierarchy[q].begin(), hierarchy[q].end());
     return hierarchy;
 }
+Hierarchy canonical(const SimplexHierarchy& hierarchy) { return canonical(nested(hierarchy)); }
 
 // Components straight from the definition: at level q, simplices with more than q vertices, joined
 // when they share more than q vertices, grouped by breadth-first search over all pairs.
-SimplexHierarchy by_definition(const Simplices& simplices) {
+Hierarchy by_definition(const Simplices& simplices) {
     std::vector<std::set<Vertex>> sets;
     int max_dim = -1;
     for (const auto& simplex : simplices) {
@@ -30,14 +33,14 @@ SimplexHierarchy by_definition(const Simplices& simplices) {
         max_dim = std::max(max_dim, static_cast<int>(sets.back().size()) - 1);
     }
     if (sets.empty()) return {};
-    if (max_dim < 0) return SimplexHierarchy(1);
+    if (max_dim < 0) return Hierarchy(1);
     const auto n = static_cast<SimplexIndex>(sets.size());
     auto shared = [&](SimplexIndex a, SimplexIndex b) {
         std::size_t count = 0;
         for (const Vertex v : sets[a]) count += sets[b].count(v);
         return count;
     };
-    SimplexHierarchy hierarchy(static_cast<std::size_t>(max_dim) + 1);
+    Hierarchy hierarchy(static_cast<std::size_t>(max_dim) + 1);
     for (std::size_t q = 0; q < hierarchy.size(); ++q) {
         std::vector<bool> seen(n, false);
         for (SimplexIndex start = 0; start < n; ++start) {
@@ -62,7 +65,7 @@ SimplexHierarchy by_definition(const Simplices& simplices) {
 struct Case {
     std::string name;
     Simplices simplices;
-    SimplexHierarchy expected;  // levels above 0 in any component order
+    Hierarchy expected;  // levels above 0 in any component order
 };
 
 class HierarchicalCases : public ::testing::TestWithParam<Case> {};
@@ -111,7 +114,7 @@ TEST(HierarchicalQComponents, EverySimplexInOneComponentPerLevelUpToItsDimension
         const auto dim = static_cast<int>(simplices[i].size()) - 1;
         for (std::size_t q = 0; q < hierarchy.size(); ++q) {
             std::size_t hits = 0;
-            for (const auto& component : hierarchy[q]) hits += static_cast<std::size_t>(std::count(component.begin(), component.end(), i));
+            for (const auto component : hierarchy[q]) hits += static_cast<std::size_t>(std::count(component.begin(), component.end(), i));
             EXPECT_EQ(hits, static_cast<int>(q) <= dim ? 1u : 0u) << "simplex " << i << " level " << q;
         }
     }
@@ -161,11 +164,11 @@ TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
 TEST(HierarchicalQComponents, DisjointBlocksKeepTheirOwnComponents) {
     std::mt19937 random(7);
     Simplices simplices;
-    SimplexHierarchy expected;
+    Hierarchy expected;
     for (Vertex block = 0; block < 6000; ++block) {
         const Simplices part = random_simplices(random, static_cast<int>(block), block * 700000u);
         const auto offset = static_cast<SimplexIndex>(simplices.size());
-        SimplexHierarchy levels = by_definition(part);
+        Hierarchy levels = by_definition(part);
         if (levels.size() > expected.size()) expected.resize(levels.size());
         for (std::size_t q = 0; q < levels.size(); ++q) {
             for (auto& component : levels[q]) {

@@ -11,17 +11,19 @@
 
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
+#include "nested_levels.hpp"
 
 namespace facetry {
 namespace {
 
-using Level = std::vector<std::vector<Vertex>>;
+using Levels = NestedLevels<Vertex>;
 
 // The order of components within a level is free; compare levels as sorted lists.
-ComponentLevels sorted(ComponentLevels levels) {
-    for (Level& level : levels) std::sort(level.begin(), level.end());
+Levels sorted(Levels levels) {
+    for (auto& level : levels) std::sort(level.begin(), level.end());
     return levels;
 }
+Levels sorted(const ComponentLevels& levels) { return sorted(nested(levels)); }
 
 Adjacency with_isolated(std::vector<Edge> edges, std::vector<Vertex> isolated) {
     // Adds vertices without neighbours, which no edge list can produce.
@@ -49,7 +51,7 @@ struct ComponentsCase {
     std::string name;
     Adjacency graph;
     MaxQ max_q;
-    ComponentLevels expected;  // levels by q, components sorted
+    Levels expected;  // levels by q, components sorted
 };
 
 class FindAllQConnectedComponents : public testing::TestWithParam<ComponentsCase> {};
@@ -63,8 +65,8 @@ constexpr std::uint32_t kHuge = std::numeric_limits<std::uint32_t>::max();
 const std::vector<Edge> kTriangleAndTail{{1, 2}, {2, 3}, {1, 3}, {3, 4}};
 const std::vector<Edge> kTriangle{{1, 2}, {2, 3}, {1, 3}};
 const std::vector<Edge> kComplete4{{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
-const ComponentLevels kTriangleLevels{{{1, 2, 3}}, {{1, 2, 3}}, {{1, 2, 3}}};
-const ComponentLevels kTriangleAndTailLevels{{{1, 2, 3, 4}}, {{1, 2, 3}, {3, 4}}, {{1, 2, 3}}};
+const Levels kTriangleLevels{{{1, 2, 3}}, {{1, 2, 3}}, {{1, 2, 3}}};
+const Levels kTriangleAndTailLevels{{{1, 2, 3, 4}}, {{1, 2, 3}, {3, 4}}, {{1, 2, 3}}};
 
 std::vector<Edge> complete(Vertex n) {
     std::vector<Edge> edges;
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // From the definitions alone: the simplices are the cliques with at most K vertices; at level q
 // those with at least q + 1 vertices take part, and two are q-near when they share q + 1 vertices.
-ComponentLevels brute_force(std::uint32_t n, const std::vector<std::vector<bool>>& adjacent,
+Levels brute_force(std::uint32_t n, const std::vector<std::vector<bool>>& adjacent,
                             const std::vector<Vertex>& labels, std::uint32_t bound) {
     std::vector<std::uint32_t> cliques;  // bit masks
     for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
@@ -140,7 +142,7 @@ ComponentLevels brute_force(std::uint32_t n, const std::vector<std::vector<bool>
     int top = 0;
     for (const std::uint32_t c : cliques) top = std::max(top, std::popcount(c));
 
-    ComponentLevels levels(static_cast<std::size_t>(top));
+    Levels levels(static_cast<std::size_t>(top));
     for (int q = 0; q < top; ++q) {
         std::vector<std::uint32_t> taking_part;
         for (const std::uint32_t c : cliques) {
@@ -196,7 +198,7 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         }
         const MaxQ max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
         const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
-        const ComponentLevels expected = brute_force(n, adjacent, labels, bound);
+        const Levels expected = brute_force(n, adjacent, labels, bound);
         // The entry picks its route by cost; every route is checked on every graph.
         const Adjacency graph = make_adjacency(edges);
         for (const GraphRoute route : {GraphRoute::by_cost, GraphRoute::maximal_cliques, GraphRoute::all_cliques}) {
@@ -206,7 +208,7 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         ASSERT_EQ(sorted(levels_through_all_cliques(graph, bound, {})), expected) << "round " << round;
         GraphComponentLevels through_edges = find_all_q_connected_components(edges, std::nullopt);
         ASSERT_EQ(through_edges.vertices, graph.vertices) << "round " << round;
-        ASSERT_EQ(sorted(std::move(through_edges.levels)), brute_force(n, adjacent, labels, n)) << "round " << round;
+        ASSERT_EQ(sorted(through_edges.levels), brute_force(n, adjacent, labels, n)) << "round " << round;
     }
 }
 

@@ -1,0 +1,68 @@
+// The components of one level, stored flat: component i is members[offsets[i] .. offsets[i + 1]).
+// A level of a million components is then two allocations instead of a million, which the read-out
+// of a large result spent a tenth of its time on, and 8 bytes per component instead of about 56.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <vector>
+
+namespace facetry {
+
+template <class Member>
+struct FlatComponents {
+    std::vector<std::size_t> offsets{0};
+    std::vector<Member> members;
+
+    std::size_t size() const { return offsets.size() - 1; }
+    bool empty() const { return size() == 0; }
+    std::span<const Member> operator[](std::size_t i) const {
+        return {members.data() + offsets[i], members.data() + offsets[i + 1]};
+    }
+
+    // The members appended since the last close form the next component.
+    void close_component() { offsets.push_back(members.size()); }
+    template <class Range>
+    void add(const Range& component) {
+        members.insert(members.end(), std::begin(component), std::end(component));
+        close_component();
+    }
+    void reserve(std::size_t components, std::size_t member_count) {
+        offsets.reserve(components + 1);
+        members.reserve(member_count);
+    }
+
+    // Iteration yields each component as a span.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::span<const Member>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        const_iterator() = default;
+        const_iterator(const FlatComponents* level, std::size_t i) : level_(level), i_(i) {}
+        value_type operator*() const { return (*level_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const FlatComponents* level_ = nullptr;
+        std::size_t i_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+};
+
+}  // namespace facetry
