@@ -1,6 +1,7 @@
 // The components of one level, stored flat: component i is members[offsets[i] .. offsets[i + 1]).
-// A level of a million components is then two allocations instead of a million, which the read-out
-// of a large result spent a tenth of its time on, and 8 bytes per component instead of about 56.
+// A level is then two allocations however many components it has, and a component costs 8 bytes
+// beside its members instead of about 56 (a vector and its heap block): with one vector per component,
+// the allocations were 8 % of the core's instructions on a graph of 330 k components.
 #pragma once
 
 #include <cstddef>
