@@ -162,8 +162,8 @@ PyObject* build_results(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
                 const std::vector<PersistenceRecord> records(kComponents, PersistenceRecord{0, vertices, 0.0, 1.0});
                 python::from_persistence_records(records, vertices, watch.interrupt());
             } else {
-                std::vector<std::vector<std::vector<std::uint32_t>>> levels{
-                    std::vector<std::vector<std::uint32_t>>(kComponents, vertices)};
+                std::vector<FlatComponents<std::uint32_t>> levels(1);
+                for (std::uint32_t c = 0; c < kComponents; ++c) levels[0].add(vertices);
                 if (kind == "simplices") {
                     python::from_simplex_hierarchy(std::move(levels), kSize, watch.interrupt());
                 } else {
