@@ -1,7 +1,8 @@
-// The components of one level, stored flat: component i is members[offsets[i] .. offsets[i + 1]).
-// A level is then two allocations however many components it has, and a component costs 8 bytes
-// beside its members instead of about 56 (a vector and its heap block): with one vector per component,
-// the allocations were 8 % of the core's instructions on a graph of 330 k components.
+// The components of one level, stored flat: component i is members[ends[i - 1] .. ends[i]), the first
+// starting at 0. A level is then two allocations however many components it has (none while empty,
+// as for each of the 100k levels above the triples of one large simplex), and a component costs 8
+// bytes beside its members instead of about 56 (a vector and its heap block): with one vector per
+// component, the allocations were 8 % of the core's instructions on a graph of 330 k components.
 #pragma once
 
 #include <cstddef>
@@ -14,24 +15,25 @@ namespace facetry {
 
 template <class Member>
 struct FlatComponents {
-    std::vector<std::size_t> offsets{0};
+    std::vector<std::size_t> ends;
     std::vector<Member> members;
 
-    std::size_t size() const { return offsets.size() - 1; }
-    bool empty() const { return size() == 0; }
+    std::size_t size() const { return ends.size(); }
+    bool empty() const { return ends.empty(); }
+    std::size_t begin_of(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
     std::span<const Member> operator[](std::size_t i) const {
-        return {members.data() + offsets[i], members.data() + offsets[i + 1]};
+        return {members.data() + begin_of(i), members.data() + ends[i]};
     }
 
     // The members appended since the last close form the next component.
-    void close_component() { offsets.push_back(members.size()); }
+    void close_component() { ends.push_back(members.size()); }
     template <class Range>
     void add(const Range& component) {
         members.insert(members.end(), std::begin(component), std::end(component));
         close_component();
     }
     void reserve(std::size_t components, std::size_t member_count) {
-        offsets.reserve(components + 1);
+        ends.reserve(components);
         members.reserve(member_count);
     }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "lib/internal_failure.hpp"
@@ -144,10 +145,13 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
         }
         // A counting sort by component: each component's range starts after those numbered before it.
         FlatComponents<SimplexIndex>& components = hierarchy[q];
-        components.offsets.resize(sizes.size() + 1);
-        for (std::size_t c = 0; c < sizes.size(); ++c) components.offsets[c + 1] = components.offsets[c] + sizes[c];
+        components.ends.resize(sizes.size());
+        std::uint32_t begin = 0;
+        for (std::size_t c = 0; c < sizes.size(); ++c) {
+            components.ends[c] = begin + sizes[c];
+            sizes[c] = std::exchange(begin, begin + sizes[c]);  // now where component c's members go
+        }
         components.members.resize(members.size());
-        for (std::size_t c = 0; c < sizes.size(); ++c) sizes[c] = static_cast<std::uint32_t>(components.offsets[c]);
         for (std::size_t k = 0; k < members.size(); ++k) components.members[sizes[slot_of_member[k]]++] = members[k];
         for (const std::uint32_t root : roots) slot[root] = kNone;
         roots.clear();

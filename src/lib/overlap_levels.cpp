@@ -95,7 +95,11 @@ void join_sets(const SetFamily& family, std::size_t level_count,
     std::vector<Dsu> by_level;
     if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
-        for (std::size_t q = 0; q < level_count; ++q) by_level.emplace_back(q >= lowest ? family.at_least[q] : 0);
+        // A pair joined at level q has two sets of q + 1 vertices or more: a level where fewer take part
+        // has nothing to join and no union-find (one simplex of 100k vertices has 100k such levels).
+        for (std::size_t q = 0; q < level_count; ++q) {
+            by_level.emplace_back(q >= lowest && family.at_least[q] >= 2 ? family.at_least[q] : 0);
+        }
         if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt, container);
         if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt, container);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
@@ -106,7 +110,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
     for (std::size_t q = route != OverlapRoute::top_down ? level_count : family.at_least.size(); q-- > 0;) {
         if (q >= lowest && route != OverlapRoute::top_down) {
             // A root stands for its class: only the other members have a join to bring over.
-            for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
+            for (std::uint32_t s = 0; s < by_level[q].element_count(); ++s) {
                 if (!by_level[q].is_root(s)) classes.unite(s, by_level[q].find(s));
             }
             by_level[q] = Dsu();
