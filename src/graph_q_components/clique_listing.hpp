@@ -125,6 +125,10 @@ public:
         const std::span<const std::uint32_t> candidates = oriented.neighbours_of(v);
         const std::uint32_t root = v + 1;  // 0 is no root
         for (std::uint32_t i = 0; i < candidates.size(); ++i) bit_of_[candidates[i]] = {root, i};
+        if (k == 3) {
+            count_triangles(oriented, candidates, root, total, cap, by_size, interrupt);
+            return;
+        }
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             interrupt.tick();
             std::uint64_t row = 0;
@@ -143,6 +147,23 @@ private:
         std::uint32_t root = 0;  // 1 + the vertex whose candidate this vertex was last
         std::uint32_t bit = 0;   // its bit among them
     };
+
+    // The same as grow from the root for k = 3, without keeping the rows: the triangles through the
+    // root and a candidate are the candidates in the latter's row.
+    void count_triangles(const Adjacency& oriented, std::span<const std::uint32_t> candidates, std::uint32_t root,
+                         std::uint64_t& total, std::uint64_t cap, std::vector<std::uint64_t>& by_size,
+                         const Interrupt& interrupt) const {
+        by_size[1] += candidates.size();
+        total += candidates.size();
+        for (const std::uint32_t c : candidates) {
+            if (total > cap) return;
+            interrupt.tick();
+            std::uint64_t triangles = 0;
+            for (const std::uint32_t w : oriented.neighbours_of(c)) triangles += bit_of_[w].root == root;
+            by_size[2] += triangles;
+            total += triangles;
+        }
+    }
 
     // `here` extends a clique of `size` vertices.
     void grow(std::uint64_t here, std::uint32_t size, std::uint32_t k, std::uint64_t& total, std::uint64_t cap,
