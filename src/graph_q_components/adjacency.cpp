@@ -1,76 +1,80 @@
 #include "graph_q_components/adjacency.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "lib/relabelling.hpp"
 
 namespace facetry {
 
+namespace {
+
+// Sorts a row in place: by insertion when short (most rows of a sparse graph, where a general sort's
+// set-up costs more than the moves), else by std::sort.
+void sort_row(std::uint32_t* begin, std::uint32_t* end) {
+    constexpr std::ptrdiff_t kInsertedRow = 32;
+    if (end - begin > kInsertedRow) {
+        std::sort(begin, end);
+        return;
+    }
+    for (std::uint32_t* at = begin + (begin != end); at < end; ++at) {
+        const std::uint32_t x = *at;
+        std::uint32_t* to = at;
+        for (; to > begin && to[-1] > x; --to) *to = to[-1];
+        *to = x;
+    }
+}
+
+}  // namespace
+
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
     // Every edge contributes at most two entries, and the offsets are 32-bit (dense_endpoints checks).
     DenseEndpoints relabelled = dense_endpoints(edges);
     graph.vertices = std::move(relabelled.labels);
+    const std::vector<std::uint32_t>& ends = relabelled.ends;
+
+    // Counting pass, then a fill pass; each row is then sorted and stripped of repeats in place.
     const std::uint32_t n = graph.vertex_count();
-
-    // The rows are sorted by counting, twice: each arc x -> y is first put in the bucket of y, then the
-    // buckets are read in ascending y into the rows of their x, so every row comes out ascending, the
-    // entries of a repeated edge next to each other. The graph is symmetric, so the buckets have the
-    // rows' lengths and offsets.
-    std::vector<std::uint32_t> start(std::size_t{n} + 1, 0);
+    std::vector<std::uint32_t> fill(std::size_t{n} + 1, 0);
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const std::uint32_t a = relabelled.ends[2 * i];
-        const std::uint32_t b = relabelled.ends[2 * i + 1];
+        const std::uint32_t a = ends[2 * i];
+        const std::uint32_t b = ends[2 * i + 1];
         if (a == b) continue;  // a self-loop only makes its vertex present
-        ++start[a + 1];
-        ++start[b + 1];
+        ++fill[a + 1];
+        ++fill[b + 1];
     }
-    for (std::uint32_t x = 0; x < n; ++x) start[x + 1] += start[x];
+    for (std::uint32_t x = 0; x < n; ++x) fill[x + 1] += fill[x];
 
-    std::vector<std::uint32_t> buckets(start[n]);
-    {
-        std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            const std::uint32_t a = relabelled.ends[2 * i];
-            const std::uint32_t b = relabelled.ends[2 * i + 1];
-            if (a == b) continue;
-            buckets[cursor[b]++] = a;
-            buckets[cursor[a]++] = b;
-        }
-        relabelled.ends = {};
+    std::vector<std::uint32_t> neighbours(fill[n]);
+    std::vector<std::uint32_t> cursor(fill.begin(), fill.end() - 1);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const std::uint32_t a = ends[2 * i];
+        const std::uint32_t b = ends[2 * i + 1];
+        if (a == b) continue;
+        neighbours[cursor[a]++] = b;
+        neighbours[cursor[b]++] = a;
     }
+    relabelled.ends = {};
+    cursor = {};
 
-    // Row x's next free entry and the entry it took last, side by side as both are read per arc.
-    struct RowEnd {
-        std::uint32_t next;
-        std::uint32_t last;
-    };
-    std::vector<RowEnd> row_ends(n);
-    for (std::uint32_t x = 0; x < n; ++x) row_ends[x] = {start[x], x};  // no row holds its own vertex
-    std::vector<std::uint32_t> neighbours(start[n]);
-    for (std::uint32_t y = 0; y < n; ++y) {
-        for (std::uint32_t at = start[y]; at < start[y + 1]; ++at) {
-            RowEnd& row = row_ends[buckets[at]];
-            if (row.last == y) continue;  // a repeat of the edge just taken
-            row.last = y;
-            neighbours[row.next++] = y;
-        }
-    }
-    buckets = {};
-
-    // Repeats left gaps at the rows' ends: close them.
-    graph.offsets = std::move(start);
+    graph.offsets.assign(std::size_t{n} + 1, 0);
     std::uint32_t out = 0;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const std::uint32_t from = graph.offsets[x];
-        graph.offsets[x] = out;
-        if (from == out) {
-            out = row_ends[x].next;
-        } else {
-            for (std::uint32_t at = from; at < row_ends[x].next; ++at) neighbours[out++] = neighbours[at];
+        std::uint32_t* const row_begin = neighbours.data() + fill[x];
+        std::uint32_t* const row_end = neighbours.data() + fill[x + 1];
+        sort_row(row_begin, row_end);
+        // Repeats are next to each other now: keep the first of each run, moving the row down over
+        // the gaps that earlier rows' repeats left. No dense index is ~0 (there are fewer than 2^32).
+        std::uint32_t previous = ~std::uint32_t{0};
+        for (const std::uint32_t* at = row_begin; at < row_end; ++at) {
+            const std::uint32_t y = *at;
+            neighbours[out] = y;
+            out += y != previous;
+            previous = y;
         }
+        graph.offsets[x + 1] = out;
     }
-    graph.offsets[n] = out;
     neighbours.resize(out);
     neighbours.shrink_to_fit();
     graph.neighbours = std::move(neighbours);
