@@ -159,7 +159,9 @@ private:
             if (total > cap) return;
             interrupt.tick();
             std::uint64_t triangles = 0;
-            for (const std::uint32_t w : oriented.neighbours_of(c)) triangles += bit_of_[w].root == root;
+            for (const std::uint32_t w : oriented.neighbours_of(c)) {
+                if (bit_of_[w].root == root) ++triangles;
+            }
             by_size[2] += triangles;
             total += triangles;
         }
