@@ -8,16 +8,14 @@ namespace facetry {
 DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     const std::uint32_t n = graph.vertex_count();
     DegeneracyOrder result;
-    result.order.reserve(n);
-    result.rank.assign(n, 0);
-    result.core.assign(n, 0);
-    result.later_degree.assign(n, 0);
     if (n == 0) return result;
 
     // Batagelj and Zaversnik's core decomposition: `sorted` holds the vertices by current degree,
     // bucket d starting at `bucket_start[d]`. Taking the next vertex v of `sorted` and lowering each
     // later neighbour of larger degree by one (a swap to the front of its bucket) gives a smallest-last
     // order in which v's degree at removal is its core number, an upper bound on its later neighbours.
+    // A vertex taken stays where it is with the degree it had, so `sorted`, `position` and `degree`
+    // end as the order, the ranks and the core numbers.
     std::vector<std::uint32_t> degree(n);
     std::uint32_t max_degree = 0;
     for (std::uint32_t v = 0; v < n; ++v) {
@@ -36,12 +34,10 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     for (std::size_t d = bucket_start.size(); d-- > 1;) bucket_start[d] = bucket_start[d - 1];
     bucket_start[0] = 0;
 
+    result.later_degree.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t v = sorted[i];
-        result.rank[v] = i;
-        result.order.push_back(v);
         result.degeneracy = std::max(result.degeneracy, degree[v]);
-        result.core[v] = degree[v];
         std::uint32_t later = 0;
         for (const std::uint32_t u : graph.neighbours_of(v)) {
             if (position[u] < i) continue;  // taken before v
@@ -59,6 +55,9 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
         }
         result.later_degree[v] = later;
     }
+    result.order = std::move(sorted);
+    result.rank = std::move(position);
+    result.core = std::move(degree);
     return result;
 }
 
