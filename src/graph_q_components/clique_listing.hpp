@@ -154,17 +154,21 @@ private:
                          std::uint64_t& total, std::uint64_t cap, std::vector<std::uint64_t>& by_size,
                          const Interrupt& interrupt) const {
         by_size[1] += candidates.size();
-        total += candidates.size();
+        std::uint64_t counted = total + candidates.size();  // kept local: by_size and total may alias
+        std::uint64_t triangles = 0;
+        const Bit* const bit_of = bit_of_.data();
         for (const std::uint32_t c : candidates) {
-            if (total > cap) return;
+            if (counted > cap) break;
             interrupt.tick();
-            std::uint64_t triangles = 0;
+            std::uint64_t through_c = 0;
             for (const std::uint32_t w : oriented.neighbours_of(c)) {
-                if (bit_of_[w].root == root) ++triangles;
+                if (bit_of[w].root == root) ++through_c;
             }
-            by_size[2] += triangles;
-            total += triangles;
+            triangles += through_c;
+            counted += through_c;
         }
+        by_size[2] += triangles;
+        total = counted;
     }
 
     // `here` extends a clique of `size` vertices.
