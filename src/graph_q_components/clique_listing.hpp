@@ -154,7 +154,8 @@ private:
                          std::uint64_t& total, std::uint64_t cap, std::vector<std::uint64_t>& by_size,
                          const Interrupt& interrupt) const {
         by_size[1] += candidates.size();
-        std::uint64_t counted = total + candidates.size();  // kept local: by_size and total may alias
+        // Counted locally: the compiler cannot tell that `total` is no entry of by_size.
+        std::uint64_t counted = total + candidates.size();
         std::uint64_t triangles = 0;
         const Bit* const bit_of = bit_of_.data();
         for (const std::uint32_t c : candidates) {
@@ -197,7 +198,8 @@ private:
 // the total cap + 1 and the sizes as far as they got. The cliques one vertex short of k are not
 // extended but counted with their candidates, so counting costs the listing of the (k - 1)-cliques,
 // one word operation per 64 candidates (at most d of them) per clique, after loading each vertex's
-// bit rows in O(m d) in all.
+// bit rows in O(m d) in all (one word per row, without a clearing pass, from a vertex with at most 64
+// later neighbours: most of them on a sparse graph).
 struct CliqueCount {
     std::uint64_t total = 0;
     std::vector<std::uint64_t> by_size;
