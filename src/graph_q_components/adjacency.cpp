@@ -7,6 +7,26 @@
 
 namespace facetry {
 
+namespace {
+
+// Sorts a row in place: by insertion when short (most rows of a sparse graph, where a general sort's
+// set-up costs more than the moves), else by std::sort.
+void sort_row(std::uint32_t* begin, std::uint32_t* end) {
+    constexpr std::ptrdiff_t kInsertedRow = 32;
+    if (end - begin > kInsertedRow) {
+        std::sort(begin, end);
+        return;
+    }
+    for (std::uint32_t* at = begin + (begin != end); at < end; ++at) {
+        const std::uint32_t x = *at;
+        std::uint32_t* to = at;
+        for (; to > begin && to[-1] > x; --to) *to = to[-1];
+        *to = x;
+    }
+}
+
+}  // namespace
+
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
     // Every edge contributes at most two entries, and the offsets are 32-bit (dense_endpoints checks).
@@ -41,12 +61,18 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
     graph.offsets.assign(std::size_t{n} + 1, 0);
     std::uint32_t out = 0;
     for (std::uint32_t x = 0; x < n; ++x) {
-        const auto row_begin = neighbours.begin() + fill[x];
-        const auto row_end = neighbours.begin() + fill[x + 1];
-        std::sort(row_begin, row_end);
-        const auto unique_end = std::unique(row_begin, row_end);
-        const auto kept = std::move(row_begin, unique_end, neighbours.begin() + out);
-        out = static_cast<std::uint32_t>(kept - neighbours.begin());
+        std::uint32_t* const row_begin = neighbours.data() + fill[x];
+        std::uint32_t* const row_end = neighbours.data() + fill[x + 1];
+        sort_row(row_begin, row_end);
+        // Repeats are next to each other now: keep the first of each run, moving the row down over
+        // the gaps that earlier rows' repeats left. No dense index is ~0 (there are fewer than 2^32).
+        std::uint32_t previous = ~std::uint32_t{0};
+        for (const std::uint32_t* at = row_begin; at < row_end; ++at) {
+            const std::uint32_t y = *at;
+            neighbours[out] = y;
+            out += y != previous;
+            previous = y;
+        }
         graph.offsets[x + 1] = out;
     }
     neighbours.resize(out);

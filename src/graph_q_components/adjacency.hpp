@@ -23,7 +23,8 @@ struct Adjacency {
 };
 
 // Symmetric adjacency of the edges: each edge is recorded in both directions, repeats collapse, and a
-// self-loop makes its vertex present without listing it as its own neighbour. O(m log m).
+// self-loop makes its vertex present without listing it as its own neighbour. O(n + m log Δ) after the
+// relabelling (dense_endpoints), for the largest degree Δ.
 Adjacency make_adjacency(std::span<const Edge> edges);
 
 }  // namespace facetry

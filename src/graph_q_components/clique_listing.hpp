@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -108,6 +109,88 @@ private:
     std::vector<std::uint64_t> sets_;  // per depth: the candidates extending the clique at hand
 };
 
+// The same count from a vertex with at most 64 later neighbours, whose bit rows are one word each:
+// they are read straight from the rows of the graph through a table of each vertex's last root and
+// bit, which no root clears for the next. The cliques are taken in the same order as over the rows of
+// several words, so the count stops at the same clique.
+class OneWordCliqueCount {
+public:
+    static constexpr std::size_t kLargestRoot = 64;
+
+    explicit OneWordCliqueCount(std::uint32_t vertex_count) : bit_of_(vertex_count) {}
+
+    // Adds the cliques of 2 to k vertices through v, stopping once `total` exceeds `cap`.
+    void run(const Adjacency& oriented, std::uint32_t v, std::uint32_t k, std::uint64_t& total, std::uint64_t cap,
+             std::vector<std::uint64_t>& by_size, const Interrupt& interrupt) {
+        const std::span<const std::uint32_t> candidates = oriented.neighbours_of(v);
+        const std::uint32_t root = v + 1;  // 0 is no root
+        for (std::uint32_t i = 0; i < candidates.size(); ++i) bit_of_[candidates[i]] = {root, i};
+        if (k == 3) {
+            count_triangles(oriented, candidates, root, total, cap, by_size, interrupt);
+            return;
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            interrupt.tick();
+            std::uint64_t row = 0;
+            for (const std::uint32_t w : oriented.neighbours_of(candidates[i])) {
+                const Bit b = bit_of_[w];
+                if (b.root == root) row |= std::uint64_t{1} << b.bit;
+            }
+            rows_[i] = row;
+        }
+        const std::uint64_t all = candidates.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << candidates.size()) - 1;
+        grow(all, 1, k, total, cap, by_size, interrupt);
+    }
+
+private:
+    struct Bit {
+        std::uint32_t root = 0;  // 1 + the vertex whose candidate this vertex was last
+        std::uint32_t bit = 0;   // its bit among them
+    };
+
+    // The same as grow from the root for k = 3, without keeping the rows: the triangles through the
+    // root and a candidate are the candidates in the latter's row.
+    void count_triangles(const Adjacency& oriented, std::span<const std::uint32_t> candidates, std::uint32_t root,
+                         std::uint64_t& total, std::uint64_t cap, std::vector<std::uint64_t>& by_size,
+                         const Interrupt& interrupt) const {
+        by_size[1] += candidates.size();
+        // Counted locally: the compiler cannot tell that `total` is no entry of by_size.
+        std::uint64_t counted = total + candidates.size();
+        std::uint64_t triangles = 0;
+        const Bit* const bit_of = bit_of_.data();
+        for (const std::uint32_t c : candidates) {
+            if (counted > cap) break;
+            interrupt.tick();
+            std::uint64_t through_c = 0;
+            for (const std::uint32_t w : oriented.neighbours_of(c)) {
+                if (bit_of[w].root == root) ++through_c;
+            }
+            triangles += through_c;
+            counted += through_c;
+        }
+        by_size[2] += triangles;
+        total = counted;
+    }
+
+    // `here` extends a clique of `size` vertices.
+    void grow(std::uint64_t here, std::uint32_t size, std::uint32_t k, std::uint64_t& total, std::uint64_t cap,
+              std::vector<std::uint64_t>& by_size, const Interrupt& interrupt) {
+        interrupt.tick();
+        const auto larger = static_cast<std::uint64_t>(std::popcount(here));
+        by_size[size] += larger;
+        total += larger;
+        if (size + 1 >= k) return;
+        for (std::uint64_t bits = here; bits != 0; bits &= bits - 1) {
+            if (total > cap) return;
+            const std::uint64_t next = here & rows_[static_cast<std::size_t>(std::countr_zero(bits))];
+            if (next != 0) grow(next, size + 1, k, total, cap, by_size, interrupt);
+        }
+    }
+
+    std::vector<Bit> bit_of_;                         // by vertex
+    std::array<std::uint64_t, kLargestRoot> rows_{};  // per candidate of the root: the candidates it sees later
+};
+
 }  // namespace detail
 
 // The cliques with 1 to k vertices of the graph whose oriented rows are `oriented`: their number, by
@@ -115,7 +198,8 @@ private:
 // the total cap + 1 and the sizes as far as they got. The cliques one vertex short of k are not
 // extended but counted with their candidates, so counting costs the listing of the (k - 1)-cliques,
 // one word operation per 64 candidates (at most d of them) per clique, after loading each vertex's
-// search in O(m d) in all.
+// bit rows in O(m d) in all (one word per row, without a clearing pass, from a vertex with at most 64
+// later neighbours: most of them on a sparse graph).
 struct CliqueCount {
     std::uint64_t total = 0;
     std::vector<std::uint64_t> by_size;
@@ -128,6 +212,7 @@ inline CliqueCount count_cliques_up_to(const Adjacency& oriented, std::uint32_t 
     count.by_size.assign(k, 0);
     if (k == 0) return count;
     detail::LocalCliqueCount search;
+    detail::OneWordCliqueCount one_word(oriented.vertex_count());
     for (std::uint32_t v = 0; v < oriented.vertex_count() && count.total <= cap; ++v) {
         ++count.total;
         ++count.by_size[0];
@@ -139,8 +224,12 @@ inline CliqueCount count_cliques_up_to(const Adjacency& oriented, std::uint32_t 
             continue;
         }
         interrupt.tick();
-        search.load(oriented, v, interrupt);
-        search.run(k, count.total, cap, count.by_size, interrupt);
+        if (edges <= detail::OneWordCliqueCount::kLargestRoot) {
+            one_word.run(oriented, v, k, count.total, cap, count.by_size, interrupt);
+        } else {
+            search.load(oriented, v, interrupt);
+            search.run(k, count.total, cap, count.by_size, interrupt);
+        }
     }
     count.total = std::min(count.total, cap + 1);
     return count;

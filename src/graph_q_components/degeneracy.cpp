@@ -8,15 +8,14 @@ namespace facetry {
 DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     const std::uint32_t n = graph.vertex_count();
     DegeneracyOrder result;
-    result.order.reserve(n);
-    result.rank.assign(n, 0);
-    result.core.assign(n, 0);
     if (n == 0) return result;
 
     // Batagelj and Zaversnik's core decomposition: `sorted` holds the vertices by current degree,
     // bucket d starting at `bucket_start[d]`. Taking the next vertex v of `sorted` and lowering each
     // later neighbour of larger degree by one (a swap to the front of its bucket) gives a smallest-last
     // order in which v's degree at removal is its core number, an upper bound on its later neighbours.
+    // A vertex taken stays where it is with the degree it had, so `sorted`, `position` and `degree`
+    // end as the order, the ranks and the core numbers.
     std::vector<std::uint32_t> degree(n);
     std::uint32_t max_degree = 0;
     for (std::uint32_t v = 0; v < n; ++v) {
@@ -35,13 +34,14 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
     for (std::size_t d = bucket_start.size(); d-- > 1;) bucket_start[d] = bucket_start[d - 1];
     bucket_start[0] = 0;
 
+    result.later_degree.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t v = sorted[i];
-        result.rank[v] = i;
-        result.order.push_back(v);
         result.degeneracy = std::max(result.degeneracy, degree[v]);
-        result.core[v] = degree[v];
+        std::uint32_t later = 0;
         for (const std::uint32_t u : graph.neighbours_of(v)) {
+            if (position[u] < i) continue;  // taken before v
+            ++later;
             if (degree[u] <= degree[v]) continue;
             const std::uint32_t front = bucket_start[degree[u]];
             const std::uint32_t w = sorted[front];
@@ -53,7 +53,11 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph) {
             ++bucket_start[degree[u]];
             --degree[u];
         }
+        result.later_degree[v] = later;
     }
+    result.order = std::move(sorted);
+    result.rank = std::move(position);
+    result.core = std::move(degree);
     return result;
 }
 
@@ -78,16 +82,24 @@ void fill_rows(Adjacency& rows, ForEachArc&& for_each_arc) {
 RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
     const std::uint32_t n = graph.vertex_count();
     RankedGraph ranked{order.order, {}};
-    ranked.later.vertices.resize(n);
-    for (std::uint32_t r = 0; r < n; ++r) ranked.later.vertices[r] = graph.vertices[order.order[r]];
+    Adjacency& later = ranked.later;
+    later.vertices.resize(n);
+    later.offsets.resize(std::size_t{n} + 1);
+    later.offsets[0] = 0;
+    for (std::uint32_t r = 0; r < n; ++r) {
+        const std::uint32_t v = order.order[r];
+        later.vertices[r] = graph.vertices[v];
+        later.offsets[r + 1] = later.offsets[r] + order.later_degree[v];
+    }
     // Row t gets rank s of each neighbour later than t, taken in increasing s.
-    fill_rows(ranked.later, [&](auto&& emit) {
-        for (std::uint32_t s = 0; s < n; ++s) {
-            for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
-                if (order.rank[w] < s) emit(order.rank[w], s);
-            }
+    later.neighbours.resize(later.offsets[n]);
+    std::vector<std::uint32_t> cursor(later.offsets.begin(), later.offsets.end() - 1);
+    for (std::uint32_t s = 0; s < n; ++s) {
+        for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
+            const std::uint32_t t = order.rank[w];
+            if (t < s) later.neighbours[cursor[t]++] = s;
         }
-    });
+    }
     return ranked;
 }
 

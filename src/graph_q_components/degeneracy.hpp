@@ -1,7 +1,7 @@
 // Degeneracy (smallest-last) order of a graph, by Matula and Beck's bucket queue: repeatedly remove a
 // vertex of least remaining degree. Every vertex has at most `degeneracy` neighbours later in the
 // order, which bounds the candidate sets of the clique searches that start from it; the same pass
-// gives every vertex's core number. O(n + m).
+// gives every vertex's core number and its count of later neighbours. O(n + m).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,11 @@
 namespace facetry {
 
 struct DegeneracyOrder {
-    std::vector<std::uint32_t> order;  // position -> vertex
-    std::vector<std::uint32_t> rank;   // vertex -> position
-    std::vector<std::uint32_t> core;   // vertex -> core number: the largest k of a k-core holding it
-    std::uint32_t degeneracy = 0;      // the largest count of later neighbours of any vertex
+    std::vector<std::uint32_t> order;         // position -> vertex
+    std::vector<std::uint32_t> rank;          // vertex -> position
+    std::vector<std::uint32_t> core;          // vertex -> core number: the largest k of a k-core holding it
+    std::vector<std::uint32_t> later_degree;  // vertex -> its count of neighbours later in the order
+    std::uint32_t degeneracy = 0;             // the largest count of later neighbours of any vertex
 };
 
 DegeneracyOrder degeneracy_order(const Adjacency& graph);

@@ -60,7 +60,9 @@ TEST(MakeAdjacencyRandom, MatchesSetsBuiltEdgeByEdge) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 200; ++round) {
         std::uniform_int_distribution<Vertex> label(0, 1 + static_cast<Vertex>(round % 30));
-        std::vector<Edge> edges(static_cast<std::size_t>(round % 40));
+        // Every fourth round gives rows of more than 32 entries, repeats among them (a row is sorted
+        // by insertion up to 32 entries, by std::sort beyond).
+        std::vector<Edge> edges(static_cast<std::size_t>(round % 40) + (round % 4 == 3 ? 150 : 0));
         // Small labels are relabelled through a table of label values, spread ones by sorting.
         const Vertex spread = round % 2 == 0 ? 1u : 1000u;
         std::map<Vertex, std::set<Vertex>> reference;
