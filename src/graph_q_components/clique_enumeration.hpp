@@ -40,13 +40,35 @@ namespace facetry {
 // The faces of one vertex count s: face x has latest vertex last[x] (a rank); without it, it is face
 // parent[x] of s - 1 vertices (none for a vertex); its children, the faces of s + 1 vertices that
 // extend it by a later vertex, have ids first_child[x] to first_child[x] + child_count[x] - 1.
+// The columns are allocated ahead, zeroed, and the faces are their first size() entries: appending
+// a face's few children is then plain stores, where growing four vectors per face spent more in
+// their calls than in their work.
 struct FaceLayer {
     std::vector<std::uint32_t> last;
     std::vector<std::uint32_t> parent;
     std::vector<std::uint32_t> first_child;
     std::vector<std::uint32_t> child_count;
+    std::uint32_t count = 0;
 
-    std::uint32_t size() const { return static_cast<std::uint32_t>(last.size()); }
+    std::uint32_t size() const { return count; }
+
+    // Room for `faces` faces in all; never shrinks.
+    void allocate(std::size_t faces) {
+        for (auto* column : {&last, &parent, &first_child, &child_count}) {
+            if (column->size() < faces) column->resize(faces, 0);
+        }
+    }
+
+    // Appends the faces P + u, for the candidates u of face P = `parent_id`, as ids size() onwards.
+    void append_children(std::span<const std::uint32_t> candidates, std::uint32_t parent_id) {
+        const std::size_t end = std::size_t{count} + candidates.size();
+        if (end > last.size()) allocate(std::max(end, 2 * last.size()));
+        for (std::size_t j = 0; j < candidates.size(); ++j) {
+            last[count + j] = candidates[j];
+            parent[count + j] = parent_id;
+        }
+        count = static_cast<std::uint32_t>(end);
+    }
 };
 
 // layers[s] holds the faces of s vertices (layers[0] stays empty); the faces of one vertex are the
@@ -80,6 +102,7 @@ public:
           position_(graph.vertex_count(), 0) {
         tree_.layers.resize(std::max<std::size_t>(largest, 1) + 1);
         path_.reserve(largest);
+        for (std::size_t k = 0; k <= largest; ++k) facets_[k].resize(k);  // a face of k vertices has k facets
     }
 
     void from_vertex(std::uint32_t v) {
@@ -114,7 +137,7 @@ private:
         const std::vector<std::uint32_t>& here = candidates_[s];
         std::vector<std::uint32_t>& found = child_facets_[s];
         const std::size_t c = here.size();
-        found.resize(s * c);
+        if (found.size() < s * c) found.resize(s * c);  // grown only: resizing per face cost more than its work
         if (s == 1) {  // the facet of an edge {v, u} omitting v is the vertex u, id u
             std::copy(here.begin(), here.end(), found.begin());
             return;
@@ -183,23 +206,19 @@ private:
             FaceLayer& children = tree_.layers[s + 1];
             first_child = children.size();
             checked_count(std::size_t{first_child} + c, "cliques", kNone - 1);
-            children.last.insert(children.last.end(), here.begin(), here.end());
-            children.parent.resize(children.last.size(), id);
-            children.first_child.resize(children.last.size(), 0);
-            children.child_count.resize(children.last.size(), 0);
+            children.append_children(here, id);
             tree_.layers[s].first_child[id] = first_child;
             tree_.layers[s].child_count[id] = static_cast<std::uint32_t>(c);
         }
 
         // The children P + u_j have facets P and child_facets_[s][i * c + j] for i < s.
         on_children_(s, id, std::span<const std::uint32_t>(path_), std::span<const std::uint32_t>(here),
-                     std::span<const std::uint32_t>(child_facets_[s]));
+                     std::span<const std::uint32_t>(child_facets_[s].data(), s * c));
         if (!children_are_faces) return;
         // Decreasing, so that a clique's facets come before it (see the file comment).
         for (std::size_t j = c; j-- > 0;) {
             const std::uint32_t u = here[j];
             std::vector<std::uint32_t>& facets = facets_[s + 1];  // deeper visits use deeper entries only
-            facets.resize(s + 1);
             for (std::size_t i = 0; i < s; ++i) facets[i] = child_facets_[s][i * c + j];
             facets[s] = id;
             // The later common neighbours of P + u: P's candidates that u sees later, as bits of the
@@ -249,11 +268,10 @@ void for_each_clique_with_facets(const Adjacency& later, std::uint32_t bound, Cl
     const std::uint32_t n = later.vertex_count();
     tree.layers.assign(2, {});  // the walk adds the layers of larger faces
     FaceLayer& vertices = tree.layers[1];
-    vertices.last.resize(n);
+    vertices.allocate(n);
+    vertices.count = n;
     for (std::uint32_t v = 0; v < n; ++v) vertices.last[v] = v;
-    vertices.parent.assign(n, ~std::uint32_t{0});
-    vertices.first_child.assign(n, 0);
-    vertices.child_count.assign(n, 0);
+    std::fill(vertices.parent.begin(), vertices.parent.end(), ~std::uint32_t{0});
     if (bound < 2) return;
     std::size_t longest_row = 0;
     for (std::uint32_t v = 0; v < n; ++v) longest_row = std::max(longest_row, later.neighbours_of(v).size());
@@ -261,9 +279,7 @@ void for_each_clique_with_facets(const Adjacency& later, std::uint32_t bound, Cl
     detail::FacetWalk<std::remove_reference_t<OnChildren>> walk(later, bound, largest, tree, on_children, interrupt);
     for (std::size_t s = 2; s < tree.layers.size() && s <= faces_by_size.size() && s < bound; ++s) {
         if (faces_by_size[s - 1] >= ~std::uint32_t{0}) break;  // the walk stops at the 32-bit ids
-        const auto faces = static_cast<std::size_t>(faces_by_size[s - 1]);
-        FaceLayer& layer = tree.layers[s];
-        for (auto* column : {&layer.last, &layer.parent, &layer.first_child, &layer.child_count}) column->reserve(faces);
+        tree.layers[s].allocate(static_cast<std::size_t>(faces_by_size[s - 1]));
     }
     for (std::uint32_t v = n; v-- > 0;) walk.from_vertex(v);
 }

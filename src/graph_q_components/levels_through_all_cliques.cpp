@@ -13,6 +13,22 @@ namespace facetry {
 
 namespace {
 
+// Ascending. Most components and every clique prefix here have a few vertices, where std::sort's
+// calls (and the moves it hands to memmove) cost more than an insertion sort's few steps.
+void sort_ascending(std::vector<Vertex>& values) {
+    constexpr std::size_t kInsertionSorted = 16;
+    if (values.size() > kInsertionSorted) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const Vertex value = values[i];
+        std::size_t at = i;
+        for (; at > 0 && values[at - 1] > value; --at) values[at] = values[at - 1];
+        values[at] = value;
+    }
+}
+
 // One component per class of `level` over the faces of s vertices: the ascending labels they cover.
 FlatComponents<Vertex> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
                                 std::span<const Vertex> label_of_rank, std::vector<std::uint32_t>& stamp,
@@ -31,7 +47,7 @@ FlatComponents<Vertex> read_out(const CliqueTree& tree, std::size_t s, const Dsu
                 }
             });
         });
-        std::sort(covered.begin(), covered.end());
+        sort_ascending(covered);
         components.add(covered);
     }
     return components;
@@ -87,7 +103,7 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
         if (s + 1 != bound) return;
         prefix.resize(s);
         std::transform(path.begin(), path.end(), prefix.begin(), [&](std::uint32_t r) { return label_of_rank[r]; });
-        std::sort(prefix.begin(), prefix.end());
+        sort_ascending(prefix);
         for (const std::uint32_t u : candidates) {
             interrupt.tick();
             const Vertex label = label_of_rank[u];
