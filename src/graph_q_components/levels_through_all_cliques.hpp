@@ -3,8 +3,10 @@
 // by id, straight into one union-find per level; the top level K - 1 has one component per K-clique
 // and needs none. Cost: the enumeration (clique_enumeration.hpp), O(s) union-find steps per clique of s
 // vertices, and a read-out of O(s) per clique of s < K vertices. Memory: 28 bytes per clique of fewer
-// than K vertices, and the result; nothing grows by doubling, as the faces are counted before the walk. Faster than the route through the maximal cliques where the cliques
-// up to K are few next to the maximal cliques' vertex incidences (dense graphs, small bounds).
+// than K vertices, and the result; the faces are counted before the walk, so their layers and
+// union-finds are allocated once, at their size. Faster than the route through the maximal cliques
+// where the cliques up to K are few next to the maximal cliques' vertex incidences (dense graphs,
+// small bounds).
 #pragma once
 
 #include <cstdint>
