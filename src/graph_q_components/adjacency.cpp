@@ -4,28 +4,9 @@
 #include <utility>
 
 #include "lib/relabelling.hpp"
+#include "lib/short_sort.hpp"
 
 namespace facetry {
-
-namespace {
-
-// Sorts a row in place: by insertion when short (most rows of a sparse graph, where a general sort's
-// set-up costs more than the moves), else by std::sort.
-void sort_row(std::uint32_t* begin, std::uint32_t* end) {
-    constexpr std::ptrdiff_t kInsertedRow = 32;
-    if (end - begin > kInsertedRow) {
-        std::sort(begin, end);
-        return;
-    }
-    for (std::uint32_t* at = begin + (begin != end); at < end; ++at) {
-        const std::uint32_t x = *at;
-        std::uint32_t* to = at;
-        for (; to > begin && to[-1] > x; --to) *to = to[-1];
-        *to = x;
-    }
-}
-
-}  // namespace
 
 Adjacency make_adjacency(std::span<const Edge> edges) {
     Adjacency graph;
@@ -63,7 +44,7 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
     for (std::uint32_t x = 0; x < n; ++x) {
         std::uint32_t* const row_begin = neighbours.data() + fill[x];
         std::uint32_t* const row_end = neighbours.data() + fill[x + 1];
-        sort_row(row_begin, row_end);
+        sort_ascending({row_begin, row_end});
         // Repeats are next to each other now: keep the first of each run, moving the row down over
         // the gaps that earlier rows' repeats left. No dense index is ~0 (there are fewer than 2^32).
         std::uint32_t previous = ~std::uint32_t{0};

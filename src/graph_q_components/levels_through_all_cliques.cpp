@@ -8,26 +8,11 @@
 #include "graph_q_components/clique_listing.hpp"
 #include "lib/dsu.hpp"
 #include "lib/internal_failure.hpp"
+#include "lib/short_sort.hpp"
 
 namespace facetry {
 
 namespace {
-
-// Ascending. Most components and every clique prefix here have a few vertices, where std::sort's
-// calls (and the moves it hands to memmove) cost more than an insertion sort's few steps.
-void sort_ascending(std::vector<Vertex>& values) {
-    constexpr std::size_t kInsertionSorted = 16;
-    if (values.size() > kInsertionSorted) {
-        std::sort(values.begin(), values.end());
-        return;
-    }
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        const Vertex value = values[i];
-        std::size_t at = i;
-        for (; at > 0 && values[at - 1] > value; --at) values[at] = values[at - 1];
-        values[at] = value;
-    }
-}
 
 // One component per class of `level` over the faces of s vertices: the ascending labels they cover.
 FlatComponents<Vertex> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,

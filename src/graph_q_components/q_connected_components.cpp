@@ -11,6 +11,7 @@
 #include "lib/dsu.hpp"
 #include "lib/overlap_levels.hpp"
 #include "lib/set_family.hpp"
+#include "lib/short_sort.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
@@ -216,16 +217,10 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
             components.reserve(static_cast<std::size_t>(count), static_cast<std::size_t>(count) * bound);
         }
         for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
-            // Sorted by insertion, element by element: a K-clique has a few vertices.
             std::vector<Vertex>& labels = components.members;
             const std::size_t first = labels.size();
-            for (const std::uint32_t r : clique) {
-                const Vertex label = oriented.vertices[r];
-                labels.push_back(label);
-                for (std::size_t at = labels.size() - 1; at > first && labels[at - 1] > label; --at) {
-                    std::swap(labels[at - 1], labels[at]);
-                }
-            }
+            for (const std::uint32_t r : clique) labels.push_back(oriented.vertices[r]);
+            sort_ascending(std::span<Vertex>(labels).subspan(first));
             components.close_component();
         }, interrupt);
     }
