@@ -5,7 +5,8 @@
 Protocol, one line each, so the parent can hold each phase to its own time limit:
     phase compute      the timed call starts now (input loaded, imports done)
     phase verify       it returned; fingerprinting starts
-    result {json}      compute_s, peak RSS at return, fingerprint, summary, and facetry's output floor
+    result {json}      compute_s, peak RSS at return, fingerprint, summary, and for facetry the output
+                       floor and the full collection right after the call (collect_s, result_objects)
 Exit code 3 means the tool cannot be imported here (unavailable).
 """
 
@@ -71,8 +72,8 @@ def _tool(function, tool):
 
 def _frozen_copy(function, result):
     """facetry's result as plain data: what the output floor starts from. The ints are the result's
-    own, one per value as the module shares them (it makes one per distinct value, a small share of
-    its objects); births and deaths are native doubles, since the module makes two floats a record."""
+    own, one per value as the module shares them (it makes them once per distinct value, cheap beside
+    the containers); births and deaths are native doubles, since the module makes two floats a record."""
     if function == PERSISTENCE:
         components = [(q, tuple(vertices)) for (q, vertices), _, _ in result]
         return (components, array("d", (birth for _, birth, _ in result)),
@@ -84,7 +85,8 @@ def _rebuild(function, frozen):
     """The cheapest Python construction of an object of facetry's result shape."""
     if function == PERSISTENCE:
         components, births, deaths = frozen
-        return [((q, list(vertices)), birth, death) for (q, vertices), birth, death in zip(components, births, deaths)]
+        return [((q, list(vertices)), birth, death)
+                for (q, vertices), birth, death in zip(components, births, deaths)]
     return [[set(c) for c in level] for level in frozen]
 
 
