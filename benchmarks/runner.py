@@ -4,7 +4,7 @@
 
 Protocol, one line each, so the parent can hold each phase to its own time limit:
     phase compute      the timed call starts now (input loaded, imports done)
-    phase verify       it returned; fingerprinting starts
+    phase verify       it returned; the collection after it (facetry) and fingerprinting start
     result {json}      compute_s, peak RSS at return, fingerprint, summary, and for facetry the output
                        floor and the full collection right after the call (collect_s, result_objects)
 Exit code 3 means the tool cannot be imported here (unavailable).
