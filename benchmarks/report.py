@@ -18,6 +18,7 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph"}
+LARGE_RESULT = 1_000_000  # objects
 
 
 def _seconds(s):
@@ -82,6 +83,11 @@ def _peer_when_facetry_ok(run, facetry, case):
     return ""
 
 
+def _large_result(run):
+    """A finished run whose result has over a million objects: the collection after it is shown."""
+    return bool(run) and run.get("status") == "ok" and run.get("result_objects", 0) > LARGE_RESULT
+
+
 def _check(case):
     verdicts = case.get("checks", {})
     if any(v.startswith("mismatch") for v in verdicts.values()):
@@ -132,7 +138,11 @@ def markdown(results):
               f"Limits per call: {', '.join(f'{k} {v:.0f} s' for k, v in settings['compute_limit_s'].items())}; "
               f"address space {settings['memory_limit_gb']:.0f} GB. A tool that ran out of time or memory on a "
               "case is skipped on the larger cases of the same series. *floor* = building facetry's result "
-              "shape in Python from already computed tuples (facetry / floor in brackets). Every finished "
+              "shape in Python from already computed tuples and the result's own ints, with the collector paused "
+              "as facetry pauses it (facetry / floor in brackets). *gc.collect() after*, for results of over "
+              f"{LARGE_RESULT:,} objects: one full collection timed right after facetry's call in the same "
+              "process, the result and the input alive; facetry builds with the collector paused, so this is "
+              "what the caller's next full collection costs, outside the call's time. Every finished "
               "peer's result is compared with facetry's.", ""]
     if results.get("skipped_missing_data"):
         lines += ["Skipped, data file missing: " + ", ".join(
@@ -152,7 +162,9 @@ def markdown(results):
             titles["facetry_baseline"] = f"facetry built at commit {results['baseline_commit']}"
         lines += [f"## {FUNCTION_TITLES[function]}", ""]
         lines += ["Peers: " + "; ".join(f"**{SHORT[t]}**: {titles[t]}" for t in tools[1:]) + ".", ""]
-        header = ["case", "input"] + [SHORT[t] for t in tools] + ["floor", "result", "check"]
+        collected = any(_large_result(c["runs"].get("facetry")) for c in cases)
+        header = ["case", "input"] + [SHORT[t] for t in tools] + ["floor"] + \
+            (["gc.collect() after"] if collected else []) + ["result", "check"]
         lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
         for case in cases:
             facetry = case["runs"].get("facetry")
@@ -168,6 +180,8 @@ def markdown(results):
                 cells.append(f"{_seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
             else:
                 cells.append("–")
+            if collected:
+                cells.append(_seconds(facetry["collect_s"]) if _large_result(facetry) else "–")
             cells += [_extra(case), _check(case)]
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")

@@ -4,8 +4,9 @@
 
 Protocol, one line each, so the parent can hold each phase to its own time limit:
     phase compute      the timed call starts now (input loaded, imports done)
-    phase verify       it returned; fingerprinting starts
-    result {json}      compute_s, peak RSS at return, fingerprint, summary, and facetry's output floor
+    phase verify       it returned; the collection after it (facetry) and fingerprinting start
+    result {json}      compute_s, peak RSS at return, fingerprint, summary, and for facetry the output
+                       floor and the full collection right after the call (collect_s, result_objects)
 Exit code 3 means the tool cannot be imported here (unavailable).
 """
 
@@ -15,6 +16,7 @@ import os
 import resource
 import sys
 import time
+from array import array
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -24,6 +26,7 @@ import digest  # noqa: E402
 from cases import CASES_BY_ID, GRAPH, PERSISTENCE, SIMPLICES  # noqa: E402
 
 UNAVAILABLE = 3
+FACETRY_SHAPED = ("facetry", "facetry_baseline")  # results whose objects _result_objects counts
 
 
 def _peak_rss_mb():
@@ -68,26 +71,57 @@ def _tool(function, tool):
 
 
 def _frozen_copy(function, result):
-    """facetry's result as plain tuples: the already computed data that the output floor starts from."""
+    """facetry's result as plain data: what the output floor starts from. The ints are the result's
+    own, one per value as the module shares them (it makes them once per distinct value, cheap beside
+    the containers); births and deaths are native doubles, since the module makes two floats a record."""
     if function == PERSISTENCE:
-        return [(q, tuple(vertices), birth, death) for (q, vertices), birth, death in result]
+        components = [(q, tuple(vertices)) for (q, vertices), _, _ in result]
+        return (components, array("d", (birth for _, birth, _ in result)),
+                array("d", (death for _, _, death in result)))
     return [[tuple(c) for c in level] for level in result]
 
 
 def _rebuild(function, frozen):
     """The cheapest Python construction of an object of facetry's result shape."""
     if function == PERSISTENCE:
-        return [((q, list(vertices)), birth, death) for q, vertices, birth, death in frozen]
+        components, births, deaths = frozen
+        return [((q, list(vertices)), birth, death)
+                for (q, vertices), birth, death in zip(components, births, deaths)]
     return [[set(c) for c in level] for level in frozen]
 
 
 def _time_rebuild(function, frozen):
+    """The floor, built as the module builds its results: with the cyclic collector paused, which
+    otherwise rescans the growing result again and again while it is built."""
     gc.collect()
-    start = time.perf_counter()
-    rebuilt = _rebuild(function, frozen)
-    took = time.perf_counter() - start
+    was_enabled = gc.isenabled()
+    gc.disable()
+    try:
+        start = time.perf_counter()
+        rebuilt = _rebuild(function, frozen)
+        took = time.perf_counter() - start
+    finally:
+        if was_enabled:
+            gc.enable()
     del rebuilt
     return took
+
+
+def _result_objects(function, result):
+    """The objects of a result of facetry's shape, its ints left out: lists and sets, or per record
+    two tuples, a list and two floats."""
+    if function == PERSISTENCE:
+        return 1 + 5 * len(result)
+    return 1 + len(result) + sum(len(level) for level in result)
+
+
+def _time_collection():
+    """One full collection right after the call, the result and the input alive. The module builds a
+    result with the collector paused, so its objects meet the collector only afterwards: this is
+    what the caller's next full collection costs."""
+    start = time.perf_counter()
+    gc.collect()
+    return time.perf_counter() - start
 
 
 def _versions(modules):
@@ -128,11 +162,15 @@ def main():
     compute_s = time.perf_counter() - start
     peak_rss = _peak_rss_mb()
     print("phase verify", flush=True)
+    collect_s = _time_collection() if tool in FACETRY_SHAPED else None
 
     del data
     fingerprint, summary = fingerprint_of(result)
     report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
               "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
+    if collect_s is not None:
+        report["collect_s"] = collect_s
+        report["result_objects"] = _result_objects(case.function, result)
     if tool == "facetry":
         if case.function == PERSISTENCE:
             report["order_problems"] = digest.persistence_order_problems(result)
