@@ -19,7 +19,7 @@ from typing import Any, Iterable, Iterator, Optional
 
 import facetry
 
-from .adapters import _instance_of, edge_input, simplex_input
+from .adapters import _instance_of, _short, edge_input, simplex_input
 
 
 def _networkx_error(kind: str, message: str, fallback: type) -> Exception:
@@ -134,8 +134,8 @@ def clique_percolation(G: Any) -> dict:
     communities of k are the components of at least k vertices of its level k - 2.
 
     Communities nest: every k-clique community lies inside one (k - 1)-clique community, its
-    parent, the one that holds its k-cliques' (k - 1)-cliques. `community_parents` reads the
-    parents off the vertex sets wherever they tell them apart.
+    parent, the one that holds its k-cliques' (k - 1)-cliques; ``community_parents(G, result)``
+    gives each one's parent.
 
     Parameters
     ----------
@@ -168,49 +168,95 @@ def clique_percolation(G: Any) -> dict:
     return {q + 2: _communities(level, q + 2, labels) for q, level in enumerate(levels[:-1])}
 
 
-def community_parents(communities: dict) -> dict:
-    """The parent at k - 1 of each community of `clique_percolation`, where the vertex sets tell it.
+def _maximal_clique_levels(G: Any) -> tuple[list, list, list]:
+    """The maximal cliques of two or more vertices of `G` (over dense ids), their simplex
+    q-components, and the label of each id."""
+    try:
+        import networkx
+    except ImportError:
+        raise ImportError("community_parents needs networkx for the maximal cliques: pip install networkx") from None
+    converted = edge_input(G, weighted=False)
+    graph = networkx.Graph((u, v) for u, v in converted.edges if u != v)
+    cliques = [c for c in networkx.find_cliques(graph) if len(c) >= 2]
+    return cliques, facetry.py_find_hierarchical_q_components(cliques), converted.labelling.labels
 
-    The parent of a k-clique community is the (k - 1)-clique community that holds its cliques; it
-    contains the community, so when one community at k - 1 alone contains it, that one is its
-    parent. Two communities at k - 1 can both contain it (a chain of triangles can pass through
-    the four vertices of a K4 without using any of its edges); the vertex sets cannot tell which
-    holds its cliques, and the parent is then given as None. At k = 3 the parent is always known:
-    the communities at 2 are the connected components.
+
+def community_parents(G: Any, communities: dict) -> dict:
+    """The parent at k - 1 of each community of ``clique_percolation(G)``.
+
+    Every k-clique community lies inside one (k - 1)-clique community, its parent: the one that
+    holds the (k - 1)-cliques of its k-cliques. The vertex sets alone do not always tell which:
+    two communities at k - 1 can both contain it (a strip of triangles can pass through the four
+    vertices of a K4 without using any of its edges, as a few communities of ca-HepTh do). So the
+    parents are read off the maximal cliques: level k - 2 of their simplex components holds the
+    k-clique communities as sets of maximal cliques, and the parent of one is the component of
+    level k - 3 that holds any of its cliques.
 
     Parameters
     ----------
+    G : networkx graph, or any edge form `graph_components` reads
+        The graph `communities` was computed from.
     communities : dict
-        ``{k: [frozenset, ...]}`` as `clique_percolation` returns it.
+        ``{k: [frozenset, ...]}`` as ``clique_percolation(G)`` returns it.
 
     Returns
     -------
     dict
-        ``{k: [i, ...]}`` for every k whose k - 1 is also a key: ``communities[k - 1][i]`` is the
-        parent of ``communities[k][j]`` for the j-th entry i, or None when it is not known.
-        Costs one look-up per vertex of the communities at k - 1 and one subset test per
-        community at k - 1 that holds a community's first vertex.
+        ``{k: [i, ...]}`` for k = 3 .. clique number: ``communities[k - 1][i]`` is the parent of
+        ``communities[k][j]`` for the j-th entry i. Communities with the same vertex set cannot be
+        told apart by their lists; the first of them is given. Costs networkx's
+        ``find_cliques(G)`` and one call of ``facetry.py_find_hierarchical_q_components`` on the
+        maximal cliques.
+
+    Raises
+    ------
+    ValueError
+        When `communities` are not those of `G`.
+    ImportError
+        When networkx is not installed.
 
     Examples
     --------
     >>> from facetry_analysis import clique_percolation, community_parents
-    >>> communities = clique_percolation([(1, 2), (1, 3), (2, 3), (2, 4), (3, 4), (4, 5)])
-    >>> community_parents(communities)
-    {3: [0]}
+    >>> edges = [(1, 2), (1, 3), (2, 3), (2, 4), (3, 4), (1, 4), (4, 5), (5, 6), (4, 6)]
+    >>> communities = clique_percolation(edges)
+    >>> communities[3], community_parents(edges, communities)[4]
+    ([frozenset({1, 2, 3, 4}), frozenset({4, 5, 6})], [0])
     """
-    parents = {}
-    for k in sorted(communities):
-        if k - 1 not in communities:
-            continue
-        above = communities[k - 1]
-        holding: dict = {}
-        for i, community in enumerate(above):
-            for vertex in community:
-                holding.setdefault(vertex, []).append(i)
-        found = []
-        for community in communities[k]:
-            candidates = holding.get(next(iter(community)), []) if community else []
-            supersets = [i for i in candidates if community <= above[i]]
-            found.append(supersets[0] if len(supersets) == 1 else None)
+    _refuse_directed(G)
+    cliques, levels, labels = _maximal_clique_levels(G)
+    unclaimed = {k: _positions(found) for k, found in communities.items()}
+    first = {k: {vertices: i for i, vertices in reversed(list(enumerate(found)))} for k, found in communities.items()}
+    parents: dict = {}
+    for q in range(1, len(levels) - 1):
+        k = q + 2
+        vertices_of = _component_vertices(levels[q - 1], cliques, labels)
+        holder = {i: j for j, component in enumerate(levels[q - 1]) for i in component}
+        found = [None] * len(communities.get(k, ()))
+        for component in levels[q]:
+            vertices = frozenset(labels[v] for i in component for v in cliques[i])
+            if len(vertices) < k:
+                continue
+            parent = vertices_of[holder[next(iter(component))]]
+            try:
+                found[unclaimed[k][vertices].pop()] = first[k - 1][parent]
+            except (KeyError, IndexError):
+                raise ValueError(f"the {k}-clique community {_short(sorted(vertices, key=repr))} of the graph is "
+                                 "not in communities: pass clique_percolation(G) for the same G") from None
+        if None in found:
+            raise ValueError(f"communities[{k}] holds more communities than the graph has: pass "
+                             "clique_percolation(G) for the same G")
         parents[k] = found
     return parents
+
+
+def _positions(found: list) -> dict:
+    """Each vertex set's positions in `found`, the first last (a stack handed out in list order)."""
+    positions: dict = {}
+    for i in range(len(found) - 1, -1, -1):
+        positions.setdefault(found[i], []).append(i)
+    return positions
+
+
+def _component_vertices(level: list, cliques: list, labels: list) -> list:
+    return [frozenset(labels[v] for i in component for v in cliques[i]) for component in level]

@@ -53,6 +53,11 @@ def sparse(kind, axis=0, weighted=False):
                               names=given.names, vertices=given.vertices)
 
 
+def nested_lists():
+    pytest.importorskip("numpy")  # which reads every matrix
+    return fa.IncidenceMatrix(incidence_rows(), names=list(HYPERGRAPH), vertices=VERTICES)
+
+
 def frame(columns=("edges", "nodes"), extra_first=False):
     pd = pytest.importorskip("pandas")
     rows = [(e, v) for e, vs in HYPERGRAPH.items() for v in vs]
@@ -81,8 +86,7 @@ FORMS = [
     pytest.param(lambda: (sparse("csr_array"), {}), id="csr_array"),
     pytest.param(lambda: (sparse("csc_matrix", axis=1), {}), id="csc_matrix, a simplex per column"),
     pytest.param(lambda: (sparse("coo_array", weighted=True), {}), id="coo_array weighted"),
-    pytest.param(lambda: (fa.IncidenceMatrix(incidence_rows(), names=list(HYPERGRAPH), vertices=VERTICES), {}),
-                 id="nested lists"),
+    pytest.param(lambda: (nested_lists(), {}), id="nested lists"),
     pytest.param(lambda: (frame(), {}), id="frame, first two columns"),
     pytest.param(lambda: (frame(("e", "n"), extra_first=True), {"edge_col": "e", "node_col": "n"}),
                  id="frame, columns by name"),

@@ -134,24 +134,30 @@ def triangle_strip_through_a_k4():
 
 
 @given(graphs())
-def test_parents_agree_with_the_cliques_wherever_given(graph):
+def test_parents_are_the_communities_holding_the_cliques(graph):
     communities = fa.clique_percolation(graph)
-    parents = fa.community_parents(communities)
-    assert list(parents) == [k for k in communities if k - 1 in communities]
+    parents = fa.community_parents(graph, communities)
+    assert list(parents) == [k for k in communities if k >= 3]
     for k, found in parents.items():
         truth = true_parents(graph, k)
-        for community, parent in zip(communities[k], found):
-            assert len(truth[community]) == 1  # one parent, and
-            if parent is not None:  # the one given, when given
-                assert {communities[k - 1][parent]} == truth[community]
-            if k == 3:
-                assert parent is not None
+        assert [{communities[k - 1][i]} for i in found] == [truth[c] for c in communities[k]]
 
 
-def test_a_parent_the_vertex_sets_cannot_tell_is_none():
+def test_a_parent_that_the_vertex_sets_do_not_tell():
     graph = triangle_strip_through_a_k4()
     communities = fa.clique_percolation(graph)
     assert communities[4] == [frozenset("abcd")]
     assert sorted(map(len, communities[3])) == [4, 16]  # both hold a, b, c and d
-    assert fa.community_parents(communities)[4] == [None]
+    assert communities[3][fa.community_parents(graph, communities)[4][0]] == frozenset("abcd")
     assert true_parents(graph, 4) == {frozenset("abcd"): {frozenset("abcd")}}
+
+
+@pytest.mark.parametrize("tampered", [
+    lambda c: {**c, 3: c[3][:-1]},
+    lambda c: {**c, 3: c[3] + [frozenset("xyz")]},
+    lambda c: {k: v for k, v in c.items() if k != 4},
+])
+def test_parents_refuse_the_communities_of_another_graph(tampered):
+    graph = triangle_strip_through_a_k4()
+    with pytest.raises(ValueError, match="pass clique_percolation"):
+        fa.community_parents(graph, tampered(fa.clique_percolation(graph)))
