@@ -122,7 +122,7 @@ class IncidenceMatrix:
         import numpy as np
 
         if values.dtype.kind not in "biuf":
-            raise TypeError(f"expected the incidence matrix to hold numbers, got entries of type {values.dtype}")
+            raise TypeError(f"expected the incidence matrix to hold real numbers, got entries of type {values.dtype}")
         if self.threshold is not None:
             return values >= self.threshold
         bad = ~((values == 0) | (values == 1))

@@ -10,6 +10,10 @@ them: its vertices are exactly one k-clique community. The components of fewer v
 maximal (k - 1)-cliques in no k-clique. So one call of the unbounded graph function gives the
 communities of every k at once; its cost follows the maximal cliques, not the k-cliques, which
 overlapping maximal cliques multiply.
+
+Vertex sets do not tell which community at k - 1 holds a community's cliques (two of them can
+cover the same vertices), so the nesting is read off the maximal cliques themselves: percolated as
+a simplex list, level k - 2 of their components groups them into the k-clique communities.
 """
 
 from __future__ import annotations
@@ -187,7 +191,7 @@ def community_parents(G: Any, communities: dict) -> dict:
     Every k-clique community lies inside one (k - 1)-clique community, its parent: the one that
     holds the (k - 1)-cliques of its k-cliques. The vertex sets alone do not always tell which:
     two communities at k - 1 can both contain it (a strip of triangles can pass through the four
-    vertices of a K4 without using any of its edges, as a few communities of ca-HepTh do). So the
+    vertices of a K4 without using any of its edges). So the
     parents are read off the maximal cliques: level k - 2 of their simplex components holds the
     k-clique communities as sets of maximal cliques, and the parent of one is the component of
     level k - 3 that holds any of its cliques.
@@ -226,7 +230,7 @@ def community_parents(G: Any, communities: dict) -> dict:
     _refuse_directed(G)
     cliques, levels, labels = _maximal_clique_levels(G)
     unclaimed = {k: _positions(found) for k, found in communities.items()}
-    first = {k: {vertices: i for i, vertices in reversed(list(enumerate(found)))} for k, found in communities.items()}
+    first = {k: {vertices: stack[-1] for vertices, stack in stacks.items()} for k, stacks in unclaimed.items()}
     parents: dict = {}
     for q in range(1, len(levels) - 1):
         k = q + 2

@@ -132,8 +132,9 @@ def test_the_conjugate_of_a_list(simplices):
     # Its q-components are the brute-force ones of the transpose, named by vertex.
     result = fa.simplex_components(conjugate)
     names = list(conjugate)
-    assert sorted(sorted(c.members) for level in result.levels for c in level) == sorted(
-        sorted(names[i] for i in c) for level in reference.simplex_components(list(conjugate.values())) for c in level)
+    assert [sorted(sorted(c.members) for c in level) for level in result.levels] == [
+        sorted(sorted(names[i] for i in c) for c in level)
+        for level in reference.simplex_components(list(conjugate.values()))]
 
 
 @given(st.lists(st.lists(st.booleans(), min_size=4, max_size=4), max_size=6), st.sampled_from([0, 1]))
@@ -192,7 +193,7 @@ ERRORS = [
     (lambda: matrix([[1, 0], [0, 2]], axis=1), ValueError, "the entry 2 at (1, 1)"),
     (lambda: matrix([[1, 0, 0.5]]).transposed(), ValueError, "the entry 0.5 at (0, 2)"),
     (lambda: matrix([1, 0]), ValueError, "expected the incidence matrix as a 2-D array, got an array of shape (2,)"),
-    (lambda: matrix([["a", "b"]]), TypeError, "expected the incidence matrix to hold numbers"),
+    (lambda: matrix([["a", "b"]]), TypeError, "expected the incidence matrix to hold real numbers"),
     (lambda: matrix([[1, 0]], axis=2), ValueError, "axis must be 0 (a simplex per row) or 1 (a simplex per column)"),
     (lambda: matrix([[1, 0]], threshold="0.5"), TypeError, "threshold must be a number, got '0.5'"),
     (lambda: matrix([[1, 0]], names=["x", "y"]), ValueError, "names has 2 entries for the 1 simplices"),
