@@ -9,8 +9,12 @@ eccentricity, the persistence barcodes, the file readers of the ``facetry`` comm
 
 from __future__ import annotations
 
+from importlib import metadata as _metadata
+
 from .analysis import graph_components, persistence, simplex_components
+from .hypergraphs import IncidenceMatrix, conjugate
 from .labels import Labelling
+from .percolation import clique_percolation, community_parents, k_clique_communities
 from .readers import read_edges, read_simplices
 from .results import (
     Eccentricity,
@@ -20,6 +24,11 @@ from .results import (
     SimplexComponent,
     SimplexComponents,
 )
+
+try:
+    __version__ = _metadata.version("facetry")
+except _metadata.PackageNotFoundError:  # run from a source tree that was never installed
+    __version__ = "unknown"
 
 __all__ = [
     "simplex_components",
@@ -34,4 +43,9 @@ __all__ = [
     "Persistence",
     "Life",
     "Labelling",
+    "IncidenceMatrix",
+    "conjugate",
+    "k_clique_communities",
+    "clique_percolation",
+    "community_parents",
 ]

@@ -16,6 +16,8 @@ from .labels import Labelling
 
 EDGE_SHAPES = "(u, v) or (u, v, weight)"
 WEIGHTED_EDGE_SHAPE = "(u, v, weight) or (u, v, {attribute: weight})"
+SIMPLEX_FORMS = ("an iterable of simplices (each an iterable of vertex labels), a mapping name -> simplex, "
+                 "a HyperNetX or XGI Hypergraph, an incidence frame or an IncidenceMatrix")
 
 
 class EdgeInput(NamedTuple):
@@ -239,7 +241,8 @@ def _checked_simplex(item: Any, where: str) -> Iterable:
         if isinstance(item, list):
             return item
     if isinstance(item, (str, bytes, Mapping)) or not isinstance(item, Iterable):
-        raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or tuple)")
+        raise TypeError(f"{where} is {_short(item)}: expected an iterable of vertex labels (a set, list or "
+                        f"tuple); simplices are read from {SIMPLEX_FORMS}")
     return list(item)  # a generator is read once
 
 
@@ -258,7 +261,7 @@ def simplex_input(simplices: Any) -> SimplexInput:
     SimplexInput
         The labelling, the names, the simplices over dense ids and their vertex labels.
     """
-    expected = "an iterable of simplices (each an iterable of vertex labels) or a mapping name -> simplex"
+    expected = SIMPLEX_FORMS
     if _instance_of(simplices, "numpy", "ndarray"):
         simplices = simplices.tolist()
     if isinstance(simplices, Mapping):

@@ -8,10 +8,16 @@ from typing import Any, Optional
 import facetry
 
 from .adapters import edge_input, simplex_input
+from .hypergraphs import simplex_form
 from .results import GraphComponents, Life, Persistence, SimplexComponent, SimplexComponents
 
 
-def simplex_components(simplices: Any) -> SimplexComponents:
+SINGLETONS = ("keep", "drop", "all")
+
+
+def simplex_components(
+    simplices: Any, *, singletons: str = "keep", edge_col: Any = 0, node_col: Any = 1
+) -> SimplexComponents:
     """The q-connected components of a list of simplices, level by level.
 
     At level q the simplices of at least q + 1 vertices take part, and two of them are q-near when
@@ -20,10 +26,20 @@ def simplex_components(simplices: Any) -> SimplexComponents:
 
     Parameters
     ----------
-    simplices : iterable or mapping
+    simplices : iterable, mapping, hypergraph, incidence frame or IncidenceMatrix
         Any iterable of simplices (a list, a generator, the rows of an array), each an iterable of
         hashable vertex labels (a set, a list, a tuple); repeated vertices count once. Or a mapping
-        from simplex names to simplices.
+        from simplex names to simplices. Or a HyperNetX or XGI ``Hypergraph`` (its edges are the
+        simplices, named as the edges), a pandas incidence frame (one row per edge-node pair;
+        edges named by their entries, in order of first appearance) or an `IncidenceMatrix`.
+    singletons : {"keep", "drop", "all"}
+        Which components of one simplex a level lists. "keep" (default): every simplex that takes
+        part at level q and is q-near no other. "drop": none, as HyperNetX's
+        ``s_connected_components(s=q + 1)`` by default (``return_singletons=False``). "all": also
+        every simplex of fewer than q + 1 vertices, as HyperNetX's ``return_singletons=True``.
+    edge_col, node_col : str or int
+        The edge and node columns of an incidence frame: a column name, or else a position
+        (default: the first two columns, as in HyperNetX).
 
     Returns
     -------
@@ -46,13 +62,15 @@ def simplex_components(simplices: Any) -> SimplexComponents:
     >>> result.levels[1][0]
     SimplexComponent(members=(0, 1), vertices=('a', 'b', 'c', 'd'))
     """
-    converted = simplex_input(simplices)
+    if singletons not in SINGLETONS:
+        raise ValueError(f"singletons must be 'keep', 'drop' or 'all', got {singletons!r}")
+    converted = simplex_input(simplex_form(simplices, edge_col, node_col))
     hierarchy = facetry.py_find_hierarchical_q_components(converted.simplices)
     names, ids, simplex_labels = converted.names, converted.simplices, converted.vertex_labels
     to_labels = converted.labelling.to_labels
     make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
     levels = []
-    for level in hierarchy:
+    for q, level in enumerate(hierarchy):
         singles, groups = [], []
         for component in level:
             if len(component) == 1:
@@ -60,6 +78,10 @@ def simplex_components(simplices: Any) -> SimplexComponents:
             else:
                 groups.append(sorted(component))
         groups.sort(key=lambda c: (-len(c), c[0]))
+        if singletons == "drop":
+            singles = []
+        elif singletons == "all":  # the simplices too small to take part at level q
+            singles.extend(i for i, s in enumerate(ids) if len(s) <= q)
         singles.sort()
         levels.append(
             [make(SimplexComponent, (tuple(map(names.__getitem__, c)), to_labels({v for i in c for v in ids[i]})))

@@ -53,6 +53,7 @@ def _parser() -> argparse.ArgumentParser:
         prog="facetry",
         description="q-analysis (q-connectivity) of simplicial complexes, clique complexes and their persistence.",
     )
+    parser.add_argument("--version", action="version", version=f"%(prog)s {sys.modules[__package__].__version__}")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     kinds = {
         "simplices": "components of a simplex list: one simplex per line, its vertex labels",
