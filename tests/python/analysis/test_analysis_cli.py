@@ -39,7 +39,8 @@ def run_json(capsys, argv):
 # (subcommand and options, file text, the data the file must read as, the analysis to run on it)
 FORMATS = [
     pytest.param(["graph"], "1 2\n2 3\n1 3\n3 4\n", [(1, 2), (2, 3), (1, 3), (3, 4)], id="whitespace ints"),
-    pytest.param(["graph"], "1,2\n2, 3\n 1 ,3,\n", [(1, 2), (2, 3), (1, 3)], id="comma separated"),
+    pytest.param(["graph"], "1,2\n2, 3\n 1 ,3\n4 , 5 # a comma between spaces\n", [(1, 2), (2, 3), (1, 3), (4, 5)],
+                 id="comma separated"),
     pytest.param(["graph", "--max-q", "2"], "# a graph\n\n1\t2  # first edge\n2\t3 7.5 x\n", [(1, 2), (2, 3)],
                  id="tabs, comments, extra fields"),
     pytest.param(["graph"], "Valjean Javert\nJavert 12\n", [("Valjean", "Javert"), ("Javert", "12")],
@@ -97,6 +98,30 @@ MALFORMED = [
     pytest.param("graph", None, "input.txt: No such file or directory", id="missing file"),
     pytest.param("graph", "1 2\x1c3 4\n5\n", "input.txt:2: expected 'u v' or 'u v weight', got 1 field",
                  id="line numbers count newlines only"),
+    # An empty field would be a vertex labelled "" (and would turn every label of the file into text).
+    pytest.param("graph", "1,2,\n3,4,\n", "input.txt:1: field 3 is empty: the line ends with a comma "
+                 "(remove it; no field may be empty)", id="trailing comma"),
+    pytest.param("simplices", "1 2\n,3,4\n", "input.txt:2: field 1 is empty: the line starts with a comma "
+                 "(remove it; no field may be empty)", id="leading comma"),
+    pytest.param("persistence", "a,b,1\na,,2\n", "input.txt:2: field 2 is empty: two commas with nothing between "
+                 "(write the missing value or drop a comma)", id="two commas"),
+    pytest.param("graph", "1 , , 2 # a note\n", "input.txt:1: field 2 is empty: two commas with nothing between "
+                 "(write the missing value or drop a comma)", id="two commas apart"),
+    # NUL bytes are no text: a UTF-16 file read as UTF-8 would give labels of "1\x00".
+    pytest.param("simplices", "1 2\n2 3\n3 1\n".encode("utf-16-le"),
+                 "input.txt: not text (byte 1 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16"),
+    pytest.param("graph", "1 2\n".encode("utf-16-be"),
+                 "input.txt: not text (byte 0 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16BE"),
+    pytest.param("graph", "1 2\n".encode("utf-16"),
+                 "input.txt: not text (byte 3 is a NUL byte); it looks like UTF-16: save it as UTF-8",
+                 id="UTF-16 with its mark"),
+    pytest.param("graph", b"\xff\xfe" + "\u4e2d\u6587".encode("utf-16-le"),
+                 "input.txt: not UTF-8 text (byte 0 cannot be decoded); it looks like UTF-16: save it as UTF-8",
+                 id="UTF-16 without NUL bytes"),
+    pytest.param("graph", b"1 2\n3\x004\n", "input.txt: not text (byte 5 is a NUL byte)", id="NUL byte"),
+    # The offset counts from the start of the file, byte-order mark included.
+    pytest.param("graph", b"\xef\xbb\xbf1 2\n\xff 3\n", "input.txt: not UTF-8 text (byte 7 cannot be decoded)",
+                 id="bad byte after a byte-order mark"),
 ]
 
 
@@ -224,7 +249,7 @@ def test_csv_tables(tmp_path, capsys):
     assert main(["persistence", str(path), "--csv", "--infinite-survivors"]) == 0
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,birth,death,size,vertices"
-    assert "2,3.0,inf,3,a b c" in rows
+    assert "2,3,inf,3,a b c" in rows  # the weights as the file writes them
 
 
 @pytest.mark.parametrize("stdin, message", [
