@@ -37,6 +37,8 @@ def simplex_components(simplices: Any) -> SimplexComponents:
     TypeError
         When `simplices` or one of its items is not an iterable of hashable labels; the message
         names the item, as in ``simplices[3] is 7: expected an iterable of vertex labels``.
+    ValueError
+        When a vertex is a missing value (None, NaN, pandas' NA or NaT, a masked numpy entry).
 
     Examples
     --------
@@ -100,7 +102,9 @@ def graph_components(
     Raises
     ------
     TypeError, ValueError
-        When an item does not fit, naming it: ``edges[2] is (1,): expected (u, v) or (u, v, weight)``.
+        When an item does not fit, naming it: ``edges[2] is (1,): expected (u, v) or (u, v, weight)``;
+        ValueError when a vertex is a missing value (None, NaN, pandas' NA or NaT, a masked numpy
+        entry).
     OverflowError
         When `max_q` is negative (``can't convert negative int to unsigned``) or 2**32 or more.
 
@@ -171,7 +175,8 @@ def persistence(
     Raises
     ------
     TypeError, ValueError
-        When an item does not fit or lacks a numeric weight, naming it.
+        When an item does not fit or lacks a numeric weight, or a vertex is a missing value,
+        naming it.
     OverflowError
         When `max_q` is negative or 2**32 or more.
 
