@@ -60,7 +60,10 @@ def _is_missing(label: Any) -> bool:
     if label is None:
         return True
     if isinstance(label, Number):  # NaN equals nothing, itself included
-        return label != label
+        try:
+            return label != label
+        except ArithmeticError:  # a signalling NaN of decimal refuses even to be compared
+            return True
     pandas = sys.modules.get("pandas")
     if pandas is not None and (label is getattr(pandas, "NA", None) or label is getattr(pandas, "NaT", None)):
         return True

@@ -16,11 +16,10 @@ import re
 import sys
 from typing import IO, Iterator, Union
 
-from .weights import INTEGER, from_text
+from .weights import from_text
 
-# A comma with any whitespace around it, or a run of whitespace: "1, 2", "1 ,2" and "1  2" are two
-# fields each, "1,,2" three.
-_SEPARATORS = re.compile(r"\s*,\s*|\s+")
+# ASCII digits only: int() also reads other scripts' digits, so "3" and "\u0663" would name one vertex.
+_INTEGER = re.compile(r"[+-]?[0-9]+")
 _UTF8_BOM = b"\xef\xbb\xbf"
 # Lines end at a newline only: str.splitlines() also breaks at form feeds, \x1c-\x1e, \x85 and
 # \u2028, which would split one line into several and misnumber every line after it.
@@ -70,13 +69,16 @@ def _standard_input() -> Union[str, bytes]:
     return binary.read()
 
 
-def _empty_field(fields: list) -> str:
-    k = fields.index("")
-    if k == len(fields) - 1:
-        return f"field {k + 1} is empty: the line ends with a comma (remove it; no field may be empty)"
+def _empty_field(parts: list) -> str:
+    """The message for a line whose comma-separated `parts` (each split at whitespace) hold an empty
+    one."""
+    k = parts.index([])
+    field = 1 + sum(map(len, parts[:k]))
     if k == 0:
         return "field 1 is empty: the line starts with a comma (remove it; no field may be empty)"
-    return f"field {k + 1} is empty: two commas with nothing between (write the missing value or drop a comma)"
+    if k == len(parts) - 1:
+        return f"field {field} is empty: the line ends with a comma (remove it; no field may be empty)"
+    return f"field {field} is empty: two commas with nothing between (write the missing value or drop a comma)"
 
 
 def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
@@ -96,15 +98,17 @@ def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
     for number, line in enumerate(lines, 1):
         text = line.split("#", 1)[0].strip()
         if text:
-            fields = _SEPARATORS.split(text)
-            if "" in fields:
-                raise FileFormatError(f"{name}:{number}: {_empty_field(fields)}")
-            yield name, number, fields
+            # Commas, with any whitespace around them, and runs of whitespace separate fields:
+            # "1, 2", "1 ,2" and "1  2" are two fields each, and "1,,2" has an empty one.
+            parts = [part.split() for part in text.split(",")]
+            if not all(parts):
+                raise FileFormatError(f"{name}:{number}: {_empty_field(parts)}")
+            yield name, number, parts[0] if len(parts) == 1 else [field for part in parts for field in part]
 
 
 def _typed(labels: list) -> list:
     """The labels as ints when all are written as integers, else unchanged."""
-    if all(INTEGER.fullmatch(label) for label in labels):
+    if all(_INTEGER.fullmatch(label) for label in labels):
         try:
             return [int(label) for label in labels]
         except ValueError:  # more digits than the interpreter converts: the labels stay text

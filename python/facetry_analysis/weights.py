@@ -10,23 +10,18 @@ and deaths, given back as ranks, are mapped back to the caller's own values.
 from __future__ import annotations
 
 import math
-import re
 import sys
 from numbers import Integral, Rational
 from typing import Any, Optional
-
-# An integer in ASCII digits, as labels and weights are read: int() also reads other scripts' digits,
-# so "3" and "\u0663" would name one vertex.
-INTEGER = re.compile(r"[+-]?[0-9]+")
 
 
 def from_text(text: str) -> Any:
     """The number written in `text`: an int when it is written as one (exact however long), else a
     float; ValueError when it is no number."""
-    if INTEGER.fullmatch(text.strip()):
+    if text.isdigit() or (text[:1] in "+-" and text[1:].isdigit()):
         try:
             return int(text)
-        except ValueError:  # more digits than the interpreter converts
+        except ValueError:  # "²" is a digit to isdigit(), or more digits than int() converts
             pass
     return float(text)
 
@@ -70,9 +65,9 @@ def ranked(weights: list) -> tuple[list, Optional[list]]:
 
     Floats go as they are (no values: None). Otherwise each finite weight goes as its rank among
     the distinct finite weights (ints, floats, fractions and decimals of equal value are one), a
-    non-finite weight as NaN, which the native function ignores as it ignores infinities; the
-    values list the first weight of each rank, in input order. Cost: a sort of the distinct
-    weights.
+    non-finite weight as NaN, which the native function ignores as it ignores infinities; values[r]
+    is the weight that rank r stands for, the first met of equal ones. Cost: a sort of the
+    distinct weights.
     """
     if all(type(w) is float for w in weights):
         return weights, None

@@ -248,6 +248,10 @@ def test_csv_tables(tmp_path, capsys):
     pytest.param(lambda: io.TextIOWrapper(io.BytesIO(b"1 2\n\xff 3\n"), errors="surrogateescape"),
                  "-: not UTF-8 text (byte 4 cannot be decoded)", id="not UTF-8"),
     pytest.param(lambda: None, "-: standard input is closed", id="closed"),
+    pytest.param(lambda: io.TextIOWrapper(io.BytesIO("1 2\n".encode("utf-16-le"))),
+                 "<stdin>: not text (byte 1 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16"),
+    pytest.param(lambda: io.StringIO("1 2\n3\x004\n"), "<stdin>: not text (character 5 is a NUL character)",
+                 id="a text stream with a NUL"),
 ])
 def test_unreadable_standard_input(monkeypatch, capsys, stdin, message):
     monkeypatch.setattr(sys, "stdin", stdin())
@@ -317,7 +321,8 @@ def test_timestamps_keep_their_order_and_their_digits(tmp_path, capsys, lines):
 # (options, the lines of the file, a line the summary or table must hold)
 SUMMARY_WEIGHTS = [
     # An hour apart on Unix seconds: six significant digits printed both as 1.7e+09.
-    pytest.param([], ["a b 1700000000\n", "b c 1700003600\n"], "  q = 1, from 1700000000 to 1700003600, 2 vertices: a b",
+    pytest.param([], ["a b 1700000000\n", "b c 1700003600\n"],
+                 "  q = 1, from 1700000000 to 1700003600, 2 vertices: a b",
                  id="seconds exactly"),
     pytest.param([], ["a b 0.123456789\n", "b c 1e22\n"], "  q = 1, from 0.123456789 to 1e+22, 2 vertices: a b",
                  id="floats by repr"),
@@ -330,7 +335,8 @@ SUMMARY_WEIGHTS = [
     pytest.param(["--dates", "ms", "--infinite-survivors"], ["a b -1500\n", "b c 0\n"],
                  "  q = 1, from 1969-12-31T23:59:58.5Z to inf, 2 vertices: a b", id="dates in milliseconds"),
     # A weight beyond the years 1 to 9999 stays a number.
-    pytest.param(["--dates"], ["a b 1\n", f"b c {10**12}\n"], f"  q = 1, from 1970-01-01T00:00:01Z to {10**12}, 2 vertices: a b",
+    pytest.param(["--dates"], ["a b 1\n", f"b c {10**12}\n"],
+                 f"  q = 1, from 1970-01-01T00:00:01Z to {10**12}, 2 vertices: a b",
                  id="no date beyond year 9999"),
     pytest.param(["--dates", "--csv"], ["a b 1700000000\n", "b c 1700003600\n"],
                  "1,2023-11-14T22:13:20Z,2023-11-14T23:13:20Z,2,a b", id="dates in the table"),
@@ -433,9 +439,11 @@ MEMORY_HINTS = [
     pytest.param(["graph"], "facetry_analysis.analysis.graph_components",
                  "out of memory: the cliques of the graph do not fit; bound their size with --max-q K", id="graph"),
     pytest.param(["simplices"], "facetry_analysis.analysis.simplex_components",
-                 "out of memory analysing {path}; the command needs more memory or a shorter simplex list", id="simplices"),
-    pytest.param(["graph", "--json"], "json.dump", "out of memory writing the JSON; --csv writes the result row by row, "
-                 "or leave both out for a summary", id="JSON"),
+                 "out of memory analysing {path}; the command needs more memory or a shorter simplex list",
+                 id="simplices"),
+    pytest.param(["graph", "--json"], "json.dump",
+                 "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
+                 id="JSON"),
     pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",
                  "out of memory writing the CSV; leave out --csv for a summary", id="CSV"),
     pytest.param(["graph"], "facetry_analysis.cli._summary",

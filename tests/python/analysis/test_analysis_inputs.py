@@ -260,6 +260,9 @@ MALFORMED = [
     # Decimal's NaN also refuses to be ordered, which the sort of the labels must survive.
     pytest.param(lambda: fa.simplex_components([[1], [Decimal("NaN"), 2]]), ValueError,
                  "simplices[1] has the vertex Decimal('NaN')", id="Decimal NaN"),
+    # A signalling NaN refuses to be hashed and even compared.
+    pytest.param(lambda: fa.simplex_components([[1, Decimal("sNaN")]]), ValueError,
+                 "simplices[0] has the vertex Decimal('sNaN')", id="Decimal signalling NaN"),
     # Other missing values are single objects: every edge with a missing end would meet at one vertex.
     pytest.param(lambda: fa.graph_components([(1, 2), (None, 3), (None, 4)], None), ValueError,
                  "edges[1] has the vertex None, which cannot name a vertex (a missing value?)", id="None vertex"),
@@ -383,8 +386,8 @@ EXACT_WEIGHTS = [
     pytest.param(lambda: ([("a", "b", Fraction(1, 3)), ("b", "c", 1 / 3), ("a", "c", Decimal("0.1")), ("c", "d", 0.1)],
                           {}, None), id="fractions, decimals and floats"),
     # Equal values of four types are one weight: their edges keep their input order.
-    pytest.param(lambda: ([("a", "b", 5), ("b", "c", 5.0), ("a", "c", Fraction(5)), ("c", "d", Decimal(5)), ("a", "d", 4)],
-                          {}, None), id="equal values of other types"),
+    pytest.param(lambda: ([("a", "b", 5), ("b", "c", 5.0), ("a", "c", Fraction(5)), ("c", "d", Decimal(5)),
+                           ("a", "d", 4)], {}, None), id="equal values of other types"),
     pytest.param(lambda: ([("a", "b", 10**400 + 1), ("b", "c", 10**400), ("a", "c", 2.5)], {}, None),
                  id="ints beyond the doubles"),
 ]
@@ -395,7 +398,8 @@ def test_persistence_orders_the_exact_weights(make):
     given, options, label_edges = make()
     label_edges = given if label_edges is None else label_edges
     result = fa.persistence(given, None, **options)
-    assert Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in result.records) == exact_reference(label_edges)
+    got = Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in result.records)
+    assert got == exact_reference(label_edges)
     # Births and deaths are the caller's values, of the caller's types (an int stays an int).
     kinds = {type(w) for _, _, w in label_edges}
     assert {type(x) for r in result.records for x in (r.birth, r.death)} <= kinds

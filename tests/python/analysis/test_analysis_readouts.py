@@ -87,7 +87,9 @@ def test_barcodes_and_infinite_survivors_match_the_definition(edges, max_q):
 # Nanoseconds since 1970, whose doubles tie, beside a double equal to the first and two thirds.
 T = 1_700_000_000_000_000_000
 EXACT_WEIGHTS = st.sampled_from([T, T + 1, T + 2, float(T), Fraction(1, 3), 1 / 3, math.nan])
-EXACTLY_WEIGHTED_EDGES = st.lists(st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), EXACT_WEIGHTS), max_size=8)
+EXACTLY_WEIGHTED_EDGES = st.lists(
+    st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), EXACT_WEIGHTS), max_size=8
+)
 
 
 @given(EXACTLY_WEIGHTED_EDGES, st.sampled_from([None, 3]))
