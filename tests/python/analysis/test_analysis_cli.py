@@ -404,6 +404,11 @@ UNDER_A_MEMORY_LIMIT = """if True:
 """
 
 
+# PyPy ends the process when its collector cannot allocate an arena: no MemoryError for Python objects.
+PYPY_ENDS_THE_PROCESS = pytest.mark.xfail(sys.implementation.name == "pypy", strict=True,
+                                          reason="PyPy's collector ends the process when memory runs out")
+
+
 def complete_graph(path, n=40):
     path.write_text("".join(f"{i} {j} {i * n + j}\n" for i in range(n) for j in range(i + 1, n)))
 
@@ -414,15 +419,17 @@ def long_path(path, n=1_000_000):
 
 @child_process
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
-@pytest.mark.skipif(sys.implementation.name == "pypy", reason="PyPy's collector reserves its arenas ahead")
 @pytest.mark.parametrize("argv, make, message", [
-    # The 658,008 cliques of five vertices of K40 are each a component of their own at level 4.
-    (["graph", "--max-q", "5"], complete_graph,
-     "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q"),
-    (["persistence", "--max-q", "5"], complete_graph,
-     "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q"),
-    (["graph"], long_path, "out of memory reading input.txt"),
-], ids=["graph", "persistence", "reading"])
+    # The 658,008 cliques of five vertices of K40 are each a component of their own at level 4:
+    # the result's objects run out.
+    pytest.param(["graph", "--max-q", "5"], complete_graph,
+                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q",
+                 marks=PYPY_ENDS_THE_PROCESS, id="graph"),
+    # The cliques of the growing graph, in the module's own memory, run out first.
+    pytest.param(["persistence", "--max-q", "5"], complete_graph,
+                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
+    pytest.param(["graph"], long_path, "out of memory reading input.txt", marks=PYPY_ENDS_THE_PROCESS, id="reading"),
+])
 def test_out_of_memory_is_one_line_and_status_1(tmp_path, argv, make, message):
     make(tmp_path / "input.txt")
     done = subprocess.run([sys.executable, "-c", UNDER_A_MEMORY_LIMIT, "64", argv[0], "input.txt"] + argv[1:],
