@@ -139,6 +139,23 @@ def test_malformed_files(tmp_path, capsys, subcommand, content, message):
     assert captured.err == f"facetry: error: {tmp_path / message}\n"
 
 
+@pytest.mark.parametrize("argv, message", [
+    (["graph", "x", "--max-q", "-1"], "argument --max-q: expected a number from 0 to 4294967295, got -1"),
+    (["graph", "x", "--max-q", str(2**32)], "argument --max-q: expected a number from 0 to 4294967295"),
+    (["graph", "x", "--plot", "out.gif"], "argument --plot: expected a file name ending in .png, .svg, .pdf"),
+    (["graph", "x", "--json", "--csv"], "argument --csv: not allowed with argument --json"),
+    # "²".isdigit() holds, and int() refuses it.
+    (["graph", "x", "--top", "\u00b2"], "argument --top: expected a whole number of 0 or more, got '\u00b2'"),
+    (["persistence", "x", "--dates", "days"], "argument --dates: invalid choice: 'days'"),
+])
+def test_bad_options_are_usage_errors(capsys, argv, message):
+    with pytest.raises(SystemExit) as raised:
+        main(argv)
+    assert raised.value.code == 2
+    err = capsys.readouterr().err
+    assert message in err and "Traceback" not in err
+
+
 @child_process
 def test_summary_of_the_bundled_data_sets():
     lesmis = subprocess.run(command() + ["simplices", str(LESMIS), "--timed"], capture_output=True, text=True)
@@ -467,23 +484,6 @@ def test_out_of_memory_names_what_helps(tmp_path, capsys, monkeypatch, argv, tar
     monkeypatch.setattr(target, exhausted)
     assert main([argv[0], str(path)] + argv[1:]) == 1
     assert capsys.readouterr().err == "facetry: error: " + message.format(path=path) + "\n"
-
-
-@pytest.mark.parametrize("argv, message", [
-    (["graph", "x", "--max-q", "-1"], "argument --max-q: expected a number from 0 to 4294967295, got -1"),
-    (["graph", "x", "--max-q", str(2**32)], "argument --max-q: expected a number from 0 to 4294967295"),
-    (["graph", "x", "--plot", "out.gif"], "argument --plot: expected a file name ending in .png, .svg, .pdf"),
-    (["graph", "x", "--json", "--csv"], "argument --csv: not allowed with argument --json"),
-    # "²".isdigit() holds, and int() refuses it.
-    (["graph", "x", "--top", "\u00b2"], "argument --top: expected a whole number of 0 or more, got '\u00b2'"),
-    (["persistence", "x", "--dates", "days"], "argument --dates: invalid choice: 'days'"),
-])
-def test_bad_options_are_usage_errors(capsys, argv, message):
-    with pytest.raises(SystemExit) as raised:
-        main(argv)
-    assert raised.value.code == 2
-    err = capsys.readouterr().err
-    assert message in err and "Traceback" not in err
 
 
 def test_plot_file_named_by_its_suffix_alone(tmp_path, capsys, monkeypatch):
