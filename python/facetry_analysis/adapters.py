@@ -12,6 +12,7 @@ from collections.abc import Iterable, Mapping
 from numbers import Number
 from typing import Any, NamedTuple, Optional
 
+from . import weights
 from .labels import Labelling
 
 EDGE_SHAPES = "(u, v) or (u, v, weight)"
@@ -47,19 +48,40 @@ def _check_hashable(label: Any, where: str) -> None:
     try:
         hash(label)
     except TypeError:
+        if _is_missing(label):  # numpy's masked constant is unhashable
+            raise _missing(label, where)
         raise TypeError(f"{where} has the unhashable vertex {label!r}; vertex labels must be hashable") from None
 
 
-def _is_nan(label: Any) -> bool:
-    # float, numpy's floats, complex and Decimal alike; ints and strs, the common labels, cost one test.
-    return not isinstance(label, (int, str)) and isinstance(label, Number) and label != label
+def _is_missing(label: Any) -> bool:
+    """Whether `label` is a missing value: None, a NaN (float, numpy's, complex, Decimal), pandas'
+    NA or NaT, a NaT of numpy, or numpy's masked constant. Ints and strs, the common labels, cost
+    one test; pandas and numpy are asked only when the caller has imported them."""
+    if isinstance(label, (int, str)):
+        return False
+    if label is None:
+        return True
+    if isinstance(label, Number):  # NaN equals nothing, itself included
+        try:
+            return label != label
+        except ArithmeticError:  # a signalling NaN of decimal refuses even to be compared
+            return True
+    pandas = sys.modules.get("pandas")
+    if pandas is not None and (label is getattr(pandas, "NA", None) or label is getattr(pandas, "NaT", None)):
+        return True
+    numpy = sys.modules.get("numpy")
+    if numpy is None:
+        return False
+    if isinstance(label, numpy.datetime64):  # its timedelta64 is a Number, above
+        return bool(numpy.isnat(label))
+    masked = sys.modules.get("numpy.ma")
+    return masked is not None and label is masked.masked
 
 
-def _check_not_nan(label: Any, where: str) -> None:
-    # NaN equals nothing, itself included: each NaN object would be a vertex of its own. It is most
-    # often a missing value (an empty cell of a frame), so it is refused rather than guessed at.
-    if _is_nan(label):
-        raise ValueError(f"{where} has the vertex {label!r}, which cannot name a vertex (a missing value?)")
+def _missing(label: Any, where: str) -> ValueError:
+    # A missing value is no vertex: pandas' NA, say, is one object, so every edge with a missing end
+    # would meet at it, and each NaN object would be a vertex of its own. Refused, not guessed at.
+    return ValueError(f"{where} has the vertex {label!r}, which cannot name a vertex (a missing value?)")
 
 
 def _items(obj: Any, what: str, expected: str) -> Iterable:
@@ -73,16 +95,17 @@ def _short(obj: Any) -> str:
     return text if len(text) <= 60 else text[:57] + "..."
 
 
-def _weight(value: Any, attribute: str, where: str) -> float:
+def _weight(value: Any, attribute: str, where: str) -> Any:
+    """The weight as an exact number (see `weights.exact`)."""
     if isinstance(value, Mapping):  # G.edges(data=True) gives the attribute dict
         if attribute not in value:
             raise ValueError(f"{where} has no {attribute!r} attribute")
         value = value[attribute]
     try:
-        return float(value)
+        return weights.exact(value)
     except (TypeError, ValueError):
         raise TypeError(f"{where} has the weight {_short(value)}, which is not a number") from None
-    except OverflowError:  # an int beyond the largest float
+    except OverflowError:  # an object whose float() overflows
         raise ValueError(f"{where} has the weight {_short(value)}, which is too large for a float") from None
 
 
@@ -94,7 +117,11 @@ def _from_array(array: Any, weighted: bool) -> list:
     if array.ndim != 2 or shape[1] not in ((3,) if weighted else (2, 3)):
         wanted = "an N x 3 array (u, v, weight)" if weighted else "an N x 2 array (u, v) or N x 3 (u, v, weight)"
         raise ValueError(f"expected edges as {wanted}, got an array of shape {shape}")
-    ends = array[:, :2]
+    used = array[:, :3] if weighted else array[:, :2]
+    if np.ma.is_masked(used):  # a masked entry is a missing value, as NaN is
+        row, col = (int(i) for i in np.argwhere(np.ma.getmaskarray(used))[0])
+        raise ValueError(f"edges[{row}] has a masked {'weight' if col == 2 else 'vertex'} (a missing value)")
+    ends = np.asarray(array[:, :2])
     if ends.dtype.kind == "f":
         bad = ~(np.isfinite(ends) & (ends == np.floor(ends)))
         if bad.any():
@@ -108,12 +135,10 @@ def _from_array(array: Any, weighted: bool) -> list:
         pairs = ends.tolist()
     if not weighted:
         return [(u, v) for u, v in pairs]
-    column = array[:, 2]
-    try:
-        if column.dtype.kind == "c":  # the cast would drop the imaginary parts with only a warning
-            raise TypeError
-        weights = column.astype(float).tolist()
-    except (TypeError, ValueError):  # find the weight that is not a number, for the message
+    column = np.asarray(array[:, 2])
+    if column.dtype.kind in "iuf":  # Python ints and floats: exact, ints beyond 2**53 included
+        weights = column.tolist()
+    else:  # text, objects, complex: each weight read on its own, and the one that is not a number named
         weights = [_weight(w, "weight", f"edges[{i}]") for i, w in enumerate(column.tolist())]
     return [(u, v, w) for (u, v), w in zip(pairs, weights)]
 
@@ -216,12 +241,14 @@ def edge_input(
         _check_hashable(row[0], f"edges[{position}]")
         _check_hashable(row[1], f"edges[{position}]")
     labelling = Labelling([x for row in rows for x in row[:2]] + isolated)
-    if any(map(_is_nan, labelling.labels)):  # checked once per distinct label; then found for the message
+    if any(map(_is_missing, labelling.labels)):  # checked once per distinct label; then found for the message
         for position, row in enumerate(rows):
-            _check_not_nan(row[0], f"edges[{position}]")
-            _check_not_nan(row[1], f"edges[{position}]")
+            for label in row[:2]:
+                if _is_missing(label):
+                    raise _missing(label, f"edges[{position}]")
         for node in isolated:
-            _check_not_nan(node, "the graph")
+            if _is_missing(node):
+                raise _missing(node, "the graph")
     ids = labelling.ids
     if weighted:
         converted = [(ids[u], ids[v], w) for u, v, w in rows]
@@ -280,10 +307,11 @@ def simplex_input(simplices: Any) -> SimplexInput:
                 _check_hashable(vertex, f"simplices[{name!r}]")
             raise
     labelling = Labelling(v for vertices in vertex_lists for v in vertices)
-    if any(map(_is_nan, labelling.labels)):
+    if any(map(_is_missing, labelling.labels)):
         for name, vertices in zip(names, vertex_lists):
             for vertex in vertices:
-                _check_not_nan(vertex, f"simplices[{name!r}]")
+                if _is_missing(vertex):
+                    raise _missing(vertex, f"simplices[{name!r}]")
     to_id, to_label = labelling.ids.__getitem__, labelling.labels.__getitem__
     converted = [sorted(map(to_id, vertices)) for vertices in vertex_lists]
     labels = [tuple(map(to_label, s)) for s in converted]

@@ -7,6 +7,7 @@ from typing import Any, Optional
 
 import facetry
 
+from . import weights
 from .adapters import edge_input, simplex_input
 from .hypergraphs import simplex_form
 from .results import GraphComponents, Life, Persistence, SimplexComponent, SimplexComponents
@@ -52,6 +53,8 @@ def simplex_components(
     TypeError
         When `simplices` or one of its items is not an iterable of hashable labels; the message
         names the item, as in ``simplices[3] is 7: expected an iterable of vertex labels``.
+    ValueError
+        When a vertex is a missing value (None, NaN, pandas' NA or NaT, a masked numpy entry).
 
     Examples
     --------
@@ -121,7 +124,9 @@ def graph_components(
     Raises
     ------
     TypeError, ValueError
-        When an item does not fit, naming it: ``edges[2] is (1,): expected (u, v) or (u, v, weight)``.
+        When an item does not fit, naming it: ``edges[2] is (1,): expected (u, v) or (u, v, weight)``;
+        ValueError when a vertex is a missing value (None, NaN, pandas' NA or NaT, a masked numpy
+        entry).
     OverflowError
         When `max_q` is negative (``can't convert negative int to unsigned``) or 2**32 or more.
 
@@ -156,10 +161,11 @@ def persistence(
 ) -> Persistence:
     """The lives of the q-components of a graph whose weighted edges are added one at a time.
 
-    The edges enter an empty graph in ascending order of weight (equal weights keep their input
-    order; NaN and infinite weights are ignored). After every edge the components are those of
-    `graph_components`; a component, identified by its level and exact vertex set, gets one record
-    per stretch of steps during which it is present. Calls
+    The edges enter an empty graph in ascending order of weight, compared exactly: ints beyond
+    2**53 (nanosecond timestamps), fractions and decimals keep their order, which doubles would
+    not. Equal weights keep their input order; NaN and infinite weights are ignored. After every
+    edge the components are those of `graph_components`; a component, identified by its level and
+    exact vertex set, gets one record per stretch of steps during which it is present. Calls
     ``facetry.py_calculate_persistent_q_components`` once, and with `infinite_survivors` also
     ``facetry.py_find_hierarchical_q_components_within_graph`` once on the whole graph.
 
@@ -169,7 +175,8 @@ def persistence(
         A networkx graph whose edges carry the attribute `weight`, an N x 3 array, an edge frame
         with `source`, `target` and `weight` columns, or any iterable of ``(u, v, weight)`` or
         ``(u, v, attributes)`` items (as ``G.edges(data=True)`` yields). Timestamps serve as
-        weights: the graph then grows in time order.
+        weights: the graph then grows in time order. A weight is a number: an int, a float, a
+        ``Fraction``, a ``Decimal``, a numpy scalar or a numeric string.
     max_q : int or None
         The largest clique size taken into account (levels stop at ``max_q - 1``); None for no
         bound.
@@ -184,12 +191,14 @@ def persistence(
     Returns
     -------
     Persistence
-        The records as `Life` tuples in the native order, and the barcodes per level.
+        The records as `Life` tuples in the native order, and the barcodes per level; births and
+        deaths are the caller's own weights (an int stays an int).
 
     Raises
     ------
     TypeError, ValueError
-        When an item does not fit or lacks a numeric weight, naming it.
+        When an item does not fit or lacks a numeric weight, or a vertex is a missing value,
+        naming it.
     OverflowError
         When `max_q` is negative or 2**32 or more.
 
@@ -201,13 +210,18 @@ def persistence(
     [Life(q=2, vertices=('a', 'b', 'c'), birth=2.0, death=2.0)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    native = facetry.py_calculate_persistent_q_components(converted.edges, max_q)
+    native_weights, values = weights.ranked([w for _, _, w in converted.edges])
+    native_edges = converted.edges
+    if values is not None:
+        native_edges = [(u, v, rank) for (u, v, _), rank in zip(native_edges, native_weights)]
+    native = facetry.py_calculate_persistent_q_components(native_edges, max_q)
+    births = [birth for _, birth, _ in native]
     deaths = [death for _, _, death in native]
     if infinite_survivors and native:
         # The survivors are the lives of the components of the whole graph; each is the last
         # record of its key, since records come in order of the step at which they end.
         final = facetry.py_find_hierarchical_q_components_within_graph(
-            [(u, v) for u, v, w in converted.edges if math.isfinite(w)], max_q
+            [(u, v) for u, v, w in native_edges if math.isfinite(w)], max_q
         )
         alive = {(q, tuple(sorted(c))) for q, level in enumerate(final) for c in level}
         for i in range(len(native) - 1, -1, -1):
@@ -218,8 +232,11 @@ def persistence(
                 deaths[i] = math.inf
     label = converted.labelling.labels.__getitem__
     make = tuple.__new__  # Life without its Python-level constructor: records can number millions
+    if values is not None:  # births and deaths came back as ranks: the caller's values again
+        births = [values[int(birth)] for birth in births]
+        deaths = [death if death == math.inf else values[int(death)] for death in deaths]
     records = [
         make(Life, (q, tuple(map(label, vertices)), birth, death))
-        for ((q, vertices), birth, _), death in zip(native, deaths)
+        for ((q, vertices), _, _), birth, death in zip(native, births, deaths)
     ]
     return Persistence(max_q, records, infinite_survivors)

@@ -2,28 +2,33 @@
 
     facetry simplices FILE [--timed]
     facetry graph FILE [--max-q K]
-    facetry persistence FILE [--max-q K] [--infinite-survivors]
+    facetry persistence FILE [--max-q K] [--infinite-survivors] [--dates [UNIT]]
 
 Each prints a summary, or the whole result with ``--json`` or ``--csv``, and draws it with
-``--plot FILE`` (PNG, SVG or PDF by the suffix). Unreadable input ends with one line on standard
-error and exit status 1.
+``--plot FILE`` (PNG, SVG or PDF by the suffix). Unreadable input, an output that cannot be
+written and memory exhaustion end with one line on standard error and exit status 1.
 """
 
 from __future__ import annotations
 
 import argparse
 import csv
+import datetime
 import json
 import math
 import os
 import sys
+from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, readers
+from . import analysis, readers, weights
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
 PLOT_SUFFIXES = (".png", ".svg", ".pdf")
+# The units of --dates: the digits of a second each one counts.
+DATE_UNITS = {"s": 0, "ms": 3, "us": 6, "ns": 9}
+_EPOCH = datetime.datetime(1970, 1, 1)
 
 
 def _max_q(text: str) -> int:
@@ -37,9 +42,13 @@ def _max_q(text: str) -> int:
 
 
 def _how_many(text: str) -> int:
-    if not text.isdigit():
-        raise argparse.ArgumentTypeError(f"expected a whole number of 0 or more, got {text!r}")
-    return int(text)
+    # ASCII digits only: str.isdigit() also takes "²", which int() refuses.
+    if text.isascii() and text.isdigit():
+        try:
+            return int(text)
+        except ValueError:  # more digits than the interpreter converts
+            pass
+    raise argparse.ArgumentTypeError(f"expected a whole number of 0 or more, got {text!r}")
 
 
 def _plot_path(text: str) -> str:
@@ -73,6 +82,9 @@ def _parser() -> argparse.ArgumentParser:
         if name == "persistence":
             sub.add_argument("--infinite-survivors", action="store_true",
                              help="components present after the last edge die at inf, not at the last weight")
+            sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
+                             help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
+                                  "the summary and the CSV give births and deaths as UTC dates")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
@@ -83,15 +95,18 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _run(args: argparse.Namespace) -> Any:
+def _read(args: argparse.Namespace) -> list:
     if args.command == "simplices":
-        simplices = readers.read_simplices(args.file, timed=args.timed)
-        return simplices, analysis.simplex_components(simplices)
+        return readers.read_simplices(args.file, timed=args.timed)
+    return readers.read_edges(args.file, weighted=args.command == "persistence")
+
+
+def _analyse(args: argparse.Namespace, data: list) -> Any:
+    if args.command == "simplices":
+        return analysis.simplex_components(data)
     if args.command == "graph":
-        edges = readers.read_edges(args.file)
-        return edges, analysis.graph_components(edges, args.max_q)
-    edges = readers.read_edges(args.file, weighted=True)
-    return edges, analysis.persistence(edges, args.max_q, infinite_survivors=args.infinite_survivors)
+        return analysis.graph_components(data, args.max_q)
+    return analysis.persistence(data, args.max_q, infinite_survivors=args.infinite_survivors)
 
 
 def _count(n: int, noun: str) -> str:
@@ -155,8 +170,33 @@ def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
     return lines
 
 
-def _summary_persistence(data: list, result: Persistence, top: int) -> list:
-    finite = sum(1 for e in data if math.isfinite(e[2]))
+def _date(value: Any, digits: int) -> Optional[str]:
+    """The Unix time `value`, counted in units of 10**-digits seconds, as an ISO 8601 UTC date (to
+    the nanosecond at most); None outside the years 1 to 9999."""
+    # A float as its shortest decimal, the one it is printed as.
+    exact = Fraction(repr(value)) if isinstance(value, float) else Fraction(value)
+    seconds = exact / 10**digits
+    whole = math.floor(seconds)
+    try:
+        stamp = _EPOCH + datetime.timedelta(seconds=whole)
+    except OverflowError:
+        return None
+    nanoseconds = math.floor((seconds - whole) * 10**9)
+    return stamp.isoformat() + f".{nanoseconds:09d}".rstrip("0").rstrip(".") + "Z"
+
+
+def _weight_text(value: Any, unit: Optional[str]) -> str:
+    """A birth or death written exactly (a float by its shortest repr, which reads back as the same
+    float), or as a date when a unit of Unix time is given."""
+    if unit is not None and weights.is_finite(value):
+        date = _date(value, DATE_UNITS[unit])
+        if date is not None:
+            return date
+    return repr(value) if isinstance(value, float) else str(value)
+
+
+def _summary_persistence(data: list, result: Persistence, top: int, unit: Optional[str]) -> list:
+    finite = sum(1 for e in data if weights.is_finite(e[2]))
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
     lives = len(result.records)
     lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}",
@@ -165,18 +205,26 @@ def _summary_persistence(data: list, result: Persistence, top: int) -> list:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
         lines.append("Longest lives:")
         for life in result.longest(top):
-            lines.append(f"  q = {life.q}, from {life.birth:g} to {life.death:g}, "
+            lines.append(f"  q = {life.q}, from {_weight_text(life.birth, unit)} to {_weight_text(life.death, unit)}, "
                          f"{_count(len(life.vertices), 'vertex')}: {_labels(life.vertices)}")
     return lines
 
 
-def _write_csv(result: Any, out: Any) -> None:
+def _summary(args: argparse.Namespace, data: list, result: Any) -> list:
+    if args.command == "simplices":
+        return _summary_simplices(data, result, args.top)
+    if args.command == "graph":
+        return _summary_graph(data, result, args.top)
+    return _summary_persistence(data, result, args.top, args.dates)
+
+
+def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
     writer = csv.writer(out, lineterminator="\n")
     if isinstance(result, Persistence):
         writer.writerow(["q", "birth", "death", "size", "vertices"])
         for life in result.records:
-            writer.writerow([life.q, repr(life.birth), repr(life.death), len(life.vertices),
-                             " ".join(map(str, life.vertices))])
+            writer.writerow([life.q, _weight_text(life.birth, unit), _weight_text(life.death, unit),
+                             len(life.vertices), " ".join(map(str, life.vertices))])
         return
     member = "simplex" if isinstance(result, SimplexComponents) else "vertex"
     writer.writerow(["q", "component", member])
@@ -196,12 +244,58 @@ def _save_plot(result: Any, path: str) -> None:
     from . import plot
 
     figure = plot.plot_summary(result)
-    figure.savefig(path, dpi=150)
+    # The format named, not guessed from the name: matplotlib takes ".png" for a name without a
+    # suffix and would write ".png.png".
+    figure.savefig(path, dpi=150, format=path.rsplit(".", 1)[1].lower())
+
+
+def _say(line: str) -> None:
+    """Write `line` to standard error. When standard error is closed, or its reader has gone, the
+    line is lost and the exit status alone tells of the failure."""
+    stream = sys.stderr
+    if stream is None:  # started with standard error closed: print() would write to standard output
+        return
+    try:
+        print(line, file=stream, flush=True)
+    except (OSError, ValueError):  # ValueError: the stream was closed
+        _silence(stream)
+
+
+def _silence(stream: Any) -> None:
+    # What is still buffered would fail again when the interpreter flushes the stream at exit.
+    try:
+        null = os.open(os.devnull, os.O_WRONLY)
+        try:
+            os.dup2(null, stream.fileno())
+        finally:
+            os.close(null)
+    except (OSError, ValueError, AttributeError):  # a stream without a descriptor: nothing to flush to
+        pass
 
 
 def _fail(message: str) -> int:
-    print(f"facetry: error: {message}", file=sys.stderr)
+    _say(f"facetry: error: {message}")
     return 1
+
+
+def _out_of_memory(args: argparse.Namespace, stage: str) -> str:
+    """The message for memory exhaustion in `stage` ("reading", "analysis", "plot" or "output"),
+    with what helps there."""
+    if stage == "reading":
+        return f"out of memory reading {args.file}"
+    if stage == "plot":
+        return "out of memory drawing the plot; leave out --plot"
+    if stage == "output" and args.json:
+        return "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary"
+    if stage == "output" and args.csv:
+        return "out of memory writing the CSV; leave out --csv for a summary"
+    if stage == "output":
+        return "out of memory writing the summary; --csv writes the result row by row"
+    if args.command == "simplices":
+        return f"out of memory analysing {args.file}; the command needs more memory or a shorter simplex list"
+    if args.max_q is None:
+        return "out of memory: the cliques of the graph do not fit; bound their size with --max-q K"
+    return f"out of memory: the cliques of up to {args.max_q} vertices do not fit; try a smaller --max-q"
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -211,46 +305,49 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     try:
         return _command(args)
     except KeyboardInterrupt:
-        print("facetry: interrupted", file=sys.stderr)
+        _say("facetry: interrupted")
         return 130
-    except BrokenPipeError:
-        # The reader went away (`facetry ... | head`): stop quietly, as other text tools do.
-        _drop_unwritten_output()
-        return 0
-
-
-def _drop_unwritten_output() -> None:
-    # What is still buffered would fail again when the interpreter flushes standard output at exit.
-    try:
-        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
-    except (OSError, ValueError, AttributeError):  # a stream without a descriptor: nothing to flush to
-        pass
 
 
 def _command(args: argparse.Namespace) -> int:
     try:
-        data, result = _run(args)
+        data = _read(args)
     except readers.FileFormatError as error:
         return _fail(str(error))
     except UnicodeDecodeError as error:
-        return _fail(f"{args.file}: not UTF-8 text (byte {error.start} cannot be decoded)")
+        hint = readers.utf16_hint(error.object)
+        return _fail(f"{args.file}: not UTF-8 text (byte {error.start} cannot be decoded){hint}")
     except OSError as error:
         return _fail(f"{args.file}: {error.strerror or error}")
+    except MemoryError:
+        return _fail(_out_of_memory(args, "reading"))
+    try:
+        result = _analyse(args, data)
+    except MemoryError:  # what the analysis built is gone again, so the message can be written
+        return _fail(_out_of_memory(args, "analysis"))
     if args.plot:
         try:
             _save_plot(result, args.plot)
-        except (ImportError, OSError) as error:
+        except ImportError as error:
             return _fail(str(error))
+        except OSError as error:
+            return _fail(f"{args.plot}: {error.strerror or error}")
+        except MemoryError:
+            return _fail(_out_of_memory(args, "plot"))
     out = sys.stdout
     if out is None:  # started with standard output closed: print() would drop the output silently
         return _fail("cannot write the output: standard output is closed")
     try:
         _write_output(args, data, result, out)
     except BrokenPipeError:
-        raise
+        # The reader went away (`facetry ... | head`): stop quietly, as other text tools do.
+        _silence(out)
+        return 0
     except OSError as error:  # a full disk, a closed descriptor: a failure, not a traceback
-        _drop_unwritten_output()
+        _silence(out)
         return _fail(f"cannot write the output: {error.strerror or error}")
+    except MemoryError:
+        return _fail(_out_of_memory(args, "output"))
     return 0
 
 
@@ -259,10 +356,9 @@ def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -
         json.dump(result.to_dict(), out, allow_nan=False)
         out.write("\n")
     elif args.csv:
-        _write_csv(result, out)
+        _write_csv(result, out, getattr(args, "dates", None))
     else:
-        summary = {"simplices": _summary_simplices, "graph": _summary_graph, "persistence": _summary_persistence}
-        print("\n".join(summary[args.command](data, result, args.top)), file=out)
+        print("\n".join(_summary(args, data, result)), file=out)
         if args.plot:
             print(f"plot written to {args.plot}", file=out)
     out.flush()

@@ -60,10 +60,10 @@ class Life(NamedTuple):
         The level.
     vertices : tuple
         The component's vertex labels.
-    birth, death : float
+    birth, death : number
         The weight of the edge after which the component appears, and of the edge after which it
-        is gone; a component present at the end dies at the largest finite weight, or at ``inf``
-        when the survivors were asked for as infinite.
+        is gone, as the caller gave it (an int stays an int); a component present at the end dies
+        at the largest finite weight, or at ``inf`` when the survivors were asked for as infinite.
     """
 
     q: int
@@ -72,9 +72,12 @@ class Life(NamedTuple):
     death: float
 
     @property
-    def length(self) -> float:
-        """``death - birth``."""
-        return self.death - self.birth
+    def length(self) -> Any:
+        """``death - birth``; as floats when the two do not subtract (a Decimal and a float)."""
+        try:
+            return self.death - self.birth
+        except TypeError:
+            return float(self.death) - float(self.birth)
 
 
 def q_vector(levels: list) -> tuple:
@@ -84,6 +87,13 @@ def q_vector(levels: list) -> tuple:
 
 def _finite_or_none(x: float) -> Optional[float]:
     return x if math.isfinite(x) else None
+
+
+def _json_weight(x: Any) -> Any:
+    # Ints exact however large; fractions and decimals, which JSON numbers do not carry, as floats.
+    if isinstance(x, int):
+        return x
+    return _finite_or_none(float(x))
 
 
 class SimplexComponents:
@@ -237,14 +247,14 @@ class Persistence:
         return dict(sorted(Counter(life.q for life in self.records).items()))
 
     def to_dict(self) -> dict:
-        """The whole result as plain lists and numbers, ready for `json.dump`; an infinite death is
-        written as None (JSON ``null``)."""
+        """The whole result as plain lists and numbers, ready for `json.dump`: int weights as they
+        are, other weights as floats, an infinite death as None (JSON ``null``)."""
         return {
             "kind": "persistence",
             "max_q": self.max_q,
             "infinite_survivors": self.infinite_survivors,
             "records": [
-                {"q": r.q, "vertices": list(r.vertices), "birth": r.birth, "death": _finite_or_none(r.death)}
+                {"q": r.q, "vertices": list(r.vertices), "birth": _json_weight(r.birth), "death": _json_weight(r.death)}
                 for r in self.records
             ],
         }

@@ -39,7 +39,8 @@ def run_json(capsys, argv):
 # (subcommand and options, file text, the data the file must read as, the analysis to run on it)
 FORMATS = [
     pytest.param(["graph"], "1 2\n2 3\n1 3\n3 4\n", [(1, 2), (2, 3), (1, 3), (3, 4)], id="whitespace ints"),
-    pytest.param(["graph"], "1,2\n2, 3\n 1 ,3,\n", [(1, 2), (2, 3), (1, 3)], id="comma separated"),
+    pytest.param(["graph"], "1,2\n2, 3\n 1 ,3\n4 , 5 # a comma between spaces\n", [(1, 2), (2, 3), (1, 3), (4, 5)],
+                 id="comma separated"),
     pytest.param(["graph", "--max-q", "2"], "# a graph\n\n1\t2  # first edge\n2\t3 7.5 x\n", [(1, 2), (2, 3)],
                  id="tabs, comments, extra fields"),
     pytest.param(["graph"], "Valjean Javert\nJavert 12\n", [("Valjean", "Javert"), ("Javert", "12")],
@@ -97,6 +98,30 @@ MALFORMED = [
     pytest.param("graph", None, "input.txt: No such file or directory", id="missing file"),
     pytest.param("graph", "1 2\x1c3 4\n5\n", "input.txt:2: expected 'u v' or 'u v weight', got 1 field",
                  id="line numbers count newlines only"),
+    # An empty field would be a vertex labelled "" (and would turn every label of the file into text).
+    pytest.param("graph", "1,2,\n3,4,\n", "input.txt:1: field 3 is empty: the line ends with a comma "
+                 "(remove it; no field may be empty)", id="trailing comma"),
+    pytest.param("simplices", "1 2\n,3,4\n", "input.txt:2: field 1 is empty: the line starts with a comma "
+                 "(remove it; no field may be empty)", id="leading comma"),
+    pytest.param("persistence", "a,b,1\na,,2\n", "input.txt:2: field 2 is empty: two commas with nothing between "
+                 "(write the missing value or drop a comma)", id="two commas"),
+    pytest.param("graph", "1 , , 2 # a note\n", "input.txt:1: field 2 is empty: two commas with nothing between "
+                 "(write the missing value or drop a comma)", id="two commas apart"),
+    # NUL bytes are no text: a UTF-16 file read as UTF-8 would give labels of "1\x00".
+    pytest.param("simplices", "1 2\n2 3\n3 1\n".encode("utf-16-le"),
+                 "input.txt: not text (byte 1 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16"),
+    pytest.param("graph", "1 2\n".encode("utf-16-be"),
+                 "input.txt: not text (byte 0 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16BE"),
+    pytest.param("graph", "1 2\n".encode("utf-16"),
+                 "input.txt: not text (byte 3 is a NUL byte); it looks like UTF-16: save it as UTF-8",
+                 id="UTF-16 with its mark"),
+    pytest.param("graph", b"\xff\xfe" + "\u4e2d\u6587".encode("utf-16-le"),
+                 "input.txt: not UTF-8 text (byte 0 cannot be decoded); it looks like UTF-16: save it as UTF-8",
+                 id="UTF-16 without NUL bytes"),
+    pytest.param("graph", b"1 2\n3\x004\n", "input.txt: not text (byte 5 is a NUL byte)", id="NUL byte"),
+    # The offset counts from the start of the file, byte-order mark included.
+    pytest.param("graph", b"\xef\xbb\xbf1 2\n\xff 3\n", "input.txt: not UTF-8 text (byte 7 cannot be decoded)",
+                 id="bad byte after a byte-order mark"),
 ]
 
 
@@ -114,13 +139,21 @@ def test_malformed_files(tmp_path, capsys, subcommand, content, message):
     assert captured.err == f"facetry: error: {tmp_path / message}\n"
 
 
-@pytest.mark.parametrize("argv", [["graph", "x", "--max-q", "-1"], ["graph", "x", "--max-q", str(2**32)],
-                                  ["graph", "x", "--plot", "out.gif"], ["graph", "x", "--json", "--csv"]])
-def test_bad_options_are_usage_errors(capsys, argv):
+@pytest.mark.parametrize("argv, message", [
+    (["graph", "x", "--max-q", "-1"], "argument --max-q: expected a number from 0 to 4294967295, got -1"),
+    (["graph", "x", "--max-q", str(2**32)], "argument --max-q: expected a number from 0 to 4294967295"),
+    (["graph", "x", "--plot", "out.gif"], "argument --plot: expected a file name ending in .png, .svg, .pdf"),
+    (["graph", "x", "--json", "--csv"], "argument --csv: not allowed with argument --json"),
+    # "²".isdigit() holds, and int() refuses it.
+    (["graph", "x", "--top", "\u00b2"], "argument --top: expected a whole number of 0 or more, got '\u00b2'"),
+    (["persistence", "x", "--dates", "days"], "argument --dates: invalid choice: 'days'"),
+])
+def test_bad_options_are_usage_errors(capsys, argv, message):
     with pytest.raises(SystemExit) as raised:
         main(argv)
     assert raised.value.code == 2
-    assert "Traceback" not in capsys.readouterr().err
+    err = capsys.readouterr().err
+    assert message in err and "Traceback" not in err
 
 
 @child_process
@@ -224,7 +257,7 @@ def test_csv_tables(tmp_path, capsys):
     assert main(["persistence", str(path), "--csv", "--infinite-survivors"]) == 0
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,birth,death,size,vertices"
-    assert "2,3.0,inf,3,a b c" in rows
+    assert "2,3,inf,3,a b c" in rows  # the weights as the file writes them
 
 
 @pytest.mark.parametrize("stdin, message", [
@@ -232,6 +265,10 @@ def test_csv_tables(tmp_path, capsys):
     pytest.param(lambda: io.TextIOWrapper(io.BytesIO(b"1 2\n\xff 3\n"), errors="surrogateescape"),
                  "-: not UTF-8 text (byte 4 cannot be decoded)", id="not UTF-8"),
     pytest.param(lambda: None, "-: standard input is closed", id="closed"),
+    pytest.param(lambda: io.TextIOWrapper(io.BytesIO("1 2\n".encode("utf-16-le"))),
+                 "<stdin>: not text (byte 1 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16"),
+    pytest.param(lambda: io.StringIO("1 2\n3\x004\n"), "<stdin>: not text (character 5 is a NUL character)",
+                 id="a text stream with a NUL"),
 ])
 def test_unreadable_standard_input(monkeypatch, capsys, stdin, message):
     monkeypatch.setattr(sys, "stdin", stdin())
@@ -277,3 +314,191 @@ def test_output_error_on_a_stream_without_descriptor(monkeypatch, capsys):
     monkeypatch.setattr(sys, "stdout", FullStream())
     assert main(["graph", str(KARATE), "--json"]) == 1
     assert capsys.readouterr().err == "facetry: error: cannot write the output: No space left on device\n"
+
+
+# Nanosecond timestamps one apart, which doubles cannot tell apart, in two line orders.
+T = 1_700_000_000_000_000_000
+TIMED_LINES = [f"a b {T + 2}\n", f"b c {T + 1}\n", f"a c {T + 3}\n"]
+
+
+@pytest.mark.parametrize("lines", [TIMED_LINES, TIMED_LINES[::-1]], ids=["file order", "reversed"])
+def test_timestamps_keep_their_order_and_their_digits(tmp_path, capsys, lines):
+    path = tmp_path / "calls.edges"
+    path.write_text("".join(lines))
+    records = run_json(capsys, ["persistence", str(path)])["records"]
+    got = Counter((r["q"], tuple(r["vertices"]), r["birth"], r["death"]) for r in records)
+    # b-c comes first: it alone is a component of q = 0 before a-b joins it.
+    assert got == Counter([(0, ("b", "c"), T + 1, T + 2), (0, ("a", "b", "c"), T + 2, T + 3),
+                           (1, ("b", "c"), T + 1, T + 3), (1, ("a", "b"), T + 2, T + 3),
+                           (1, ("a", "b", "c"), T + 3, T + 3), (2, ("a", "b", "c"), T + 3, T + 3)])
+    assert main(["persistence", str(path), "--csv"]) == 0
+    assert f"0,{T + 1},{T + 2},2,b c" in capsys.readouterr().out.splitlines()
+
+
+# (options, the lines of the file, a line the summary or table must hold)
+SUMMARY_WEIGHTS = [
+    # An hour apart on Unix seconds: six significant digits printed both as 1.7e+09.
+    pytest.param([], ["a b 1700000000\n", "b c 1700003600\n"],
+                 "  q = 1, from 1700000000 to 1700003600, 2 vertices: a b",
+                 id="seconds exactly"),
+    pytest.param([], ["a b 0.123456789\n", "b c 1e22\n"], "  q = 1, from 0.123456789 to 1e+22, 2 vertices: a b",
+                 id="floats by repr"),
+    pytest.param([], TIMED_LINES, f"  q = 1, from {T + 1} to {T + 3}, 2 vertices: b c", id="nanoseconds exactly"),
+    pytest.param(["--dates"], ["a b 1700000000\n", "b c 1700003600.25\n"],
+                 "  q = 1, from 2023-11-14T22:13:20Z to 2023-11-14T23:13:20.25Z, 2 vertices: a b", id="dates"),
+    pytest.param(["--dates", "ns"], TIMED_LINES,
+                 "  q = 1, from 2023-11-14T22:13:20.000000001Z to 2023-11-14T22:13:20.000000003Z, 2 vertices: b c",
+                 id="dates in nanoseconds"),
+    pytest.param(["--dates", "ms", "--infinite-survivors"], ["a b -1500\n", "b c 0\n"],
+                 "  q = 1, from 1969-12-31T23:59:58.5Z to inf, 2 vertices: a b", id="dates in milliseconds"),
+    # A weight beyond the years 1 to 9999 stays a number.
+    pytest.param(["--dates"], ["a b 1\n", f"b c {10**12}\n"],
+                 f"  q = 1, from 1970-01-01T00:00:01Z to {10**12}, 2 vertices: a b",
+                 id="no date beyond year 9999"),
+    pytest.param(["--dates", "--csv"], ["a b 1700000000\n", "b c 1700003600\n"],
+                 "1,2023-11-14T22:13:20Z,2023-11-14T23:13:20Z,2,a b", id="dates in the table"),
+]
+
+
+@pytest.mark.parametrize("options, lines, line", SUMMARY_WEIGHTS)
+def test_births_and_deaths_are_printed_exactly_or_as_dates(tmp_path, capsys, options, lines, line):
+    path = tmp_path / "calls.edges"
+    path.write_text("".join(lines))
+    assert main(["persistence", str(path)] + options) == 0
+    assert line in capsys.readouterr().out.splitlines()
+
+
+def close_the_pipe(stream):
+    """Redirect `stream` of the child to a pipe whose reader has gone."""
+    def redirect():
+        read, write = os.pipe()
+        os.close(read)
+        return {stream: write}, write
+    return redirect
+
+
+def close_the_descriptor(fd):
+    def redirect():
+        return {"preexec_fn": lambda: os.close(fd)}, None
+    return redirect
+
+
+@child_process
+@pytest.mark.parametrize("argv, content", [
+    (["graph", "missing.edges"], None),
+    (["persistence", "input.txt"], "a b 1\nb c\n"),
+], ids=["missing file", "malformed line"])
+@pytest.mark.parametrize("redirect", [close_the_pipe("stderr"), close_the_descriptor(2)],
+                         ids=["standard error's reader gone", "standard error closed"])
+def test_a_failure_exits_1_whatever_becomes_of_standard_error(tmp_path, argv, content, redirect):
+    if content is not None:
+        (tmp_path / argv[1]).write_text(content)
+    options, fd = redirect()
+    done = subprocess.run(command() + argv, cwd=tmp_path, stdout=subprocess.PIPE, **options)
+    if fd is not None:
+        os.close(fd)
+    assert (done.returncode, done.stdout) == (1, b"")
+
+
+@child_process
+def test_standard_output_reader_gone_exits_0():
+    options, fd = close_the_pipe("stdout")()
+    done = subprocess.run(command() + ["graph", str(KARATE), "--csv"], stderr=subprocess.PIPE, **options)
+    os.close(fd)
+    assert (done.returncode, done.stderr) == (0, b"")
+
+
+# Runs the command with the address space bounded to what the interpreter uses so far plus the
+# given number of MiB.
+UNDER_A_MEMORY_LIMIT = """if True:
+    import resource, sys
+    from facetry_analysis.cli import main
+    with open("/proc/self/status") as status:
+        used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+    limit = used + int(sys.argv[1]) * 2**20
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    sys.exit(main(sys.argv[2:]))
+"""
+
+
+# PyPy ends the process when its collector cannot allocate an arena: no MemoryError for Python objects.
+PYPY_ENDS_THE_PROCESS = pytest.mark.xfail(sys.implementation.name == "pypy", strict=True,
+                                          reason="PyPy's collector ends the process when memory runs out")
+
+
+def complete_graph(path, n=40):
+    path.write_text("".join(f"{i} {j} {i * n + j}\n" for i in range(n) for j in range(i + 1, n)))
+
+
+def long_path(path, n=1_000_000):
+    path.write_text("".join(f"{i} {i + 1}\n" for i in range(n)))
+
+
+@child_process
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
+@pytest.mark.parametrize("argv, make, message", [
+    # The 658,008 cliques of five vertices of K40 are each a component of their own at level 4:
+    # the result's objects run out.
+    pytest.param(["graph", "--max-q", "5"], complete_graph,
+                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q",
+                 marks=PYPY_ENDS_THE_PROCESS, id="graph"),
+    # The cliques of the growing graph, in the module's own memory, run out first.
+    pytest.param(["persistence", "--max-q", "5"], complete_graph,
+                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
+    pytest.param(["graph"], long_path, "out of memory reading input.txt", marks=PYPY_ENDS_THE_PROCESS, id="reading"),
+])
+def test_out_of_memory_is_one_line_and_status_1(tmp_path, argv, make, message):
+    make(tmp_path / "input.txt")
+    done = subprocess.run([sys.executable, "-c", UNDER_A_MEMORY_LIMIT, "64", argv[0], "input.txt"] + argv[1:],
+                          cwd=tmp_path, capture_output=True, text=True)
+    assert (done.returncode, done.stdout, done.stderr) == (1, "", f"facetry: error: {message}\n")
+
+
+def exhausted(*args, **kwargs):
+    raise MemoryError
+
+
+# (options, what runs out of memory, the hint); the analyses' own messages are above.
+MEMORY_HINTS = [
+    pytest.param(["graph"], "facetry_analysis.analysis.graph_components",
+                 "out of memory: the cliques of the graph do not fit; bound their size with --max-q K", id="graph"),
+    pytest.param(["simplices"], "facetry_analysis.analysis.simplex_components",
+                 "out of memory analysing {path}; the command needs more memory or a shorter simplex list",
+                 id="simplices"),
+    pytest.param(["graph", "--json"], "json.dump",
+                 "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
+                 id="JSON"),
+    pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",
+                 "out of memory writing the CSV; leave out --csv for a summary", id="CSV"),
+    pytest.param(["graph"], "facetry_analysis.cli._summary",
+                 "out of memory writing the summary; --csv writes the result row by row", id="summary"),
+    pytest.param(["graph", "--plot", "out.png"], "facetry_analysis.cli._save_plot",
+                 "out of memory drawing the plot; leave out --plot", id="plot"),
+]
+
+
+@pytest.mark.parametrize("argv, target, message", MEMORY_HINTS)
+def test_out_of_memory_names_what_helps(tmp_path, capsys, monkeypatch, argv, target, message):
+    path = tmp_path / "input.txt"
+    path.write_text("1 2\n2 3\n")
+    monkeypatch.setattr(target, exhausted)
+    assert main([argv[0], str(path)] + argv[1:]) == 1
+    assert capsys.readouterr().err == "facetry: error: " + message.format(path=path) + "\n"
+
+
+def test_plot_file_named_by_its_suffix_alone(tmp_path, capsys, monkeypatch):
+    pytest.importorskip("matplotlib")
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "input.txt").write_text("1 2\n2 3\n")
+    assert main(["graph", "input.txt", "--plot", ".png"]) == 0
+    assert "plot written to .png" in capsys.readouterr().out
+    assert sorted(p.name for p in tmp_path.iterdir()) == [".png", "input.txt"]
+    assert (tmp_path / ".png").read_bytes().startswith(IMAGE_MAGIC[".png"])
+
+
+def test_unwritable_plot_names_the_file(tmp_path, capsys):
+    pytest.importorskip("matplotlib")
+    (tmp_path / "input.txt").write_text("1 2\n2 3\n")
+    plot = tmp_path / "no such folder" / "figure.svg"
+    assert main(["graph", str(tmp_path / "input.txt"), "--plot", str(plot)]) == 1
+    assert capsys.readouterr() == ("", f"facetry: error: {plot}: No such file or directory\n")

@@ -4,12 +4,19 @@ The oracle relabels the caller's labels to ints by a mapping of its own, calls t
 and maps back; the analysis layer must give the same components, in the caller's label objects.
 """
 
+import json
+import math
+import os
+import subprocess
+import sys
 from collections import Counter
 from decimal import Decimal
+from fractions import Fraction
 
 import pytest
 
 import facetry
+import reference
 
 fa = pytest.importorskip("facetry_analysis")
 
@@ -96,7 +103,7 @@ GRAPH_FORMATS = [
     pytest.param(lambda: ([list(e) for e in TRIANGLE_TAIL], TRIANGLE_TAIL), id="lists"),
     pytest.param(lambda: ([set(e) for e in TRIANGLE_TAIL], TRIANGLE_TAIL), id="sets"),
     pytest.param(lambda: (((u, v, 1.5) for u, v in TRIANGLE_TAIL), TRIANGLE_TAIL), id="generator of weighted edges"),
-    pytest.param(lambda: ([(-5, 2**64), (2**64, "s"), ("s", -5), (None, -5)],) * 2, id="ints out of range, mixed types"),
+    pytest.param(lambda: ([(-5, 2**64), (2**64, "s"), ("s", -5), ((), -5)],) * 2, id="ints out of range, mixed types"),
     pytest.param(lambda: ([(1, 1), (2, 3)],) * 2, id="self-loop"),
     pytest.param(lambda: (UNORDERED, UNORDERED), id="labels whose comparison raises"),
     pytest.param(networkx_lesmis, id="networkx string nodes"),
@@ -213,8 +220,6 @@ MALFORMED = [
                  "edges[1] is (1, 2): expected (u, v, weight) or (u, v, {attribute: weight})", id="no weight"),
     pytest.param(lambda: fa.persistence([(1, 2, "x")], None), TypeError,
                  "edges[0] has the weight 'x', which is not a number", id="str weight"),
-    pytest.param(lambda: fa.persistence([(1, 2, 0.5), (2, 3, {"weight": 10**400})], None), ValueError,
-                 "edges[1] has the weight 1000", id="int weight beyond float"),
     pytest.param(lambda: fa.persistence([(1, 2, {"w": 1})], None), ValueError,
                  "edges[0] has no 'weight' attribute", id="attribute missing"),
     pytest.param(lambda: fa.persistence(networkx_unweighted(), None), ValueError,
@@ -255,7 +260,48 @@ MALFORMED = [
     # Decimal's NaN also refuses to be ordered, which the sort of the labels must survive.
     pytest.param(lambda: fa.simplex_components([[1], [Decimal("NaN"), 2]]), ValueError,
                  "simplices[1] has the vertex Decimal('NaN')", id="Decimal NaN"),
+    # A signalling NaN refuses to be hashed and even compared.
+    pytest.param(lambda: fa.simplex_components([[1, Decimal("sNaN")]]), ValueError,
+                 "simplices[0] has the vertex Decimal('sNaN')", id="Decimal signalling NaN"),
+    # Other missing values are single objects: every edge with a missing end would meet at one vertex.
+    pytest.param(lambda: fa.graph_components([(1, 2), (None, 3), (None, 4)], None), ValueError,
+                 "edges[1] has the vertex None, which cannot name a vertex (a missing value?)", id="None vertex"),
+    pytest.param(lambda: fa.simplex_components({"s": [1], "t": [2, None]}), ValueError,
+                 "simplices['t'] has the vertex None", id="None simplex vertex"),
+    pytest.param(lambda: fa.graph_components([(1, 2), (pandas().NA, 3), (pandas().NA, 4)], None), ValueError,
+                 "edges[1] has the vertex <NA>", id="pandas NA"),
+    pytest.param(lambda: fa.graph_components(frame_with_missing("Int64", [1, None, None]), None), ValueError,
+                 "edges[1] has the vertex <NA>", id="pandas Int64 column"),
+    pytest.param(lambda: fa.graph_components(frame_with_missing("string", ["a", None, None]), None), ValueError,
+                 "edges[1] has the vertex <NA>", id="pandas string column"),
+    pytest.param(lambda: fa.graph_components(frame_with_missing("datetime64[ns]", ["2024-01-01", None, None]), None),
+                 ValueError, "edges[1] has the vertex NaT", id="pandas NaT"),
+    pytest.param(lambda: fa.simplex_components([[1, 2], [3, pandas().NA]]), ValueError,
+                 "simplices[1] has the vertex <NA>", id="pandas NA simplex vertex"),
+    pytest.param(lambda: fa.graph_components([(1, 2), (1, numpy().datetime64("NaT", "ns"))], None), ValueError,
+                 "edges[1] has the vertex", id="numpy NaT"),
+    pytest.param(lambda: fa.graph_components(numpy().ma.array([[1, 2], [3, 4]], mask=[[0, 0], [1, 0]]), None),
+                 ValueError, "edges[1] has a masked vertex (a missing value)", id="numpy masked vertex"),
+    pytest.param(lambda: fa.persistence(numpy().ma.array([[1, 2, 0.5], [2, 3, 1]], mask=[[0, 0, 0], [0, 0, 1]]), None),
+                 ValueError, "edges[1] has a masked weight (a missing value)", id="numpy masked weight"),
+    pytest.param(lambda: fa.simplex_components([list(numpy().ma.array([1, 2], mask=[0, 1]))]), ValueError,
+                 "simplices[0] has the vertex masked", id="numpy masked constant"),
+    pytest.param(lambda: fa.simplex_components(numpy().ma.array([[1, 2], [3, 4]], mask=[[0, 0], [0, 1]])), ValueError,
+                 "simplices[1] has the vertex None", id="numpy masked simplex rows"),
 ]
+
+
+def pandas():
+    return pytest.importorskip("pandas")
+
+
+def numpy():
+    return pytest.importorskip("numpy")
+
+
+def frame_with_missing(dtype, sources):
+    pd = pandas()
+    return pd.DataFrame({"source": pd.array(sources, dtype=dtype), "target": [2, 3, 4]})
 
 
 def networkx_isolated_nan():
@@ -274,3 +320,89 @@ def test_malformed_inputs(call, exception, message):
     with pytest.raises(exception) as raised:
         call()
     assert message in str(raised.value)
+
+
+@pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
+                    reason="a child interpreter would be the host's, not the emulated one")
+def test_plain_inputs_import_no_optional_package():
+    # The checks for pandas' and numpy's missing values, and for decimals, must not import them.
+    code = """if True:
+        import sys
+        import facetry_analysis as fa
+        for call in (lambda: fa.graph_components([(1, 2), (None, 3)], None),
+                     lambda: fa.simplex_components([[object(), 1.5], [None]])):
+            try:
+                call()
+            except ValueError:
+                pass
+        fa.persistence([("a", "b", 2**60), ("b", "c", 0.5), ("a", "c", "7")], None)
+        print(sorted({"numpy", "pandas", "decimal", "fractions"} & set(sys.modules)))
+    """
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "[]\n"
+
+
+# Nanoseconds since 1970: doubles tie integers up to 256 apart here.
+T = 1_700_000_000_000_000_000
+NS_EDGES = [("a", "b", T + 2), ("b", "c", T + 1), ("a", "c", T + 3), ("c", "d", T + 1), ("a", "d", float("nan"))]
+
+
+def exact_reference(label_edges):
+    """The lives by the brute-force reference, each weight replaced by its rank among the distinct
+    exact weights and the births and deaths mapped back."""
+    distinct = sorted({w for _, _, w in label_edges if not (isinstance(w, float) and math.isnan(w))})
+    rank = {w: float(i) for i, w in enumerate(distinct)}
+    ranked = [(u, v, rank.get(w, math.nan)) for u, v, w in label_edges]
+    _, records = reference.persistence_groups(ranked, None)
+    return Counter((q, frozenset(vs), distinct[int(b)], distinct[int(d)]) for (q, vs), b, d in records)
+
+
+def numpy_ns():
+    np = numpy()
+    ids = {"a": 0, "b": 1, "c": 2, "d": 3}
+    rows = [(ids[u], ids[v], w) for u, v, w in NS_EDGES[:-1]]
+    return np.array(rows, dtype=np.int64), {}, rows
+
+
+def pandas_ns():
+    frame = pandas().DataFrame(NS_EDGES[:-1], columns=["source", "target", "weight"])
+    return frame, {}, NS_EDGES[:-1]
+
+
+def networkx_ns():
+    nx = pytest.importorskip("networkx")
+    return nx.Graph([(u, v, {"t": w}) for u, v, w in NS_EDGES]), {"weight": "t"}, NS_EDGES
+
+
+EXACT_WEIGHTS = [
+    pytest.param(lambda: (NS_EDGES, {}, NS_EDGES), id="ns ints"),
+    pytest.param(lambda: (NS_EDGES[::-1], {}, NS_EDGES[::-1]), id="ns ints, lines reversed"),
+    pytest.param(numpy_ns, id="numpy int64"),
+    pytest.param(pandas_ns, id="pandas int64"),
+    pytest.param(networkx_ns, id="networkx attribute"),
+    pytest.param(lambda: ([(u, v, str(w)) for u, v, w in NS_EDGES], {}, NS_EDGES), id="numeric strings"),
+    # 1/3 as a double is below one third; Decimal("0.1") is below the double 0.1.
+    pytest.param(lambda: ([("a", "b", Fraction(1, 3)), ("b", "c", 1 / 3), ("a", "c", Decimal("0.1")), ("c", "d", 0.1)],
+                          {}, None), id="fractions, decimals and floats"),
+    # Equal values of four types are one weight: their edges keep their input order.
+    pytest.param(lambda: ([("a", "b", 5), ("b", "c", 5.0), ("a", "c", Fraction(5)), ("c", "d", Decimal(5)),
+                           ("a", "d", 4)], {}, None), id="equal values of other types"),
+    pytest.param(lambda: ([("a", "b", 10**400 + 1), ("b", "c", 10**400), ("a", "c", 2.5)], {}, None),
+                 id="ints beyond the doubles"),
+]
+
+
+@pytest.mark.parametrize("make", EXACT_WEIGHTS)
+def test_persistence_orders_the_exact_weights(make):
+    given, options, label_edges = make()
+    label_edges = given if label_edges is None else label_edges
+    result = fa.persistence(given, None, **options)
+    got = Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in result.records)
+    assert got == exact_reference(label_edges)
+    # Births and deaths are the caller's values, of the caller's types (an int stays an int).
+    kinds = {type(w) for _, _, w in label_edges}
+    assert {type(x) for r in result.records for x in (r.birth, r.death)} <= kinds
+    assert [r["birth"] for r in json.loads(json.dumps(result.to_dict()))["records"]] == [
+        r.birth if isinstance(r.birth, int) else float(r.birth) for r in result.records
+    ]

@@ -2,6 +2,7 @@
 
 import math
 from collections import Counter
+from fractions import Fraction
 
 import pytest
 from hypothesis import given, strategies as st
@@ -81,3 +82,26 @@ def test_barcodes_and_infinite_survivors_match_the_definition(edges, max_q):
     alive = Counter((r.q, frozenset(r.vertices), r.birth, last) for r in infinite.records if r.death == math.inf)
     assert alive == survivors
     assert dead == lives - survivors
+
+
+# Nanoseconds since 1970, whose doubles tie, beside a double equal to the first and two thirds.
+T = 1_700_000_000_000_000_000
+EXACT_WEIGHTS = st.sampled_from([T, T + 1, T + 2, float(T), Fraction(1, 3), 1 / 3, math.nan])
+EXACTLY_WEIGHTED_EDGES = st.lists(
+    st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), EXACT_WEIGHTS), max_size=8
+)
+
+
+@given(EXACTLY_WEIGHTED_EDGES, st.sampled_from([None, 3]))
+def test_lives_follow_the_exact_order_of_the_weights(edges, max_q):
+    # The reference on the ranks of the exact weights (equal values one rank), mapped back.
+    distinct = sorted({w for _, _, w in edges if w == w})
+    rank = {w: float(i) for i, w in enumerate(distinct)}
+    groups, records = reference.persistence_groups([(u, v, rank.get(w, math.nan)) for u, v, w in edges], max_q)
+    lives = Counter((q, frozenset(vs), distinct[int(b)], distinct[int(d)]) for (q, vs), b, d in records)
+    survivors = Counter((q, frozenset(vs), distinct[int(b)]) for (q, vs), b, _ in (groups[-1] if groups else []))
+
+    finite = fa.persistence(edges, max_q)
+    assert Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in finite.records) == lives
+    infinite = fa.persistence(edges, max_q, infinite_survivors=True)
+    assert Counter((r.q, frozenset(r.vertices), r.birth) for r in infinite.records if r.death == math.inf) == survivors
