@@ -9,6 +9,7 @@
 #include <limits>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "graph_q_components/growing_clique_complex.hpp"
@@ -70,7 +71,7 @@ private:
 };
 
 // Runs the filtration through a growing clique complex: after step s has added its edge and the
-// live keys have taken its changes in, on_step(s, changes) runs.
+// live keys have taken its changes in, on_step(s, changes, complex) runs.
 template <class OnStep>
 void follow_lives(const EdgeFiltration& filtration, MaxQ max_q, LiveKeys& live, const Interrupt& interrupt,
                   OnStep&& on_step) {
@@ -80,7 +81,7 @@ void follow_lives(const EdgeFiltration& filtration, MaxQ max_q, LiveKeys& live, 
     for (std::uint32_t step = 0; step < filtration.weights.size(); ++step) {
         complex.add_edge(ends[2 * std::size_t{step}], ends[2 * std::size_t{step} + 1], changes, interrupt);
         live.apply(changes, step, interrupt);
-        on_step(step, changes);
+        on_step(step, changes, std::as_const(complex));
     }
 }
 

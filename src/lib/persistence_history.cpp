@@ -16,22 +16,21 @@ namespace {
 // decrease along it, and keeps each life's smallest vertex for the canonical sort.
 class HistoryBuilder {
 public:
-    HistoryBuilder(PersistenceHistory& history, std::size_t vertex_count)
-        : history_(history), vertex_mark_(vertex_count, 0) {}
+    explicit HistoryBuilder(PersistenceHistory& history) : history_(history) {}
 
-    void add_step(std::uint32_t step, const ComponentChanges& changes, LiveKeys& live, const Interrupt& interrupt);
+    // `ends` and `common` are the step's edge and the common neighbours its cliques brought.
+    void add_step(std::uint32_t step, const ComponentChanges& changes, const std::uint32_t* ends,
+                  std::span<const std::uint32_t> common, LiveKeys& live, const Interrupt& interrupt);
     const std::vector<std::uint32_t>& smallest_vertices() const { return smallest_; }
 
 private:
     std::uint32_t add_life(Level q, std::uint32_t step, std::size_t size);
     void close_life(std::uint32_t life);
-    std::uint32_t next_mark();
 
     PersistenceHistory& history_;
     std::vector<std::uint32_t> smallest_;  // per life: its smallest dense vertex
-    std::vector<std::uint32_t> vertex_mark_;
-    std::uint32_t mark_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> parts_;  // (life born in the step, vanished change)
+    std::vector<std::uint32_t> new_vertices_;                     // the step's ends and common neighbours
 };
 
 std::uint32_t HistoryBuilder::add_life(Level q, std::uint32_t step, std::size_t size) {
@@ -54,19 +53,13 @@ void HistoryBuilder::close_life(std::uint32_t life) {
     smallest_.push_back(smallest);
 }
 
-std::uint32_t HistoryBuilder::next_mark() {
-    if (++mark_ == 0) {
-        std::fill(vertex_mark_.begin(), vertex_mark_.end(), 0);
-        mark_ = 1;
-    }
-    return mark_;
-}
-
 // The lives born in the step take the next numbers; the vanished components that went into their
-// components are their parts. A born life's gained vertices are those of its key that no part holds:
-// finding them costs the parts' sizes and its own.
-void HistoryBuilder::add_step(std::uint32_t step, const ComponentChanges& changes, LiveKeys& live,
-                              const Interrupt& interrupt) {
+// components are their parts. A born life's gained vertices are those of its key that no part holds,
+// all among the vertices of the step's new cliques (its ends and their common neighbours): each of
+// those is looked up in the key and the parts, so a born life costs O(new vertices * parts * log
+// size) beyond its parts, never the size of its set (but for a life without parts, a new clique).
+void HistoryBuilder::add_step(std::uint32_t step, const ComponentChanges& changes, const std::uint32_t* ends,
+                              std::span<const std::uint32_t> common, LiveKeys& live, const Interrupt& interrupt) {
     PersistenceHistory& h = history_;
     for (LiveKeys::Item* item : live.ended()) h.death_step[item->second.life] = step;
     const auto first_born = static_cast<std::uint32_t>(h.q.size());
@@ -78,21 +71,34 @@ void HistoryBuilder::add_step(std::uint32_t step, const ComponentChanges& change
         if (into >= first_born) parts_.emplace_back(into, i);  // else into a key that stays alive
     }
     std::sort(parts_.begin(), parts_.end());
+    if (!parts_.empty()) {
+        new_vertices_.assign(common.begin(), common.end());
+        for (const std::uint32_t end : {ends[0], ends[1]}) {
+            new_vertices_.insert(std::lower_bound(new_vertices_.begin(), new_vertices_.end(), end), end);
+        }
+        new_vertices_.erase(std::unique(new_vertices_.begin(), new_vertices_.end()), new_vertices_.end());
+    }
+    const auto holds = [](const std::vector<std::uint32_t>& set, std::uint32_t v) {
+        return std::binary_search(set.begin(), set.end(), v);
+    };
     auto part = parts_.begin();
     for (LiveKeys::Item* item : live.born()) {
         const std::uint32_t life = item->second.life;
-        const std::uint32_t mark = next_mark();
+        const std::vector<std::uint32_t>& vertices = item->first.vertices;
+        const auto first_part = part;
         const auto children_begin = h.children.end() - h.children.begin();
-        for (; part != parts_.end() && part->first == life; ++part) {
-            h.children.push_back(live.vanished_item(part->second).second.life);
-            for (const std::uint32_t v : changes.vanished[part->second].vertices) vertex_mark_[v] = mark;
-            interrupt.tick();
-        }
+        for (; part != parts_.end() && part->first == life; ++part) h.children.push_back(live.vanished_item(part->second).second.life);
         // Several components of one child may go in: each child once, ascending.
         std::sort(h.children.begin() + children_begin, h.children.end());
         h.children.erase(std::unique(h.children.begin() + children_begin, h.children.end()), h.children.end());
-        for (const std::uint32_t v : item->first.vertices) {
-            if (vertex_mark_[v] != mark) h.gained.push_back(v);
+        if (first_part == part) {
+            h.gained.insert(h.gained.end(), vertices.begin(), vertices.end());
+        } else {
+            for (const std::uint32_t v : new_vertices_) {
+                if (holds(vertices, v) &&
+                    std::none_of(first_part, part, [&](const auto& p) { return holds(changes.vanished[p.second].vertices, v); }))
+                    h.gained.push_back(v);
+            }
         }
         close_life(life);
         interrupt.tick();
@@ -221,11 +227,13 @@ PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges
     EdgeFiltration filtration = edge_filtration(std::move(edges));
     PersistenceHistory built;
     built.step_weights = filtration.weights;
-    HistoryBuilder builder(built, filtration.endpoints.labels.size());
+    HistoryBuilder builder(built);
     LiveKeys live;
-    follow_lives(filtration, max_q, live, interrupt, [&](std::uint32_t step, const ComponentChanges& changes) {
-        builder.add_step(step, changes, live, interrupt);
-    });
+    follow_lives(filtration, max_q, live, interrupt,
+                 [&](std::uint32_t step, const ComponentChanges& changes, const GrowingCliqueComplex& complex) {
+                     builder.add_step(step, changes, &filtration.endpoints.ends[2 * std::size_t{step}],
+                                      complex.last_common_neighbours(), live, interrupt);
+                 });
     built.labels = std::move(filtration.endpoints.labels);
     const std::vector<std::uint32_t> order = canonical_order(built, builder.smallest_vertices(), interrupt);
     PersistenceHistory history = reordered(std::move(built), order, interrupt);

@@ -36,7 +36,7 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
     // Components that can never change again (the K-cliques of a bounded top level) are records at
     // once; their death, the last weight, is filled in at the end, and they come last as survivors.
     std::vector<PersistenceRecord> lasting;
-    follow_lives(filtration, max_q, live, interrupt, [&](std::uint32_t step, ComponentChanges& changes) {
+    follow_lives(filtration, max_q, live, interrupt, [&](std::uint32_t step, ComponentChanges& changes, const GrowingCliqueComplex&) {
         const double weight = weights[step];
         for (LiveKeys::Item* item : live.ended()) {
             const double birth = weights[item->second.birth_step];
