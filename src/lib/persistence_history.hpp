@@ -77,18 +77,20 @@ struct PersistenceHistory {
 };
 
 // The history of the lives of calculate_persistent_q_components(edges, max_q), which it expands to
-// exactly (as a multiset of records). Cost: that of following the growing complex, plus per born life
-// the sizes of its children's components at its birth (to find its gained vertices), plus the
-// canonical sort, O(lives + steps) but for lives alike in death, birth, q and smallest vertex, whose
-// vertex sets are read to order them. Throws SizeLimitExceeded past 2^32 - 1 lives, children or
-// gained vertices.
+// exactly (as a multiset of records). Cost: that of following the growing complex (which still merges
+// and reports the changed components' vertex sets), plus per born life its parts and a lookup of each
+// vertex of the step's new cliques in them, plus the canonical sort, O(lives + steps) but for lives
+// alike in death, birth, q and smallest vertex, whose vertex sets are read to order them. Memory
+// beyond the complex's live components: the history itself. Throws SizeLimitExceeded past 2^32 - 1
+// lives, children or gained vertices.
 PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, MaxQ max_q,
                                                  const Interrupt& interrupt = {});
 
-// Reads lives' vertex sets. The parts of one life are walked once each, a vertex reported once
-// however many parts hold it: a life of size k costs O(k log k) for the sort plus its distinct
-// descendants and their gained vertices (at level 0 the parts are disjoint and that is O(k); at higher
-// levels it adds the vertices that parts share). Holds O(lives + vertices) of marks; one per thread.
+// Reads lives' vertex sets by a walk over the merges: each descendant once, each vertex reported once
+// however many parts hold it, the walk ending as soon as all of a life's vertices are found. A life
+// of size k costs O(k log k) for the sort plus the descendants walked and their gained vertices: O(k)
+// of them at level 0, where parts are disjoint; at higher levels also the vertices that parts share.
+// Holds O(lives + vertices) of marks; one reader per thread.
 class LifeVertices {
 public:
     explicit LifeVertices(const PersistenceHistory& history);
@@ -109,6 +111,7 @@ private:
 // been added: born at a weight <= weight and not dead by it (a life that dies at `weight` is gone;
 // survivors are alive from their birth on). Appended to `out` in an order fixed by the history (sort
 // the indices for the canonical one). O(log steps * log lives + the lives reported). NaN: none.
+// The history must come from calculate_persistence_history (which builds the index).
 void lives_alive_at(const PersistenceHistory& history, double weight, Level q, std::vector<std::uint32_t>& out);
 
 // Every life as a record (labels ascending; a survivor's death the last weight), in the canonical
