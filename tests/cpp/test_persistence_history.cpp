@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,32 @@ void expect_consistent(const PersistenceHistory& h, const std::vector<Persistenc
         for (const std::uint32_t v : gained) EXPECT_FALSE(from_children.count(v)) << "gained vertex " << v << " held by a child";
         from_children.insert(gained.begin(), gained.end());
         EXPECT_EQ(std::vector<std::uint32_t>(from_children.begin(), from_children.end()), set);
+    }
+    // No merge left out: a life that ends went into a life born then (as its child) or into one
+    // alive before and after (its key staying alive). At level 0, where components are disjoint, a
+    // life's children are exactly the lives that end at its birth inside it.
+    const auto inside = [&](std::uint32_t part, std::uint32_t whole) {
+        return std::includes(records[whole].vertices.begin(), records[whole].vertices.end(),
+                             records[part].vertices.begin(), records[part].vertices.end());
+    };
+    for (std::uint32_t ended = 0; ended < h.life_count(); ++ended) {
+        if (h.survives(ended)) continue;
+        const std::uint32_t s = h.death_step[ended];
+        bool accounted = false;
+        for (std::uint32_t life = 0; life < h.life_count() && !accounted; ++life) {
+            const auto children = h.children_of(life);
+            if (h.birth_step[life] == s) accounted = std::find(children.begin(), children.end(), ended) != children.end();
+            if (h.q[life] == h.q[ended] && h.birth_step[life] < s && h.death_step[life] > s) accounted = inside(ended, life);
+        }
+        EXPECT_TRUE(accounted) << "life " << ended << " ends in no merge";
+    }
+    for (std::uint32_t life = 0; life < h.life_count(); ++life) {
+        if (h.q[life] != 0) continue;
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t part = 0; part < h.life_count(); ++part) {
+            if (h.q[part] == 0 && h.death_step[part] == h.birth_step[life] && inside(part, life)) expected.push_back(part);
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>(h.children_of(life).begin(), h.children_of(life).end()), expected);
     }
 }
 
@@ -220,6 +247,25 @@ TEST(PersistenceHistory, ComponentsSharingAVertexSetMergeAsADag) {
     }
 }
 
+// Deep enough an index (thousands of steps, ties among them) that every branch of the walk down the
+// tree reports lives, against the scan at every distinct weight and between them.
+TEST(PersistenceHistory, LivesAliveAtManySteps) {
+    std::mt19937 random(8);
+    std::vector<WeightedEdge> edges;
+    for (int i = 0; i < 3000; ++i) edges.push_back({Vertex(random() % 400), Vertex(random() % 400), double(random() % 700) / 4});
+    const PersistenceHistory h = calculate_persistence_history(edges, std::nullopt);
+    const std::vector<PersistenceRecord> records = expand_history(h);
+    EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, std::nullopt)));
+    for (double w = -1.0; w < 180.0; w += 0.125) {
+        for (Level q = 0; q < 4; ++q) {
+            std::vector<std::uint32_t> alive;
+            lives_alive_at(h, w, q, alive);
+            std::sort(alive.begin(), alive.end());
+            ASSERT_EQ(alive, alive_by_scan(h, records, w, q)) << "weight " << w << ", q " << q;
+        }
+    }
+}
+
 TEST(PersistenceHistory, NothingToFollow) {
     for (const std::vector<WeightedEdge>& edges : {std::vector<WeightedEdge>{}, std::vector<WeightedEdge>{{1, 2, kNaN}, {2, 3, -kInf}}}) {
         const PersistenceHistory history = calculate_persistence_history(edges, std::nullopt);
@@ -279,6 +325,28 @@ TEST(PersistenceHistory, LastingCliquesOfABoundedTopLevel) {
     std::vector<std::uint32_t> alive;
     lives_alive_at(h, 2.5, 1, alive);
     EXPECT_EQ(alive.size(), 2u);
+}
+
+// The check may throw anywhere along the way (complex, history, canonical sort, index, expansion):
+// the call leaves with the exception and holds nothing.
+TEST(PersistenceHistory, InterruptAbandonsTheWork) {
+    std::mt19937 random(3);
+    std::vector<WeightedEdge> edges;
+    for (int i = 0; i < 30000; ++i) edges.push_back({Vertex(random() % 3000), Vertex(random() % 3000), double(random() % 50)});
+    int all = 0;
+    const PersistenceHistory history = calculate_persistence_history(edges, std::nullopt, Interrupt([&] { ++all; }));
+    ASSERT_GT(all, 2);
+    for (const int at : {1, all / 2, all}) {
+        int checks = 0;
+        const Interrupt interrupt([&] {
+            if (++checks == at) throw std::runtime_error("stop");
+        });
+        EXPECT_THROW(calculate_persistence_history(edges, std::nullopt, interrupt), std::runtime_error);
+        EXPECT_EQ(checks, at);
+    }
+    ASSERT_GT(history.life_count(), Interrupt::kInterval);
+    const Interrupt stop_at_once([] { throw std::runtime_error("stop"); });
+    EXPECT_THROW(expand_history(history, stop_at_once), std::runtime_error);
 }
 
 }  // namespace
