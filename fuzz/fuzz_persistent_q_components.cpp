@@ -1,5 +1,6 @@
-// Weighted edges: calculate_persistent_q_components against lives tracked step by step over the
-// components by definition of each growing graph.
+// Weighted edges: calculate_persistent_q_components and the persistence history (expanded, and its
+// lives' vertex sets and the lives alive at each weight read out) against lives tracked step by step
+// over the components by definition of each growing graph.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "brute_force.hpp"
 #include "byte_reader.hpp"
+#include "lib/persistence_history.hpp"
 #include "lib/persistent_q_components.hpp"
 
 using namespace facetry;
@@ -100,6 +102,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto end = next + static_cast<std::ptrdiff_t>(group.size());
         fuzz::expect(same_records({next, end}, group), "records of one step");
         next = end;
+    }
+
+    // The history's lives in the canonical order: grouped by death step as the records are (the
+    // survivors last), ascending by birth step, q and vertices within a group.
+    const PersistenceHistory history = calculate_persistence_history(edges, max_q);
+    const std::vector<PersistenceRecord> expanded = expand_history(history);
+    fuzz::expect(expanded.size() == total, "number of lives in the history");
+    std::uint32_t life = 0;
+    for (std::uint32_t step = 0; step < expected.size(); ++step) {
+        const std::uint32_t first = life;
+        for (; life < expanded.size() && history.death_step[life] == step; ++life) {
+            if (life > first)
+                fuzz::expect(std::tie(history.birth_step[life - 1], expanded[life - 1].q, expanded[life - 1].vertices) <
+                                 std::tie(history.birth_step[life], expanded[life].q, expanded[life].vertices),
+                             "lives of one death step not in the canonical order");
+        }
+        fuzz::expect(same_records({expanded.begin() + first, expanded.begin() + life}, expected[step]),
+                     "history lives of one step");
+    }
+    LifeVertices reader(history);
+    Level top = -1;
+    for (std::uint32_t i = 0; i < history.life_count(); ++i) {
+        fuzz::expect(reader.labels(i) == expanded[i].vertices, "vertex set read from the merges");
+        top = std::max(top, history.q[i]);
+    }
+    for (const double w : weights) {
+        for (Level q = 0; q <= top; ++q) {
+            std::vector<std::uint32_t> alive, scanned;
+            lives_alive_at(history, w, q, alive);
+            std::sort(alive.begin(), alive.end());
+            for (std::uint32_t i = 0; i < history.life_count(); ++i) {
+                if (history.q[i] == q && expanded[i].birth <= w && (history.survives(i) || w < expanded[i].death))
+                    scanned.push_back(i);
+            }
+            fuzz::expect(alive == scanned, "lives alive at a weight");
+        }
     }
     return 0;
 }

@@ -37,7 +37,8 @@ void GrowingCliqueComplex::add_edge(std::uint32_t u, std::uint32_t v, ComponentC
     for (const std::uint32_t x : {u, v}) {
         if (!present_[x]) add_vertex(x, changes);
     }
-    if (insert_edge(u, v) && clique_bound_ >= 2) {
+    last_edge_new_ = insert_edge(u, v) && clique_bound_ >= 2;
+    if (last_edge_new_) {
         around_.build(u, v, neighbours_);
         all_locals_.resize(around_.common().size());
         std::iota(all_locals_.begin(), all_locals_.end(), 0u);

@@ -65,6 +65,12 @@ public:
 
     // Adds the edge {u, v} (u = v marks u present and adds no clique) and fills `changes`.
     void add_edge(std::uint32_t u, std::uint32_t v, ComponentChanges& changes, const Interrupt& interrupt = {});
+    // The common neighbours of the last edge's ends (ascending) when it was new, else none: with the
+    // ends, they hold every vertex of the cliques that edge brought, so every vertex an appeared
+    // component holds beyond the components that went into it.
+    std::span<const std::uint32_t> last_common_neighbours() const {
+        return last_edge_new_ ? around_.common() : std::span<const std::uint32_t>{};
+    }
 
 private:
     // A new maximal clique of the current edge and the old maximal cliques holding it less v and less u.
@@ -96,6 +102,7 @@ private:
 
     std::uint32_t clique_bound_;  // K; the largest 32-bit value when unbounded
     bool bounded_;
+    bool last_edge_new_ = false;
     std::vector<bool> present_;
     std::vector<std::vector<std::uint32_t>> neighbours_;  // ascending, without self-loops
     MaximalCliqueTable live_;  // the maximal cliques, each with its element of every level q < min(s, K - 1)

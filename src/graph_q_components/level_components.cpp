@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
 
 namespace facetry {
@@ -21,6 +22,7 @@ std::uint32_t LevelComponents::add(std::span<const std::uint32_t> clique) {
 void LevelComponents::retire_set(std::uint32_t root, ComponentChanges& changes) {
     if (changed_in_step_[root] != step_) {
         changed_in_step_[root] = step_;
+        vanished_roots_.emplace_back(root, static_cast<std::uint32_t>(changes.vanished.size()));
         changes.vanished.push_back({q_, std::move(vertices_[root]), hashes_[root]});
         changed_.push_back(root);
     }
@@ -60,9 +62,25 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
 
 void LevelComponents::finish_step(ComponentChanges& changes, const Interrupt& interrupt) {
     if (changed_.empty()) return;  // nothing noted: the step number may stay
+    appeared_roots_.clear();
     for (const std::uint32_t element : changed_) {
-        if (dsu_.is_root(element)) changes.appeared.push_back({q_, vertices_[element], hashes_[element]});
+        if (dsu_.is_root(element)) {
+            appeared_roots_.emplace_back(element, static_cast<std::uint32_t>(changes.appeared.size()));
+            changes.appeared.push_back({q_, vertices_[element], hashes_[element]});
+        }
         interrupt.tick();
+    }
+    // A vanished root is a changed one, and so is the root its component ends in: that root appeared.
+    if (!vanished_roots_.empty()) {
+        std::sort(appeared_roots_.begin(), appeared_roots_.end());
+        changes.vanished_into.resize(changes.vanished.size());
+        for (const auto& [root, entry] : vanished_roots_) {
+            const std::uint32_t now = dsu_.find(root);
+            const auto at = std::lower_bound(appeared_roots_.begin(), appeared_roots_.end(), std::pair(now, 0u));
+            ensure(at != appeared_roots_.end() && at->first == now, "a vanished component went into none that appeared");
+            changes.vanished_into[entry] = at->second;
+        }
+        vanished_roots_.clear();
     }
     changed_.clear();
     ++step_;

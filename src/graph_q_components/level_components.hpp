@@ -4,12 +4,14 @@
 // maximal when they appeared); every larger clique belongs to the component of one of them. Each root
 // keeps its component's vertex set. The first time in a step that a component existing before the
 // step is about to change, its old key (q, vertex set) is reported as vanished; at the end of the step
-// every changed component that is still a root is reported as appeared, with its final vertex set.
+// every changed component that is still a root is reported as appeared, with its final vertex set,
+// and each vanished component with the appeared one that now holds it (the root its old root found).
 // Each root also keeps the order-free hash of its set, updated by merges in the time of the merge.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "lib/dsu.hpp"
@@ -26,15 +28,20 @@ struct ComponentKey {
 };
 
 // What one added edge changed: the components that ceased to exist (as they were) and those that
-// exist afterwards in their place. `lasting` are components that appeared and can never change again
-// (with a clique size bound K, the K-cliques at level K - 1); they are in neither other list.
+// exist afterwards in their place. Components only merge and grow, so each vanished component lies
+// inside exactly one appeared component of its level: appeared[vanished_into[i]] holds vanished[i].
+// An appeared component's vertices are those of the components that went into it plus those of
+// cliques new in the step. `lasting` are components that appeared and can never change again (with a
+// clique size bound K, the K-cliques at level K - 1); they are in neither other list.
 struct ComponentChanges {
     std::vector<ComponentKey> vanished;
     std::vector<ComponentKey> appeared;
+    std::vector<std::uint32_t> vanished_into;
     std::vector<ComponentKey> lasting;
     void clear() {
         vanished.clear();
         appeared.clear();
+        vanished_into.clear();
         lasting.clear();
     }
 };
@@ -62,6 +69,9 @@ private:
     std::vector<std::uint64_t> hashes_;                 // at roots: set_hash of that set
     std::vector<std::uint64_t> changed_in_step_;        // element -> the last step it was noted in
     std::vector<std::uint32_t> changed_;                // roots noted in the current step
+    // The roots that vanished in the current step, each with its entry in `vanished`, and scratch for
+    // the appeared roots with their entries in `appeared`.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> vanished_roots_, appeared_roots_;
     std::uint64_t step_ = 1;
 };
 

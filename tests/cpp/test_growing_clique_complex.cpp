@@ -25,7 +25,16 @@ KeyCounts recomputed(const std::vector<Edge>& edges, MaxQ max_q) {
     return counts;
 }
 
+// Each vanished component lies in the appeared one it is said to have gone into, at its level.
 void replay(const ComponentChanges& changes, KeyCounts& counts) {
+    ASSERT_EQ(changes.vanished_into.size(), changes.vanished.size());
+    for (std::size_t i = 0; i < changes.vanished.size(); ++i) {
+        ASSERT_LT(changes.vanished_into[i], changes.appeared.size());
+        const ComponentKey& part = changes.vanished[i];
+        const ComponentKey& whole = changes.appeared[changes.vanished_into[i]];
+        EXPECT_EQ(part.q, whole.q);
+        EXPECT_TRUE(std::includes(whole.vertices.begin(), whole.vertices.end(), part.vertices.begin(), part.vertices.end()));
+    }
     for (const ComponentKey& key : changes.vanished) {
         auto it = counts.find({key.q, key.vertices});
         ASSERT_NE(it, counts.end()) << "a vanished component was not present";
