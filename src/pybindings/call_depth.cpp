@@ -17,19 +17,26 @@ namespace {
 // A quarter of the stack at most, so that a thread started with a small stack can call at all.
 constexpr std::size_t kStackReserve = std::size_t{256} << 10;
 
-// The lowest address at which a call may start on this thread (the stacks grow downwards on every
-// supported platform), or 0 when the thread's stack bounds cannot be read.
-std::uintptr_t lowest_call_address() noexcept {
-    thread_local const std::uintptr_t lowest = [] {
+// This thread's stack, from `base` up (the stacks grow downwards on every supported platform), and
+// the lowest address at which a call may start. All 0 when the bounds cannot be read.
+struct StackBounds {
+    std::uintptr_t base = 0;
+    std::uintptr_t lowest_call = 0;
+};
+
+StackBounds stack_bounds() noexcept {
+    thread_local const StackBounds bounds = [] {
         pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::uintptr_t{0};
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return StackBounds{};
         void* base = nullptr;
         std::size_t size = 0;
         const bool known = pthread_attr_getstack(&attributes, &base, &size) == 0;
         pthread_attr_destroy(&attributes);
-        return known ? reinterpret_cast<std::uintptr_t>(base) + std::min(kStackReserve, size / 4) : 0;
+        if (!known) return StackBounds{};
+        const auto low = reinterpret_cast<std::uintptr_t>(base);
+        return StackBounds{low, low + std::min(kStackReserve, size / 4)};
     }();
-    return lowest;
+    return bounds;
 }
 
 }  // namespace
@@ -37,8 +44,11 @@ std::uintptr_t lowest_call_address() noexcept {
 CallDepth::CallDepth() {
     if (Py_EnterRecursiveCall(" in a facetry call") != 0) throw PythonError{};
     // The frame's own address, not a local's: under AddressSanitizer locals may live on a heap stack.
+    // A frame outside the bounds means bounds that describe another stack (an emulator's, say): then
+    // only the interpreter's count applies.
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (here < lowest_call_address()) {
+    const StackBounds bounds = stack_bounds();
+    if (here >= bounds.base && here < bounds.lowest_call) {
         Py_LeaveRecursiveCall();
         raise_error(PyExc_RecursionError, "maximum recursion depth exceeded in a facetry call (the stack is nearly full)");
     }
