@@ -27,10 +27,11 @@ pytestmark = [
 
 # The inputs are built before "ready" is printed, so the signal lands inside the native call.
 LONG_CALLS = {
-    # The Moon-Moser graph on 12 triples (vertices of different triples adjacent): 3**12 maximal
-    # cliques of 12 vertices, any two sharing up to 11.
+    # The Moon-Moser graph on 14 triples (vertices of different triples adjacent): 3**14 maximal
+    # cliques of 14 vertices, any two sharing up to 13. (On 12 triples the call ends within the
+    # seconds allowed for the answer, so a signal noticed only at its end would pass unseen.)
     "graph with many overlapping maximal cliques": """
-        edges = [(u, v) for u, v in itertools.combinations(range(36), 2) if u // 3 != v // 3]
+        edges = [(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3]
         call = lambda: facetry.py_find_hierarchical_q_components_within_graph(edges, None)
     """,
     # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
