@@ -50,7 +50,8 @@ CallDepth::CallDepth() {
     const StackBounds bounds = stack_bounds();
     if (here >= bounds.base && here < bounds.lowest_call) {
         Py_LeaveRecursiveCall();
-        raise_error(PyExc_RecursionError, "maximum recursion depth exceeded in a facetry call (the stack is nearly full)");
+        raise_error(PyExc_RecursionError,
+                    "maximum recursion depth exceeded in a facetry call (the stack is nearly full)");
     }
 }
 

@@ -77,7 +77,7 @@ LONG_CALLS = {
 }
 
 CHILD = """
-import itertools, os, random, signal, sys, time
+import itertools, random, signal, sys, time
 import facetry
 
 class Raised(Exception):
@@ -188,7 +188,9 @@ print("survived", flush=True)
 
 @pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGALRM], ids=lambda signum: signal.Signals(signum).name)
 def test_a_disposition_set_during_a_call_stays(signum):
-    child = subprocess.run([sys.executable, "-c", DISPOSITION_CHILD, str(int(signum))], capture_output=True, text=True, timeout=60)
+    child = subprocess.run(
+        [sys.executable, "-c", DISPOSITION_CHILD, str(int(signum))], capture_output=True, text=True, timeout=60
+    )
     assert (child.returncode, child.stdout) == (-signum, ""), child.stderr
 
 
