@@ -1,11 +1,13 @@
 // The single exit from native code of every entry point: a Python error is passed on, an internal
 // failure of any kind becomes binding_runtime.InternalFailure, std::bad_alloc becomes MemoryError and an input
 // beyond the core's 32-bit counts (SizeLimitExceeded) becomes OverflowError with its message.
-// Everything the body owned has been released by the time the error reaches the caller.
+// Everything the body owned has been released by the time the error reaches the caller. Each call
+// counts as one level of nesting while it runs (see call_depth.hpp).
 #pragma once
 
 #include <cassert>
 
+#include "pybindings/call_depth.hpp"
 #include "pybindings/py_ref.hpp"
 #include "pybindings/python_error.hpp"
 
@@ -23,6 +25,7 @@ template <class Body>
 PyObject* guarded_call(Body&& body) noexcept {
     prepare_thread_for_failures();
     try {
+        const CallDepth depth;
         Ref result = body();
         if (!result) throw PythonError{};
         assert(PyErr_Occurred() == nullptr && "a result comes with no pending error");

@@ -38,6 +38,14 @@ std::size_t tuple_length(PyObject* tuple);
 Ref tuple_item(PyObject* tuple, std::size_t index);
 
 #if defined(PYPY_VERSION)
+// Whether the type or one of its bases defines __float__, which is what CPython's float slot reflects.
+// Looked up along the type's MRO: hasattr(type(w), "__float__") would also find a metaclass's method.
+bool defines_float(PyTypeObject* type) {
+    static PyObject* name = nullptr;  // kept for the process, which runs one PyPy interpreter
+    if (name == nullptr) name = checked(PyUnicode_InternFromString("__float__")).release();
+    return _PyType_Lookup(type, name) != nullptr;
+}
+
 // PyPy's C view of a tuple subclass is a copy sized by the subclass's own __len__ and filled from its
 // own __iter__ (too few items leave the rest unset), where CPython reads the stored items. Reading
 // through the methods of tuple itself gives the stored items on both.
@@ -102,8 +110,7 @@ double to_double(PyObject* object) {
     if (value != -1.0 || PyErr_Occurred() == nullptr) return value;
 #if defined(PYPY_VERSION)
     // PyPy's PyFloat_AsDouble refuses objects that only have __index__, which CPython's accepts.
-    if (PyErr_ExceptionMatches(PyExc_TypeError) && PyIndex_Check(object) &&
-        !PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__float__")) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) && PyIndex_Check(object) && !defines_float(Py_TYPE(object))) {
         PyErr_Clear();
         const Ref index = checked(PyNumber_Index(object));
         const double converted = PyLong_AsDouble(index.get());

@@ -17,6 +17,14 @@ namespace facetry::python {
 
 // One per call, created when the call starts and kept until it returns; it must not move, since
 // its interrupt() refers to it. Throws PythonError.
+//
+// PyPy runs Python's signal handlers only at loops of Python code, neither while native code runs nor
+// for PyErr_CheckSignals. There the outermost watch of the main thread takes SIGINT over while Python's
+// default handler is installed (see on_sigint), and the call's first check hooks the other signals
+// with Python handlers: the hook notes each arrival and passes the signal on to the interpreter, and a
+// check that finds one noted runs a short loop of Python code, in which the interpreter runs the
+// handlers due. The watch puts back the dispositions it replaced, except those that the caller's code
+// has set in the meantime.
 class SignalWatch {
 public:
     SignalWatch();
@@ -31,7 +39,8 @@ private:
 
     Interrupt interrupt_;
 #if defined(PYPY_VERSION)
-    bool installed_ = false;  // the outermost watch of the main thread, which took SIGINT over
+    bool outermost_ = false;  // the outermost watch of the main thread
+    bool installed_ = false;  // ... which took SIGINT over
     bool nested_ = false;     // a call made from Python code that an outer call of this thread runs
     std::sig_atomic_t outer_python_code_ = 0;
 #endif

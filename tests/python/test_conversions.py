@@ -139,6 +139,21 @@ class FloatOverride(float):
         return 0.75
 
 
+class FloatingMetaclass(type):
+    def __float__(cls):
+        return 9.0
+
+
+class IndexOfFloatingType(metaclass=FloatingMetaclass):
+    """Only __index__: the metaclass's __float__ converts the class, not its instances."""
+
+    def __repr__(self):
+        return "IndexOfFloatingType()"
+
+    def __index__(self):
+        return 4
+
+
 class FloatAndIndex:
     """__float__ decides whenever it exists, even if it fails."""
 
@@ -167,6 +182,7 @@ def weight_of(weight):
         (2**60, float(2**60)),
         (Index(7), 7.0),
         (Float(), 0.5),
+        (IndexOfFloatingType(), 4.0),
         (FloatSubclass(1.5), 1.5),
         (FloatOverride(0.5), 0.75),
     ],

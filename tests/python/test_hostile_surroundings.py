@@ -89,23 +89,88 @@ def test_an_isolated_subinterpreter_imports_or_refuses_cleanly(tmp_path):
     assert outcome.read_text() in ("ImportError", "imported [[{0}], [{0}]]")
 
 
-def test_failure_at_the_recursion_limit_is_recursion_error():
-    # Each conversion calls the module again from __index__, until the interpreter refuses.
-    status, out, err = run_child("""
-        import facetry
-        H = facetry.py_find_hierarchical_q_components
+# Each route runs the caller's Python code inside a call, and that code calls the module again, until
+# the interpreter refuses. The limits reach past the C stack: 20,000 levels of __index__ overflowed
+# it on CPython 3.9 to 3.11, and PyPy, whose limit is a bound on its own stack, failed at its
+# default limit with a fatal error or SystemError(StackOverflow) in its C-API layer.
+RE_ENTRY = """
+    import sys, facetry
+    H = facetry.py_find_hierarchical_q_components
+    P = facetry.py_calculate_persistent_q_components
 
-        class N:
-            def __index__(self):
-                return (H([[N()]]), 1)[1]
+    class Vertex:
+        def __index__(self):
+            return (H([[Vertex()]]), 1)[1]
 
-        try:
-            H([[N()]])
-        except RecursionError:
-            print("RecursionError")
-        assert H([[1, 2]]) == [[{0}], [{0}]]
-    """)
-    assert (status, out) == (0, "RecursionError\n"), err
+    class Simplices:
+        def __len__(self):
+            return 1
+        def __getitem__(self, i):
+            return [1]
+        def __iter__(self):
+            H(Simplices())
+            return iter([[1]])
+
+    class Weight:
+        def __float__(self):
+            P([(1, 2, Weight())], None)
+            return 1.0
+
+    calls = {
+        "__index__": lambda: H([[Vertex()]]),
+        "__iter__": lambda: H(Simplices()),
+        "__float__": lambda: P([(1, 2, Weight())], None),
+    }
+    sys.setrecursionlimit(int(sys.argv[2]))
+    try:
+        calls[sys.argv[1]]()
+    except RecursionError:
+        print("RecursionError")
+    assert H([[1, 2]]) == [[{0}], [{0}]]
+"""
+RE_ENTRY_LIMITS = (100, 1000, 5000, 10000, 20000) if CPYTHON else (100, 300, 1000, 3000, 5000, 10000)
+
+
+@pytest.mark.parametrize("route", ["__index__", "__iter__", "__float__"])
+@pytest.mark.parametrize("limit", RE_ENTRY_LIMITS)
+def test_deep_re_entry_ends_in_recursion_error(route, limit):
+    status, out, err = run_child(RE_ENTRY, route, str(limit))
+    assert (status, out) == (0, "RecursionError\n"), err[-2000:]
+
+
+CALL_NEAR_THE_LIMIT = """
+    import sys, threading, facetry
+    H = facetry.py_find_hierarchical_q_components
+
+    class One:
+        def __index__(self):
+            return 1
+
+    def depth():
+        frame, n = sys._getframe(), 0
+        while frame is not None:
+            frame, n = frame.f_back, n + 1
+        return n
+
+    sys.setrecursionlimit(depth() + int(sys.argv[1]))
+    assert H([[One(), 2], [2, 3]]) == [[{0, 1}], [{0}, {1}]]
+    sys.setrecursionlimit(1000)
+
+    threading.stack_size(256 << 10)
+    results = []
+    worker = threading.Thread(target=lambda: results.append(H([[One(), 2], [2, 3]])))
+    worker.start()
+    worker.join()
+    assert results == [[[{0, 1}], [{0}, {1}]]], results
+    print("ok")
+"""
+
+
+def test_a_call_needs_few_levels_below_the_limit_and_little_stack():
+    # A call with Python code to run counts as one level more than that code; PyPy's limit bounds the
+    # stack in bytes, of which the module's frames take the equivalent of a few more Python levels.
+    status, out, err = run_child(CALL_NEAR_THE_LIMIT, "3" if CPYTHON else "30")
+    assert (status, out) == (0, "ok\n"), err
 
 
 ALLOCATION_FAILURES = """

@@ -27,10 +27,11 @@ pytestmark = [
 
 # The inputs are built before "ready" is printed, so the signal lands inside the native call.
 LONG_CALLS = {
-    # The Moon-Moser graph on 12 triples (vertices of different triples adjacent): 3**12 maximal
-    # cliques of 12 vertices, any two sharing up to 11.
+    # The Moon-Moser graph on 14 triples (vertices of different triples adjacent): 3**14 maximal
+    # cliques of 14 vertices, any two sharing up to 13. (On 12 triples the call ends within the
+    # seconds allowed for the answer, so a signal noticed only at its end would pass unseen.)
     "graph with many overlapping maximal cliques": """
-        edges = [(u, v) for u, v in itertools.combinations(range(36), 2) if u // 3 != v // 3]
+        edges = [(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3]
         call = lambda: facetry.py_find_hierarchical_q_components_within_graph(edges, None)
     """,
     # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
@@ -79,12 +80,18 @@ CHILD = """
 import itertools, random, signal, sys, time
 import facetry
 
-signal.signal(signal.SIGINT, signal.default_int_handler)
+class Raised(Exception):
+    pass
+
+def raise_from_handler(signum, frame):
+    raise Raised(signum)
+
+{handlers}
 {setup}
 print("ready", flush=True)
 try:
     call()
-except KeyboardInterrupt:
+except {caught}:
     print("interrupted at", time.monotonic(), flush=True)
 else:
     print("finished", flush=True)
@@ -98,6 +105,7 @@ assert sorted(facetry.py_calculate_persistent_q_components([(1, 2, 0.5)], None))
     ((0, [1, 2]), 0.5, 0.5), ((1, [1, 2]), 0.5, 0.5)]
 print("still works", flush=True)
 """
+DEFAULT_SIGINT = "signal.signal(signal.SIGINT, signal.default_int_handler)"
 
 # Far below the minutes the calls would take; generous, because a loaded or instrumented machine
 # answers more slowly (the latency measured is printed on failure).
@@ -108,36 +116,82 @@ SECONDS_BEFORE_SIGNAL = 1.0
 SIGINTS_NEEDED = {"a sequence whose __getitem__ never returns": 2 if platform.python_implementation() == "PyPy" else 1}
 
 
-@pytest.mark.parametrize("case", LONG_CALLS)
-def test_sigint_interrupts_a_long_call(case):
-    setup = LONG_CALLS[case]
-    script = CHILD.format(setup=textwrap.dedent(setup))
-    child = subprocess.Popen(
-        [sys.executable, "-c", script],
-        stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE,
-        text=True,
-    )
+def answer_latency(script, signum, times=1):
+    """Seconds from the signal to the child's report of the exception it caught in the long call."""
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline() == "ready\n", child.communicate()
         time.sleep(SECONDS_BEFORE_SIGNAL)
-        for _ in range(SIGINTS_NEEDED.get(case, 1)):
+        for _ in range(times):
             sent = time.monotonic()
-            child.send_signal(signal.SIGINT)
+            child.send_signal(signum)
             time.sleep(0.2)
         out, err = child.communicate(timeout=SECONDS_TO_ANSWER + 5)
     except subprocess.TimeoutExpired:
         child.kill()  # never leave a runaway computation behind
         out, err = child.communicate()
-        pytest.fail(f"no answer to SIGINT: {out!r} {err!r}")
+        pytest.fail(f"no answer to the signal: {out!r} {err!r}")
 
     # Only the child's own report lines; anything else on stdout is ignored.
     lines = [line for line in out.splitlines() if line.startswith(("interrupted", "finished", "still"))]
     assert lines and lines[0].startswith("interrupted at "), (out, err)
-    latency = float(lines[0].split()[-1]) - sent
-    assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
     assert lines[1:] == ["still works"], (out, err)
     assert child.returncode == 0, err
+    return float(lines[0].split()[-1]) - sent
+
+
+@pytest.mark.parametrize("case", LONG_CALLS)
+def test_sigint_interrupts_a_long_call(case):
+    script = CHILD.format(handlers=DEFAULT_SIGINT, setup=textwrap.dedent(LONG_CALLS[case]), caught="KeyboardInterrupt")
+    latency = answer_latency(script, signal.SIGINT, SIGINTS_NEEDED.get(case, 1))
+    assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
+
+
+# The caller's own handlers run within the call as well, as an alarm timeout needs: PyPy ran them only
+# after the call had returned.
+@pytest.mark.parametrize("case", ["simplices with many overlaps", "conversion calling the module from __index__"])
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGALRM], ids=lambda signum: signal.Signals(signum).name)
+def test_the_callers_own_handler_runs_within_a_long_call(signum, case):
+    handlers = f"signal.signal({int(signum)}, raise_from_handler)"
+    script = CHILD.format(handlers=handlers, setup=textwrap.dedent(LONG_CALLS[case]), caught="Raised")
+    latency = answer_latency(script, signum)
+    assert latency < SECONDS_TO_ANSWER, f"the handler raised {latency:.2f} s after the signal"
+
+
+# The caller's code gives the signal its default disposition half-way through a call (after the
+# call's first check); after the call the signal must end the process, as it asked. PyPy's watch put
+# its own dispositions back.
+DISPOSITION_CHILD = """
+import os, signal, sys, time
+import facetry
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+signal.signal(signal.SIGALRM, lambda signum, frame: None)
+signum = int(sys.argv[1])
+seen = 0
+
+class SetsDefault:
+    def __index__(self):
+        global seen
+        seen += 1
+        if seen == 20_000:
+            signal.signal(signum, signal.SIG_DFL)
+        return 1
+
+facetry.py_find_hierarchical_q_components([[SetsDefault()]] * 30_000)
+assert signal.getsignal(signum) == signal.SIG_DFL
+os.kill(os.getpid(), signum)
+time.sleep(2)
+print("survived", flush=True)
+"""
+
+
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGALRM], ids=lambda signum: signal.Signals(signum).name)
+def test_a_disposition_set_during_a_call_stays(signum):
+    child = subprocess.run(
+        [sys.executable, "-c", DISPOSITION_CHILD, str(int(signum))], capture_output=True, text=True, timeout=60
+    )
+    assert (child.returncode, child.stdout) == (-signum, ""), child.stderr
 
 
 LOOP_CHILD = """
