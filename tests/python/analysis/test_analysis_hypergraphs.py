@@ -6,6 +6,7 @@ HyperNetX is installed; the conjugate must be the brute-force transpose.
 """
 
 import math
+import os
 import pathlib
 import subprocess
 import sys
@@ -224,6 +225,8 @@ def test_refused_inputs_name_what_is_accepted(make, error, message):
     assert message in str(raised.value)
 
 
+@pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
+                    reason="a child interpreter would be the host's, not the emulated one")
 def test_no_optional_package_is_imported_for_plain_input():
     code = (
         "import sys, facetry_analysis as fa\n"

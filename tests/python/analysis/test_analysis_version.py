@@ -9,7 +9,10 @@ from facetry_analysis.cli import main  # noqa: E402
 
 
 def test_the_version_is_the_installed_distribution_s(capsys):
-    version = importlib.metadata.version("facetry")
+    try:
+        version = importlib.metadata.version("facetry")
+    except importlib.metadata.PackageNotFoundError:  # the package imported from a build tree
+        pytest.skip("facetry is not installed: no package metadata to compare with")
     assert fa.__version__ == version
     with pytest.raises(SystemExit) as exited:
         main(["--version"])
