@@ -123,7 +123,7 @@ def _span(lives: _Lives) -> tuple:
     that stacked levels compare."""
     finite = np.concatenate([lives.birth, lives.death[np.isfinite(lives.death)]])
     low, high = (finite.min(), finite.max()) if finite.size else (0.0, 1.0)
-    pad = 0.05 * ((high - low) or 1.0)
+    pad = 0.05 * ((high - low) or max(abs(high), 1.0))  # one weight: a span that doubles resolve
     return low - pad, high + pad
 
 
@@ -142,7 +142,8 @@ def _draw_barcode(ax: Any, lives: _Lives, span: tuple) -> None:
     zero = ~survives & (death == birth)
     bar = ~zero
     width = min(1.5, 60 / max(len(birth), 1))  # bars stay apart however many lives a level has
-    ax.hlines(rows[bar], birth[bar], end[bar], color=_LIFE_COLOUR, linewidth=width)
+    if bar.any():
+        ax.hlines(rows[bar], birth[bar], end[bar], color=_LIFE_COLOUR, linewidth=width)
     if zero.any():
         ax.plot(birth[zero], rows[zero], "o", color=_ZERO_COLOUR, markersize=2,
                 label=f"zero-length: {zero.sum():,}")
