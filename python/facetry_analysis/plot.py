@@ -203,9 +203,11 @@ def _draw_diagram(ax: Any, lives: _Lives, span: tuple) -> None:
     _legend(ax, loc="lower right", bbox_to_anchor=(1, 0.17) if many else (1, 0))
 
 
-def _draw_level(ax: Any, lives: _Lives, q: int, span: tuple, as_dates: bool) -> None:
+def _draw_level(ax: Any, lives: _Lives, q: int, span: tuple, as_dates: bool, diagram: Optional[bool] = None) -> None:
+    """Level `q` of `lives` as a diagram, or as a barcode, or by its number of lives when `diagram`
+    is None."""
     level = lives.at(q)
-    if len(level.q) > DIAGRAM_LIVES:
+    if diagram or (diagram is None and len(level.q) > DIAGRAM_LIVES):
         _draw_diagram(ax, level, span)
         _weight_axis(ax.yaxis, as_dates, "death")
         _weight_axis(ax.xaxis, as_dates, "birth")
@@ -268,11 +270,7 @@ def plot_diagram(result: Persistence, q: int, ax: Any = None, dates: Optional[st
     """
     lives, as_dates = _date_numbers(_lives(result), dates)
     ax = _axes(ax, (5, 4.5))
-    level = lives.at(q)
-    _draw_diagram(ax, level, _span(lives))
-    _weight_axis(ax.xaxis, as_dates, "birth")
-    _weight_axis(ax.yaxis, as_dates, "death")
-    ax.set_title(f"q = {q}: {len(level.q):,} {'life' if len(level.q) == 1 else 'lives'}", fontsize="medium")
+    _draw_level(ax, lives, q, _span(lives), as_dates, diagram=True)
     return ax
 
 

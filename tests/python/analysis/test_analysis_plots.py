@@ -106,6 +106,8 @@ def test_stacked_levels_choose_their_drawing_each(monkeypatch):
     assert figure.axes[-1].get_xlabel() == "weight (in a diagram: birth)"
     figure = plot.plot_barcodes(lives, levels=[1])
     assert [ax.get_xlabel() for ax in figure.axes] == ["birth"]
+    ax = plot.plot_diagram(lives, 3)  # a diagram when asked for, however few the lives
+    assert PathCollection in kinds(ax) and LineCollection not in kinds(ax) and ax.get_ylabel() == "death"
     empty = plot.plot_barcodes(persistence([], None))
     assert len(empty.axes) == 1 and not empty.axes[0].collections
 
