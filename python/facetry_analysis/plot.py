@@ -9,6 +9,7 @@ PDF files that hold the same bytes whenever the same figure is saved.
 from __future__ import annotations
 
 import datetime
+import os
 from typing import Any, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
@@ -433,13 +434,14 @@ def save_figure(figure: Any, path: Any, format: Optional[str] = None, dpi: float
     figure : matplotlib.figure.Figure
     path : str, path-like or binary file
     format : {"png", "svg", "pdf"}, optional
+        Needed for a binary file, which has no suffix to tell.
     dpi : float, default 150
-        The resolution of a PNG (and of shading that SVG and PDF hold as pictures).
+        The resolution of a PNG.
     """
     import matplotlib
 
-    if format is None:
-        format = str(path).rsplit(".", 1)[-1].lower()
+    if format is None and isinstance(path, (str, os.PathLike)):
+        format = os.fspath(path).rsplit(".", 1)[-1].lower()
     metadata = {"svg": {"Date": None}, "pdf": {"CreationDate": None}}.get(format)
     with matplotlib.rc_context({"svg.hashsalt": "facetry"}):
         figure.savefig(path, format=format, dpi=dpi, metadata=metadata)
