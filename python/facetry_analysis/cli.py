@@ -84,7 +84,7 @@ def _parser() -> argparse.ArgumentParser:
                              help="components present after the last edge die at inf, not at the last weight")
             sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
                              help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
-                                  "the summary and the CSV give births and deaths as UTC dates")
+                                  "the summary, the CSV and the plot give births and deaths as UTC dates")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
@@ -235,7 +235,7 @@ def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
                 writer.writerow([q, number, m])
 
 
-def _save_plot(result: Any, path: str) -> None:
+def _save_plot(result: Any, path: str, unit: Optional[str]) -> None:
     try:
         import matplotlib
     except ImportError:
@@ -243,10 +243,10 @@ def _save_plot(result: Any, path: str) -> None:
     matplotlib.use("Agg")  # files only: no display needed
     from . import plot
 
-    figure = plot.plot_summary(result)
+    figure = plot.plot_summary(result, dates=unit)
     # The format named, not guessed from the name: matplotlib takes ".png" for a name without a
     # suffix and would write ".png.png".
-    figure.savefig(path, dpi=150, format=path.rsplit(".", 1)[1].lower())
+    plot.save_figure(figure, path, format=path.rsplit(".", 1)[1].lower())
 
 
 def _say(line: str) -> None:
@@ -327,7 +327,7 @@ def _command(args: argparse.Namespace) -> int:
         return _fail(_out_of_memory(args, "analysis"))
     if args.plot:
         try:
-            _save_plot(result, args.plot)
+            _save_plot(result, args.plot, getattr(args, "dates", None))
         except ImportError as error:
             return _fail(str(error))
         except OSError as error:
