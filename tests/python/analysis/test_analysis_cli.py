@@ -436,6 +436,7 @@ def long_path(path, n=1_000_000):
 
 @child_process
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
 @pytest.mark.parametrize("argv, make, message", [
     # The 658,008 cliques of five vertices of K40 are each a component of their own at level 4:
     # the result's objects run out.
