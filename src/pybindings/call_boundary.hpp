@@ -6,6 +6,7 @@
 
 #include <cassert>
 
+#include "lib/thread_failures.hpp"
 #include "pybindings/py_ref.hpp"
 #include "pybindings/python_error.hpp"
 
@@ -14,9 +15,6 @@ namespace facetry::python {
 // Sets the Python error for the exception being handled and returns NULL. Call only from a catch
 // block. If even that fails, the process aborts with a message on standard error.
 PyObject* raise_current_failure() noexcept;
-
-// Makes the first C++ throw on the calling thread as safe as any later one (see the definition).
-void prepare_thread_for_failures() noexcept;
 
 // Runs body() -> Ref and returns its new reference, or NULL with an error set.
 template <class Body>
