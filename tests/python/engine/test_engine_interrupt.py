@@ -26,9 +26,9 @@ pytestmark = [
 ]
 
 LONG_CALLS = {
-    # The Moon-Moser graph on 12 triples: 3**12 maximal cliques of 12 vertices, any two sharing up to 11.
+    # The Moon-Moser graph on 14 triples: 3**14 maximal cliques of 14 vertices, any two sharing up to 13.
     "graph with many overlapping maximal cliques": """
-        edges = np.array([(u, v) for u, v in itertools.combinations(range(36), 2) if u // 3 != v // 3])
+        edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
         call = lambda: engine.graph_components(edges, None)
     """,
     # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
