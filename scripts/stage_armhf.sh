@@ -44,6 +44,10 @@ python_suite_on() {
     PYTHONPATH=$dir:$dir/testing:$ROOT/python FACETRY_EMULATED=1 FACETRY_QUICK_TESTS=1 run_python_suite "$dir/python"
 }
 
+# The engine (facetry_analysis._engine) is not cross-built: nanobind's CMake wants a runnable
+# interpreter of the target. The sysroot has no numpy either, so the engine's tests skip here.
+echo "facetry_analysis._engine is not cross-built for armhf and numpy is absent: tests/python/engine skips"
+
 header "Python suite on armhf CPython 3.11 (qemu)"
 python_suite_on cp311 python3.11 python3.11
 

@@ -47,6 +47,8 @@ dir=$BUILD/asan-$tag
 configure_and_build "$dir" facetry facetry_testing -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_SANITIZE=ON \
     -DPython_EXECUTABLE="$venv/bin/python"
 
+# The engine is left out of this build (no nanobind in the venv), and without numpy its tests skip.
+echo "facetry_analysis._engine is not built with the sanitizers: tests/python/engine skips"
 python=$dir/python-asan
 asan_python "$venv/bin/python" "$python"
 (cd "$BUILD" && PYTHONPATH=$dir "$python" -c 'import facetry; print("facetry imported from", facetry.__file__)')
