@@ -1,5 +1,7 @@
 #include "engine/input_arrays.hpp"
 
+#include <nanobind/stl/string.h>
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -106,7 +108,7 @@ AnyArray as_array(nb::handle object, const char* name) {
     const nb::object converted = nb::module_::import_("numpy").attr("asarray")(object);
     if (nb::try_cast(converted, array)) return array;
     // numpy made an array that it cannot export, of objects (integers beyond 64 bits) or strings
-    const std::string dtype = nb::str(converted.attr("dtype")).c_str();
+    const auto dtype = nb::cast<std::string>(converted.attr("dtype").attr("name"));
     throw std::invalid_argument(std::string(name) + " must hold integers, got " + dtype);
 }
 
