@@ -30,7 +30,8 @@ nb::tuple simplex_components(nb::handle offsets_object, nb::handle vertices_obje
         const std::vector<std::int64_t> offsets = read_offsets(offsets_array, vertices.size(), interrupt);
         std::vector<std::vector<Vertex>> simplices(offsets.size() - 1);
         for (std::size_t s = 0; s < simplices.size(); ++s) {
-            simplices[s].assign(vertices.begin() + offsets[s], vertices.begin() + offsets[s + 1]);
+            simplices[s].assign(vertices.begin() + static_cast<std::ptrdiff_t>(offsets[s]),
+                                vertices.begin() + static_cast<std::ptrdiff_t>(offsets[s + 1]));
             interrupt.tick();
         }
         const SimplexHierarchy hierarchy = find_hierarchical_q_components(std::move(simplices), interrupt);

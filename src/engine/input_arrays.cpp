@@ -54,8 +54,9 @@ void walk(const AnyArray& array, Take& take, const Interrupt& interrupt) {
     const std::size_t rows = array.shape(0), columns = array.ndim() == 2 ? array.shape(1) : 1;
     const std::int64_t row_stride = stride(array, 0), column_stride = array.ndim() == 2 ? stride(array, 1) : 0;
     for (std::size_t i = 0; i < rows; ++i) {
-        const T* row = data + static_cast<std::ptrdiff_t>(i) * row_stride;
-        for (std::size_t j = 0; j < columns; ++j) take(i, j, row[static_cast<std::ptrdiff_t>(j) * column_stride]);
+        const T* row = data + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(i) * row_stride);
+        for (std::size_t j = 0; j < columns; ++j)
+            take(i, j, row[static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(j) * column_stride)]);
         interrupt.tick();
     }
 }
