@@ -21,6 +21,11 @@ else
     sh "$ROOT/scripts/armhf-sysroot.sh" "$armhf" "${packages[@]}"
     echo "${packages[*]}" >"$armhf/packages"
 fi
+# Debian points libblas.so.3 and liblapack.so.3, which numpy loads, at an implementation through
+# update-alternatives, which unpacking does not run.
+for lib in blas lapack; do
+    ln -sfn "$lib/lib$lib.so.3" "$S/usr/lib/arm-linux-gnueabihf/lib$lib.so.3"
+done
 emulated() { qemu-arm-static -L "$S" "$@"; }
 emulated "$S/usr/bin/python3.11" -c 'import platform, struct; print("armhf CPython:", platform.machine(), 8 * struct.calcsize("P"), "bit")'
 
@@ -66,7 +71,7 @@ python_suite_on() {
         ls "$dir"/facetry_analysis/_engine"$suffix" >/dev/null
         cp "$ROOT"/python/facetry_analysis/*.py "$ROOT"/python/facetry_analysis/py.typed "$dir/facetry_analysis/"
     else
-        echo "no numpy for armhf $exe: the engine is not built and tests/python/engine skips"
+        echo "Debian's numpy is built for CPython only: for armhf $exe the engine is not built and tests/python/engine skips"
     fi
     PYTHONPATH=$path FACETRY_EMULATED=1 FACETRY_QUICK_TESTS=1 run_python_suite "$dir/python"
 }
