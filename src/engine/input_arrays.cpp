@@ -40,7 +40,7 @@ std::string shape_of(const AnyArray& array) {
     return shape + (array.ndim() == 1 ? ",)" : ")");
 }
 
-// Element i of dimension 0 and j of dimension 1 (0 for a one-dimensional array), in elements.
+// The step between neighbours along `dimension`, in elements.
 std::int64_t stride(const AnyArray& array, std::size_t dimension) {
     if (array.stride_ptr() != nullptr) return array.stride(dimension);
     std::int64_t elements = 1;  // no strides exported: C order
@@ -106,11 +106,14 @@ bool is_vertex(Integer value) {
 AnyArray as_array(nb::handle object, const char* name) {
     AnyArray array;
     if (nb::try_cast(object, array)) return array;
-    const nb::object converted = nb::module_::import_("numpy").attr("asarray")(object);
+    nb::object converted = nb::module_::import_("numpy").attr("asarray")(object);
     if (nb::try_cast(converted, array)) return array;
-    // numpy made an array that it cannot export, of objects (integers beyond 64 bits) or strings
-    const auto dtype = nb::cast<std::string>(converted.attr("dtype").attr("name"));
-    throw std::invalid_argument(std::string(name) + " must hold integers, got " + dtype);
+    // Not exported: a byte order other than the machine's, which a copy mends, or objects (integers
+    // beyond 64 bits) or strings, which stay as they are.
+    const nb::object dtype = converted.attr("dtype");
+    converted = converted.attr("astype")(dtype.attr("newbyteorder")("="));
+    if (nb::try_cast(converted, array)) return array;
+    throw std::invalid_argument(std::string(name) + " must hold integers, got " + nb::cast<std::string>(dtype.attr("name")));
 }
 
 std::vector<std::int64_t> read_offsets(const AnyArray& offsets, std::size_t vertex_count, const Interrupt& interrupt) {

@@ -23,17 +23,20 @@ def fitting_dtypes(values):
 
 @st.composite
 def laid_out(draw, values, shape=None):
-    """`values` as an array of an integer dtype that holds them, sometimes strided or in Fortran order."""
+    """`values` as an array of an integer dtype that holds them, sometimes strided, in Fortran order or in
+    the byte order other than the machine's."""
     array = np.array(values, dtype=draw(st.sampled_from(fitting_dtypes(np.ravel(values).tolist()))))
     if shape is not None:
         array = array.reshape(shape)
-    layout = draw(st.sampled_from(["contiguous", "strided", "fortran"]))
+    layout = draw(st.sampled_from(["contiguous", "strided", "fortran", "byte-swapped"]))
     if layout == "strided":
         spread = np.zeros((2 * array.shape[0],) + array.shape[1:], dtype=array.dtype)
         spread[::2] = array
         array = spread[::2]
     elif layout == "fortran":
         array = np.asfortranarray(array)
+    elif layout == "byte-swapped":
+        array = array.astype(array.dtype.newbyteorder("S"))
     return array
 
 
