@@ -37,14 +37,15 @@ ctest --test-dir "$BUILD/arm-cpp" -j"$JOBS" --output-on-failure
 
 # nanobind's CMake files and sources for the engine, from the release that pyproject.toml's build
 # requirement admits.
-nanobind_requirement=$(grep -o '"nanobind[^"]*"' "$ROOT/pyproject.toml" | tr -d '"')
+requirement=$(nanobind_requirement)
 nanobind=$armhf/nanobind
-if [ "$(cat "$nanobind/requirement" 2>/dev/null)" != "$nanobind_requirement" ]; then
+if [ "$(cat "$nanobind/requirement" 2>/dev/null)" != "$requirement" ]; then
     rm -rf "$nanobind" && mkdir -p "$nanobind"
-    python3 -m pip download -q --disable-pip-version-check --no-deps --only-binary=:all: -d "$nanobind" \
-        "$nanobind_requirement"
-    python3 -m zipfile -e "$nanobind"/nanobind-*.whl "$nanobind"
-    echo "$nanobind_requirement" >"$nanobind/requirement"
+    host_python=$(cpython_interpreters | tail -n 1)
+    "$host_python" -m pip download -q --disable-pip-version-check --no-deps --only-binary=:all: -d "$nanobind" \
+        "$requirement"
+    "$host_python" -m zipfile -e "$nanobind"/nanobind-*.whl "$nanobind"
+    echo "$requirement" >"$nanobind/requirement"
 fi
 
 # One interpreter: TAG EXECUTABLE INCLUDE_DIR [engine]. With `engine`, the engine is built too, its
@@ -69,7 +70,7 @@ python_suite_on() {
     ls "$dir"/facetry"$suffix" "$dir"/testing/facetry_testing"$suffix" >/dev/null
     if [ "$engine" = engine ]; then
         ls "$dir"/facetry_analysis/_engine"$suffix" >/dev/null
-        cp "$ROOT"/python/facetry_analysis/*.py "$ROOT"/python/facetry_analysis/py.typed "$dir/facetry_analysis/"
+        stage_analysis_layer "$dir"
     else
         echo "Debian's numpy is built for CPython only: for armhf $exe the engine is not built and tests/python/engine skips"
     fi

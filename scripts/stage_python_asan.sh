@@ -50,11 +50,11 @@ make_venv "$base" "$venv"
 numpy_venv=$BUILD/venv-asan-numpy-$tag
 make_venv "$base" "$numpy_venv"
 "$numpy_venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=numpy pytest hypothesis numpy \
-    "$(grep -o '"nanobind[^"]*"' "$ROOT/pyproject.toml" | tr -d '"')"
+    "$(nanobind_requirement)"
 dir=$BUILD/asan-$tag
 configure_and_build "$dir" facetry facetry_testing facetry_engine -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_SANITIZE=ON \
     -DPython_EXECUTABLE="$numpy_venv/bin/python"
-cp "$ROOT"/python/facetry_analysis/*.py "$ROOT"/python/facetry_analysis/py.typed "$dir/facetry_analysis/"
+stage_analysis_layer "$dir"
 
 python=$dir/python-asan
 asan_python "$venv/bin/python" "$python"
