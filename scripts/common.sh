@@ -53,3 +53,14 @@ run_python_suite() {
     rm -rf "$outside"
     return $status
 }
+
+# The nanobind release range of pyproject.toml's build requirement, for builds outside pip's.
+nanobind_requirement() {
+    grep -o '"nanobind[^"]*"' "$ROOT/pyproject.toml" | tr -d '"'
+}
+
+# stage_analysis_layer BUILD_DIR: the analysis layer's sources beside the engine that CMake built into
+# BUILD_DIR/facetry_analysis, so that BUILD_DIR on PYTHONPATH gives the package with its engine.
+stage_analysis_layer() {
+    cp "$ROOT"/python/facetry_analysis/*.py "$ROOT"/python/facetry_analysis/py.typed "$1/facetry_analysis/"
+}

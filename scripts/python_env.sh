@@ -4,20 +4,23 @@ make_venv() {  # BASE_PYTHON DIR
     [ -x "$2/bin/python" ] || "$1" -m venv "$2"
 }
 
-# install_module VENV TAG: `pip install .[test]` of the checkout (scikit-build-core builds the module;
-# pip picks the test tools' releases that the interpreter supports), then a check that the module the
-# suite will import is the installed one.
+# install_module VENV TAG: `pip install .[test]` of the checkout (scikit-build-core builds facetry and
+# the analysis layer's engine; pip picks the test tools' and numpy's releases that the interpreter
+# supports, numpy as a wheel only), then a check that the modules the suite will import are the
+# installed ones.
 install_module() {
     local venv=$1 tag=$2
-    "$venv/bin/python" -m pip install -q --disable-pip-version-check \
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=numpy \
         --config-settings=build-dir="$BUILD/skbuild-$tag" "$ROOT[test]"
-    local where
-    where=$(cd "$BUILD" && "$venv/bin/python" -c 'import facetry; print(facetry.__file__)')
-    echo "facetry imported from $where"
-    case $where in
-        "$venv"/*) ;;
-        *) echo "the installed module is not the one imported" >&2; return 1 ;;
-    esac
+    local module where
+    for module in facetry facetry_analysis._engine; do
+        where=$(cd "$BUILD" && "$venv/bin/python" -c "import $module; print($module.__file__)")
+        echo "$module imported from $where"
+        case $where in
+            "$venv"/*) ;;
+            *) echo "the installed $module is not the one imported" >&2; return 1 ;;
+        esac
+    done
 }
 
 # The test-only extension goes to its own folder of the build tree (see CMakeLists.txt), so putting

@@ -9,7 +9,8 @@
 namespace facetry {
 
 // Simplex i is the set of the vertices of simplices[i] (repeats count once). Entry q of the result
-// holds the components of level q as ascending simplex indices; level 0 is ordered by smallest index.
+// holds the components of level q as ascending simplex indices, every level ordered by smallest index
+// (for disjoint sets, the lexicographic order that the engine promises).
 SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>> simplices,
                                                 const Interrupt& interrupt = {});
 

@@ -65,20 +65,6 @@ void translate_current_failure() {
 
 }  // namespace
 
-void prepare_thread_for_failures() noexcept {
-    // The first throw of a thread allocates the C++ runtime's per-thread exception state (dynamic
-    // thread-local storage of the libraries loaded with the module), and the C library aborts the
-    // process when that allocation fails. Thrown once per thread at call entry, before the call has
-    // used any memory, so that a throw under memory exhaustion later finds it in place.
-    thread_local bool prepared = false;
-    if (prepared) return;
-    try {
-        throw prepared;
-    } catch (bool) {
-        prepared = true;
-    }
-}
-
 PyObject* raise_current_failure() noexcept {
     try {
         translate_current_failure();

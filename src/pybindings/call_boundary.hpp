@@ -7,6 +7,7 @@
 
 #include <cassert>
 
+#include "lib/thread_failures.hpp"
 #include "pybindings/call_depth.hpp"
 #include "pybindings/py_ref.hpp"
 #include "pybindings/python_error.hpp"
@@ -16,9 +17,6 @@ namespace facetry::python {
 // Sets the Python error for the exception being handled and returns NULL. Call only from a catch
 // block. If even that fails, the process aborts with a message on standard error.
 PyObject* raise_current_failure() noexcept;
-
-// Makes the first C++ throw on the calling thread as safe as any later one (see the definition).
-void prepare_thread_for_failures() noexcept;
 
 // Runs body() -> Ref and returns its new reference, or NULL with an error set.
 template <class Body>

@@ -1,0 +1,11 @@
+// The engine's Python-callable functions; their docstrings are in module.cpp.
+#pragma once
+
+#include <nanobind/nanobind.h>
+
+namespace facetry::engine {
+
+nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices);
+nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q);
+
+}  // namespace facetry::engine

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "engine/canonical_levels.hpp"
+#include "graph_q_components/q_connected_components.hpp"
+#include "lib/hierarchical_q_components.hpp"
+
+namespace facetry::engine {
+namespace {
+
+using Component = std::vector<Vertex>;
+using Sets = std::vector<Component>;  // the components of one level
+
+std::vector<Sets> levels_of(const std::vector<std::int64_t>& levels, const Rows& rows) {
+    std::vector<Sets> result;
+    for (std::size_t q = 0; q + 1 < levels.size(); ++q) {
+        Sets& level = result.emplace_back();
+        for (auto c = static_cast<std::size_t>(levels[q]); c < static_cast<std::size_t>(levels[q + 1]); ++c) {
+            level.emplace_back(rows.values.begin() + static_cast<std::ptrdiff_t>(rows.offsets[c]),
+                               rows.values.begin() + static_cast<std::ptrdiff_t>(rows.offsets[c + 1]));
+        }
+    }
+    return result;
+}
+
+template <class Member>
+std::vector<Sets> sorted_levels(const std::vector<FlatComponents<Member>>& core) {
+    std::vector<Sets> result;
+    for (const FlatComponents<Member>& level : core) {
+        Sets& sorted = result.emplace_back();
+        for (const auto component : level) sorted.emplace_back(component.begin(), component.end());
+        std::sort(sorted.begin(), sorted.end());
+    }
+    return result;
+}
+
+TEST(CanonicalLevels, GraphLevelsAreTheCoresInLexicographicOrder) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Edge> edges(random() % 60);
+        for (Edge& edge : edges) edge = {static_cast<Vertex>(random() % 14), static_cast<Vertex>(random() % 14)};
+        const GraphComponentLevels core = find_all_q_connected_components(edges, std::nullopt);
+        const VertexLevels flat = flatten_vertex_levels(core.levels, {});
+        ASSERT_EQ(flat.vertices.offsets.back(), static_cast<std::int64_t>(flat.vertices.values.size()));
+        const std::vector<Sets> levels = levels_of(flat.levels, flat.vertices);
+        for (const Sets& level : levels) EXPECT_TRUE(std::is_sorted(level.begin(), level.end()));
+        EXPECT_EQ(levels, sorted_levels(core.levels));
+    }
+}
+
+// Small labels index the union's table directly, labels spread over 32 bits go through their ranks.
+TEST(CanonicalLevels, SimplexUnionsWithSmallAndSpreadLabels) {
+    std::mt19937 random(9);
+    for (const Vertex spread : {Vertex{1}, Vertex{65'537}}) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::vector<Vertex>> simplices(random() % 20);
+            std::vector<std::int64_t> offsets{0};
+            std::vector<Vertex> vertices;
+            for (std::vector<Vertex>& simplex : simplices) {
+                simplex.resize(random() % 6);
+                for (Vertex& v : simplex) v = static_cast<Vertex>(random() % 10) * spread;
+                vertices.insert(vertices.end(), simplex.begin(), simplex.end());
+                offsets.push_back(static_cast<std::int64_t>(vertices.size()));
+            }
+            const SimplexHierarchy core = find_hierarchical_q_components(simplices);
+            const SimplexLevels flat = flatten_simplex_levels(core, {offsets, vertices}, {});
+            const std::vector<Sets> members = levels_of(flat.levels, flat.members);
+            const std::vector<Sets> unions = levels_of(flat.levels, flat.vertices);
+            EXPECT_EQ(members, sorted_levels(core));  // already in the canonical order
+            for (std::size_t q = 0; q < members.size(); ++q) {
+                for (std::size_t c = 0; c < members[q].size(); ++c) {
+                    std::set<Vertex> united;
+                    for (const Vertex s : members[q][c]) united.insert(simplices[s].begin(), simplices[s].end());
+                    EXPECT_EQ(unions[q][c], Component(united.begin(), united.end()));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace facetry::engine

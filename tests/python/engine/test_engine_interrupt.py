@@ -1,0 +1,175 @@
+"""Ctrl-C during a long engine call: KeyboardInterrupt soon after, on CPython and PyPy alike, though the
+call computes with the interpreter lock released; and the engine still works afterwards.
+
+Each case runs in a child interpreter; the test sends it SIGINT about a second into a call that would
+otherwise run for minutes. Both processes read the same monotonic clock.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+
+pytest.importorskip("numpy")
+
+pytestmark = [
+    pytest.mark.skipif(
+        os.environ.get("FACETRY_EMULATED") == "1",
+        reason="a child interpreter would be the host's, not the emulated one",
+    ),
+    pytest.mark.skipif(sys.platform == "win32", reason="needs POSIX signals"),
+]
+
+LONG_CALLS = {
+    # The Moon-Moser graph on 14 triples: 3**14 maximal cliques of 14 vertices, any two sharing up to 13.
+    "graph with many overlapping maximal cliques": """
+        edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
+        call = lambda: engine.graph_components(edges, None)
+    """,
+    # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
+    "simplices with many overlaps": """
+        pick = np.random.default_rng(7)
+        vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(60000)])
+        offsets = np.arange(0, len(vertices) + 1, 30)
+        call = lambda: engine.simplex_components(offsets, vertices)
+    """,
+}
+
+CHILD = """
+import itertools, signal, sys, time
+import numpy as np
+from facetry_analysis import _engine as engine
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+{setup}
+print("ready", flush=True)
+try:
+    call()
+except KeyboardInterrupt:
+    print("interrupted at", time.monotonic(), flush=True)
+else:
+    print("finished", flush=True)
+    sys.exit(0)
+
+levels, offsets, vertices = engine.graph_components(np.array([(1, 2), (2, 3)]), None)
+assert (levels.tolist(), offsets.tolist(), vertices.tolist()) == ([0, 1, 3], [0, 3, 5, 7], [1, 2, 3, 1, 2, 2, 3])
+levels, member_offsets, members, _, _ = engine.simplex_components(np.array([0, 3, 5]), np.array([1, 2, 3, 3, 4]))
+assert (levels.tolist(), members.tolist()) == ([0, 1, 3, 4], [0, 1, 0, 1, 0])
+print("still works", flush=True)
+"""
+
+SECONDS_TO_ANSWER = 5.0  # far below the minutes the calls would take; generous for a loaded machine
+SECONDS_BEFORE_SIGNAL = 1.0
+
+
+def child(script, *args):
+    return subprocess.Popen(
+        [sys.executable, "-c", script, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True,
+    )
+
+
+@pytest.mark.parametrize("case", LONG_CALLS)
+def test_sigint_interrupts_a_long_call(case):
+    process = child(CHILD.format(setup=textwrap.dedent(LONG_CALLS[case])))
+    try:
+        assert process.stdout.readline() == "ready\n", process.communicate()
+        time.sleep(SECONDS_BEFORE_SIGNAL)
+        sent = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=SECONDS_TO_ANSWER + 5)
+    except subprocess.TimeoutExpired:
+        process.kill()  # never leave a runaway computation behind
+        out, err = process.communicate()
+        pytest.fail(f"no answer to SIGINT: {out!r} {err!r}")
+    lines = [line for line in out.splitlines() if line.startswith(("interrupted", "finished", "still"))]
+    assert lines and lines[0].startswith("interrupted at "), (out, err)
+    latency = float(lines[0].split()[-1]) - sent
+    assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
+    assert lines[1:] == ["still works"], (out, err)
+    assert process.returncode == 0, err
+
+
+LOOP_CHILD = """
+import signal, sys
+import numpy as np
+from facetry_analysis import _engine as engine
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+offsets, vertices, edges = np.array([0, 3, 5]), np.array([1, 2, 3, 3, 4]), np.array([(1, 2), (2, 3)])
+print("ready", flush=True)
+caught = 0
+while caught < int(sys.argv[1]):
+    try:
+        while True:
+            engine.simplex_components(offsets, vertices)
+            engine.graph_components(edges, None)
+    except KeyboardInterrupt:
+        caught += 1
+        print("caught", caught, flush=True)
+"""
+
+
+def test_no_sigint_is_lost_in_a_loop_of_small_calls():
+    """Each Ctrl-C lands in or between short calls, which take SIGINT over and give it back; every one arrives."""
+    count = 20
+    process = child(LOOP_CHILD, str(count))
+    watchdog = threading.Timer(120, process.kill)  # a lost signal would leave the child looping
+    watchdog.start()
+    try:
+        assert process.stdout.readline() == "ready\n", process.communicate()
+        for i in range(1, count + 1):
+            time.sleep(0.05)
+            process.send_signal(signal.SIGINT)
+            # No second signal before the first arrived: two pending signals would merge into one.
+            line = process.stdout.readline()
+            assert line == f"caught {i}\n", (line, process.stderr.read() if line == "" else "")
+        assert process.wait(timeout=30) == 0, process.stderr.read()
+    finally:
+        watchdog.cancel()
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
+OWN_HANDLER_CHILD = """
+import signal, time
+import numpy as np
+from facetry_analysis import _engine as engine
+
+seen = []
+signal.signal(signal.SIGINT, lambda signum, frame: seen.append(time.monotonic()))
+pick = np.random.default_rng(7)
+vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(10000)])
+offsets = np.arange(0, len(vertices) + 1, 30)
+print("ready", flush=True)
+levels = engine.simplex_components(offsets, vertices)[0]
+ended = time.monotonic()
+time.sleep(0.1)  # Python code: the handler's turn, if it has not come yet
+print("levels", len(levels) - 1, "handled:", len(seen), flush=True)
+print(ended, flush=True)
+"""
+
+
+def test_a_handler_of_the_callers_own_keeps_the_signal():
+    """The engine takes SIGINT over only from Python's default handler: the caller's own runs once, as the
+    call ends, and the call completes."""
+    process = child(OWN_HANDLER_CHILD)
+    try:
+        assert process.stdout.readline() == "ready\n", process.communicate()
+        time.sleep(0.3)
+        sent = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=120)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    *_, report, ended = out.splitlines()
+    assert report == "levels 30 handled: 1", (out, err)
+    assert sent < float(ended), "the call ended before the signal: make it longer"

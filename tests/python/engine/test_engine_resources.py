@@ -1,0 +1,70 @@
+"""The engine computes with the interpreter lock released, and fails cleanly when memory runs out."""
+
+import os
+import platform
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import pytest
+
+np = pytest.importorskip("numpy")
+
+from facetry_analysis import _engine  # noqa: E402
+
+
+def overlapping_simplices(count):
+    pick = np.random.default_rng(7)
+    vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(count)])
+    return np.arange(0, len(vertices) + 1, 30), vertices
+
+
+def test_other_threads_run_while_the_engine_computes():
+    offsets, vertices = overlapping_simplices(8000)  # most of a second or more
+    call = {}
+
+    def compute():
+        call["started"] = time.monotonic()
+        _engine.simplex_components(offsets, vertices)
+        call["ended"] = time.monotonic()
+
+    worker = threading.Thread(target=compute)
+    ticks = []
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.monotonic())
+        time.sleep(0.001)
+    worker.join()
+    # With the lock held throughout, this thread could not run between the call's first and last moments.
+    inside = [t for t in ticks if call["started"] + 0.05 < t < call["ended"] - 0.05]
+    assert call["ended"] - call["started"] > 0.2, "the call is too short to tell: make it longer"
+    assert len(inside) > 10
+
+
+@pytest.mark.skipif(platform.python_implementation() != "CPython",
+                    reason="PyPy's own collector fails first under an address-space limit")
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+@pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's")
+def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        from facetry_analysis import _engine
+        vertices = np.arange(24_000_000, dtype=np.uint32) % 5_000_000
+        offsets = np.arange(0, len(vertices) + 1, 8)
+        vm = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status") if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + 60 * 2**20, resource.RLIM_INFINITY))
+        for call in (lambda: _engine.simplex_components(offsets, vertices),
+                     lambda: _engine.graph_components(vertices.reshape(-1, 2), None)):
+            try:
+                call()
+            except MemoryError:
+                print("MemoryError")
+        levels, offsets, vertices = _engine.graph_components(np.array([(1, 2)]), None)
+        print(levels.tolist(), vertices.tolist())
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert (done.returncode, done.stdout) == (0, "MemoryError\nMemoryError\n[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
