@@ -2,15 +2,15 @@
 
 from __future__ import annotations
 
-import math
 from typing import Any, Optional
 
 import facetry
+import numpy as np
 
-from . import weights
+from . import _engine, weights
 from .adapters import edge_input, simplex_input
 from .hypergraphs import simplex_form
-from .results import GraphComponents, Life, Persistence, SimplexComponent, SimplexComponents
+from .results import GraphComponents, Persistence, SimplexComponent, SimplexComponents
 
 
 SINGLETONS = ("keep", "drop", "all")
@@ -165,9 +165,9 @@ def persistence(
     2**53 (nanosecond timestamps), fractions and decimals keep their order, which doubles would
     not. Equal weights keep their input order; NaN and infinite weights are ignored. After every
     edge the components are those of `graph_components`; a component, identified by its level and
-    exact vertex set, gets one record per stretch of steps during which it is present. Calls
-    ``facetry.py_calculate_persistent_q_components`` once, and with `infinite_survivors` also
-    ``facetry.py_find_hierarchical_q_components_within_graph`` once on the whole graph.
+    exact vertex set, gets one record per stretch of steps during which it is present: the
+    records of ``facetry.py_calculate_persistent_q_components``, computed by the analysis layer's
+    engine as a compact history from which each life's vertices are read when it is.
 
     Parameters
     ----------
@@ -191,8 +191,9 @@ def persistence(
     Returns
     -------
     Persistence
-        The records as `Life` tuples in the native order, and the barcodes per level; births and
-        deaths are the caller's own weights (an int stays an int).
+        The lives, read as `Life` tuples in an order fixed by the input (deaths never decrease,
+        then births, levels and vertices), the barcodes per level and the components present at
+        any weight; births and deaths are the caller's own weights (an int stays an int).
 
     Raises
     ------
@@ -211,32 +212,6 @@ def persistence(
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
     native_weights, values = weights.ranked([w for _, _, w in converted.edges])
-    native_edges = converted.edges
-    if values is not None:
-        native_edges = [(u, v, rank) for (u, v, _), rank in zip(native_edges, native_weights)]
-    native = facetry.py_calculate_persistent_q_components(native_edges, max_q)
-    births = [birth for _, birth, _ in native]
-    deaths = [death for _, _, death in native]
-    if infinite_survivors and native:
-        # The survivors are the lives of the components of the whole graph; each is the last
-        # record of its key, since records come in order of the step at which they end.
-        final = facetry.py_find_hierarchical_q_components_within_graph(
-            [(u, v) for u, v, w in native_edges if math.isfinite(w)], max_q
-        )
-        alive = {(q, tuple(sorted(c))) for q, level in enumerate(final) for c in level}
-        for i in range(len(native) - 1, -1, -1):
-            (q, vertices), _, _ = native[i]
-            key = (q, tuple(vertices))
-            if key in alive:
-                alive.discard(key)
-                deaths[i] = math.inf
-    label = converted.labelling.labels.__getitem__
-    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
-    if values is not None:  # births and deaths came back as ranks: the caller's values again
-        births = [values[int(birth)] for birth in births]
-        deaths = [death if death == math.inf else values[int(death)] for death in deaths]
-    records = [
-        make(Life, (q, tuple(map(label, vertices)), birth, death))
-        for ((q, vertices), _, _), birth, death in zip(native, births, deaths)
-    ]
-    return Persistence(max_q, records, infinite_survivors)
+    ends = np.array([(u, v) for u, v, _ in converted.edges], dtype=np.uint32).reshape(-1, 2)
+    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
+    return Persistence(max_q, history, converted.labelling.labels, values, infinite_survivors)
