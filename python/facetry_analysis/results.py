@@ -370,7 +370,7 @@ class Persistence:
         survivors = np.isinf(deaths)
         values = self._values
         first, last = births.astype(np.int64), np.where(survivors, 0, deaths).astype(np.int64)
-        if all(type(v) is int for v in values) and -(2**62) <= values[0] and values[-1] < 2**62:
+        if all(type(v) is int for v in values) and -(2**62) <= min(values, default=0) and max(values, default=0) < 2**62:
             exact = np.array(values, dtype=np.int64)
             lengths = exact[last] - exact[first]
             return np.where(survivors, np.iinfo(np.int64).min, -lengths)

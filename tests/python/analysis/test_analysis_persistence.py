@@ -83,6 +83,14 @@ def test_components_at_between_doubles_and_in_text():
     assert [life.vertices for life in floats.components_at(Fraction(1, 2), 0)] == [("a", "b")]
 
 
+@pytest.mark.parametrize("edges", [[], [("a", "b", math.nan)], [("a", "b", Decimal("NaN")), ("b", "c", math.inf)]],
+                         ids=["no edges", "a NaN", "non-finite weights of two types"])
+def test_no_lives(edges):
+    result = fa.persistence(edges, None, infinite_survivors=True)
+    assert (len(result), result.records, result.levels, result.barcodes, result.longest(), result.lives_per_level(),
+            result.components_at(1, 0), result.to_dict()["records"]) == (0, [], [], {}, [], {}, [], [])
+
+
 def test_survivors_are_exact():
     """{a, b} at level 0 ends with the last edge, at the last weight: it is no survivor."""
     result = fa.persistence([("a", "b", 1.0), ("b", "c", 2.0)], None, infinite_survivors=True)
