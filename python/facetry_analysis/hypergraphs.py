@@ -18,7 +18,7 @@ import sys
 from numbers import Real
 from typing import Any, Optional, Sequence
 
-from .adapters import _instance_of, _is_nan, _short, simplex_input
+from .adapters import _instance_of, _is_missing, _short, simplex_input
 
 
 class IncidenceMatrix:
@@ -173,7 +173,7 @@ def _frame_simplices(frame: Any, edge_col: Any, node_col: Any) -> dict:
         raise ValueError(f"edge_col and node_col name the same column {frame.columns[e]!r}")
     result: dict = {}
     for row, (edge, node) in enumerate(zip(frame.iloc[:, e].tolist(), frame.iloc[:, n].tolist())):
-        if _is_nan(edge):
+        if _is_missing(edge):
             raise ValueError(f"row {row} of the incidence frame has the edge {edge!r}, which cannot name an edge "
                              "(a missing value?)")
         try:
