@@ -92,7 +92,8 @@ def plot_barcode(result: Persistence, q: int, ax: Any = None) -> Any:
     """The persistence barcode of level `q`: one bar per life, from birth to death.
 
     A life born and dead at the same weight is a dot; an infinite death runs to the right edge
-    and ends in an arrow.
+    and ends in an arrow. When the strongest edges came first the weight axis runs from the
+    strongest on the left down to the weakest, so the bars still run rightwards from birth to death.
 
     Parameters
     ----------
@@ -111,20 +112,25 @@ def plot_barcode(result: Persistence, q: int, ax: Any = None) -> Any:
     lives = result.barcodes.get(q, [])
     finite = [x for life in result.records for x in (life.birth, life.death) if math.isfinite(x)]
     low, high = (min(finite), max(finite)) if finite else (0.0, 1.0)
-    right = high + 0.05 * ((high - low) or 1.0)
+    pad = (high - low) or 1.0
+    # The end of the axis where the lives end: past the weakest weight when the strongest came first.
+    far = low - 0.05 * pad if result.descending else high + 0.05 * pad
     width = min(1.5, 60 / max(len(lives), 1))  # bars stay apart however many lives a level has
     for row, life in enumerate(lives):
-        end = life.death if math.isfinite(life.death) else right
-        if end > life.birth:
+        end = life.death if math.isfinite(life.death) else far
+        if end != life.birth:
             ax.hlines(row, life.birth, end, color="tab:blue", linewidth=width)
         else:
             ax.plot([life.birth], [row], "o", color="tab:blue", markersize=2)
         if not math.isfinite(life.death):
-            ax.plot([right], [row], ">", color="tab:red", markersize=4)
-    ax.set_xlim(low - 0.02 * ((high - low) or 1.0), right + 0.02 * ((high - low) or 1.0))
+            ax.plot([far], [row], ">", color="tab:red", markersize=4)
+    if result.descending:
+        ax.set_xlim(high + 0.02 * pad, far - 0.02 * pad)  # reversed: the strongest on the left
+    else:
+        ax.set_xlim(low - 0.02 * pad, far + 0.02 * pad)
     ax.set_ylim(-1, max(len(lives), 1))
     ax.set_yticks([])
-    ax.set_xlabel("weight")
+    ax.set_xlabel("weight, strongest first" if result.descending else "weight")
     ax.set_title(f"q = {q}: {len(lives)} lives", fontsize="medium")
     return ax
 
