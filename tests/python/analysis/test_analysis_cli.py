@@ -10,6 +10,7 @@ import sys
 from collections import Counter
 
 import pytest
+from hypothesis import given, strategies as st
 
 import facetry
 
@@ -309,6 +310,7 @@ IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
     ("simplices", [str(LESMIS), "--timed"], ".png"),
     ("graph", [str(KARATE), "--max-q", "4"], ".svg"),
     ("persistence", [str(KARATE), "--max-q", "3", "--infinite-survivors"], ".pdf"),
+    ("persistence", [str(KARATE), "--max-q", "3", "--descending", "--infinite-survivors"], ".png"),
 ])
 def test_plot_files_are_images(tmp_path, subcommand, argv, suffix):
     pytest.importorskip("matplotlib")
@@ -576,6 +578,19 @@ def test_out_of_memory_names_what_helps(tmp_path, capsys, monkeypatch, argv, tar
     assert capsys.readouterr().err == "facetry: error: " + message.format(path=path) + "\n"
 
 
+@pytest.mark.parametrize("descending, axis", [(False, "ascending"), (True, "descending")])
+def test_barcodes_run_the_way_the_edges_were_added(descending, axis):
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    from facetry_analysis import plot
+
+    edges = [("a", "b", 5), ("b", "c", 3), ("c", "d", 1)]
+    ax = plot.plot_barcode(fa.persistence(edges, None, descending=descending, infinite_survivors=True), 1)
+    left, right = ax.get_xlim()
+    assert ("descending" if left > right else "ascending") == axis
+    assert min(left, right) < 1 and max(left, right) > 5  # every weight and the arrows of the survivors
+
+
 def test_plot_file_named_by_its_suffix_alone(tmp_path, capsys, monkeypatch):
     pytest.importorskip("matplotlib")
     monkeypatch.chdir(tmp_path)
@@ -592,3 +607,27 @@ def test_unwritable_plot_names_the_file(tmp_path, capsys):
     plot = tmp_path / "no such folder" / "figure.svg"
     assert main(["graph", str(tmp_path / "input.txt"), "--plot", str(plot)]) == 1
     assert capsys.readouterr() == ("", f"facetry: error: {plot}: No such file or directory\n")
+
+
+def written(field, sep):
+    """A field as the file format needs it: quoted when it holds a comma, the separator, a quote or
+    '#', or starts or ends with whitespace; a quote inside doubled."""
+    if any(c in field for c in ',"#' + sep) or field != field.strip():
+        return '"' + field.replace('"', '""') + '"'
+    return field
+
+
+LABEL = st.text(alphabet='ab ,"#\t', min_size=1, max_size=5).filter(lambda s: s.strip())
+
+
+@given(st.lists(st.lists(LABEL, min_size=1, max_size=4), min_size=1, max_size=5), st.sampled_from([",", ";", "\t"]))
+def test_labels_read_back_as_written(rows, sep):
+    text = "".join(sep.join(written(field, sep) for field in row) + " # a comment\n" for row in rows)
+    options = {} if sep == "," and any(len(row) > 1 for row in rows) else {"sep": sep}
+    assert fa.read_simplices(io.StringIO(text), **options) == [tuple(row) for row in rows]
+
+
+@pytest.mark.parametrize("sep", ["ab", "", "#", '"', "\n", "\r", 1])
+def test_read_refuses_a_bad_separator(sep):
+    with pytest.raises(ValueError, match="sep must be one character"):
+        fa.read_edges(io.StringIO("a b\n"), sep=sep)
