@@ -5,10 +5,10 @@
     facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]]
     facetry communities FILE [--k K]
 
-Each prints a summary, or the whole result with ``--json`` or ``--csv``, and (but communities)
-draws it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of
-the file's fields. Unreadable input, an output that cannot be
-written and memory exhaustion end with one line on standard error and exit status 1.
+Each prints a summary, or the whole result with ``--json`` or ``--csv``, and all but communities
+draw it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the
+file's fields. Unreadable input, an output that cannot be written and memory exhaustion end with
+one line on standard error and exit status 1.
 """
 
 from __future__ import annotations
@@ -80,14 +80,16 @@ def _plot_path(text: str) -> str:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="facetry",
-        description="q-analysis (q-connectivity) of simplicial complexes, clique complexes and their persistence.",
+        description="q-analysis (q-connectivity) of simplicial complexes, clique complexes and their "
+                    "persistence; clique percolation.",
     )
     parser.add_argument("--version", action="version", version=f"%(prog)s {sys.modules[__package__].__version__}")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     kinds = {
         "simplices": "components of a simplex list: one simplex per line, its vertex labels",
         "graph": "components of a graph's clique complex: one edge 'u v' per line",
-        "persistence": "lives of the components as the edges 'u v weight' are added by ascending weight",
+        "persistence": "lives of the components as the edges 'u v weight' are added by ascending weight "
+                       "(or the strongest first)",
         "communities": "k-clique communities (clique percolation) of a graph: one edge 'u v' per line",
     }
     for name, help_text in kinds.items():

@@ -6,9 +6,9 @@ is split at runs of whitespace. The caller may name the separator instead. A fie
 a double quote runs to the closing quote and keeps separators, spaces and ``#`` (``""`` inside is
 one quote). ``#`` elsewhere starts a comment, to the end of the line; blank lines are skipped. A
 separator at the start or end of a line, or two with nothing between, leave an empty field, which
-is refused: it would be a vertex labelled "". Vertex labels are ints when every label of the file is written as an integer, and
-strings otherwise; weights are ints when written as integers (exact however large) and floats
-otherwise. The kind of a file is what the caller asks for, never its suffix.
+is refused: it would be a vertex labelled "". Vertex labels are ints when every label of the file
+is written as an integer, and strings otherwise; weights are ints when written as integers (exact
+however large) and floats otherwise. The kind of a file is what the caller asks for, never its suffix.
 """
 
 from __future__ import annotations
