@@ -9,19 +9,20 @@ k-clique communities (see `percolation`). A life born and gone within the edges 
 no community at any threshold and is left out.
 
 As the threshold falls a community only grows: its k-cliques stay, and a community holding them
-gains vertices or merges with others. So every life that ends, ends inside a life born at its death
-threshold that covers its vertices, the one it merges into. When two lives born there cover them
-(vertex sets do not always tell which holds its cliques), the maximal cliques of the two
-thresholded graphs decide, through networkx.
+gains vertices or merges with others. So every life that ends, ends inside a community at its
+death threshold that covers its vertices, the one it merges into: most often one born there, but
+it can be one that covered those vertices already and goes on with its vertex set unchanged. When
+two communities there cover them (vertex sets do not always tell which holds its cliques), a walk
+through the k-cliques from one of its own decides.
 """
 
 from __future__ import annotations
 
+import bisect
+import itertools
 import math
 import operator
-from typing import Any, Optional
-
-import facetry
+from typing import Any, Iterator, Optional
 
 from . import analysis, weights
 from .adapters import edge_input
@@ -111,10 +112,11 @@ def weighted_clique_percolation(
             found.setdefault(size, []).append((tuple(vertices), birth, death))
     sizes = [k] if k is not None else range(2, max(found, default=1) + 1)
     labels = converted.labelling.labels
+    strongest = _StrongestTies(edges)
     lives = {}
     for size in sizes:
         ranked = sorted(found.get(size, ()), key=lambda r: (-r[1], -len(r[0]), r[0]))
-        into = _successors(ranked, size, edges)
+        into = _successors(ranked, size, strongest)
         lives[size] = [
             CommunityLife(size, tuple(map(labels.__getitem__, vertices)), birth,
                           death if successor is not None or infinite_survivors else last, successor)
@@ -123,49 +125,105 @@ def weighted_clique_percolation(
     return WeightedCommunities(lives, infinite_survivors)
 
 
-def _successors(ranked: list, k: int, edges: list) -> list:
-    """For each life of `ranked` (``(vertices, birth, death)``, survivors dying at -inf), the
-    position of the life it merges into at its death, or None for a survivor."""
-    born: dict = {}  # (birth, vertex) -> positions of the lives born there that hold the vertex
-    for i, (vertices, birth, _) in enumerate(ranked):
-        for v in vertices:
-            born.setdefault((birth, v), []).append(i)
+def _successors(ranked: list, k: int, strongest: "_StrongestTies") -> list:
+    """For each life of `ranked` (``(vertices, birth, death)`` by descending birth, survivors dying
+    at -inf), the position of the life it merges into at its death, or None for a survivor. Cost:
+    for each life that ends, the lives born at or above its death that hold its first vertex."""
+    # A life that covers another's vertices holds its first one: only those vertices are looked up.
+    asked = {vertices[0] for vertices, _, death in ranked if death != -math.inf}
+    holding: dict = {v: [] for v in asked}  # vertex -> positions of the lives that hold it, ascending
+    for i, (vertices, _, _) in enumerate(ranked):
+        for v in asked.intersection(vertices):
+            holding[v].append(i)
+    falling = [-birth for _, birth, _ in ranked]  # ascending, for bisect
     into: list = []
     for vertices, birth, death in ranked:
         if death == -math.inf:
             into.append(None)
             continue
+        # The communities at threshold `death`: born at it or above it, and gone only below it.
+        pool = holding[vertices[0]]
+        above = bisect.bisect_left(pool, bisect.bisect_right(falling, -death))
         held = set(vertices)
-        candidates = [i for i in born.get((death, vertices[0]), ()) if held <= set(ranked[i][0])]
+        candidates = [i for i in pool[:above] if death > ranked[i][2] and held.issubset(ranked[i][0])]
         if len(candidates) > 1:
-            candidates = [_holder(vertices, birth, death, k, edges, [ranked[i][0] for i in candidates],
+            candidates = [_holder(vertices, birth, death, k, strongest, [ranked[i][0] for i in candidates],
                                   candidates)]
         into.append(candidates[0])
     return into
 
 
-def _holder(vertices: tuple, birth: Any, death: Any, k: int, edges: list, covers: list, positions: list) -> int:
-    """Which of the lives born at `death` covering `vertices` holds the k-cliques of the community
-    with those vertices at `birth`: read off the maximal cliques of the graphs at both thresholds.
-    Costs networkx's ``find_cliques`` on both graphs."""
-    try:
-        import networkx
-    except ImportError:
-        raise ImportError("two communities with the same vertices: telling which one a community merges into "
-                          "needs networkx for the maximal cliques: pip install networkx") from None
+class _StrongestTies:
+    """The graph of the edges at their strongest finite weights, built on first use, for the rare
+    lives whose successor the vertex sets do not tell; it walks k-clique communities from a clique."""
 
-    def clique_levels(threshold: Any) -> tuple[list, list]:
-        graph = networkx.Graph((u, v) for u, v, w in edges if weights.is_finite(w) and w >= threshold)
-        cliques = [sorted(c) for c in networkx.find_cliques(graph) if len(c) >= k - 1]
-        return cliques, facetry.py_find_hierarchical_q_components(cliques)[k - 2]
+    def __init__(self, edges: list) -> None:
+        self.edges = edges
+        self.adjacent: Optional[dict] = None
 
-    cliques, level = clique_levels(birth)
+    def neighbours(self, threshold: Any) -> Any:
+        """A function giving the neighbours of a vertex in the graph at `threshold`, cached."""
+        if self.adjacent is None:
+            self.adjacent = {}
+            for u, v, w in self.edges:
+                if weights.is_finite(w):
+                    for a, b in ((u, v), (v, u)):
+                        ties = self.adjacent.setdefault(a, {})
+                        if b not in ties or w > ties[b]:
+                            ties[b] = w
+        adjacent, found = self.adjacent, {}
+
+        def of(u: int) -> set:
+            if u not in found:
+                found[u] = {v for v, w in adjacent.get(u, {}).items() if w >= threshold}
+            return found[u]
+
+        return of
+
+    @staticmethod
+    def walk(start: tuple, of: Any, stop: Any) -> set:
+        """The vertices of the k-clique community holding the k-clique `start`, walked through
+        k-cliques sharing k - 1 vertices; the walk ends early once `stop(vertices seen)` holds."""
+        k = len(start)
+        seen, queue, covered = {frozenset(start)}, [start], set(start)
+        while queue and not stop(covered):
+            clique = queue.pop()
+            for face in itertools.combinations(clique, k - 1):
+                for x in set.intersection(*map(of, face)).difference(clique):
+                    other = frozenset((*face, x))
+                    if other not in seen:
+                        seen.add(other)
+                        queue.append(tuple(other))
+                        covered.add(x)
+        return covered
+
+
+def _k_cliques(within: set, k: int, of: Any) -> Iterator[tuple]:
+    """The k-cliques among the vertices `within`, each once, lazily."""
+    def extend(clique: tuple, candidates: set) -> Iterator[tuple]:
+        if len(clique) == k:
+            yield clique
+            return
+        for x in sorted(candidates):
+            yield from extend((*clique, x), {y for y in candidates if y > x} & of(x))
+
+    for u in sorted(within):
+        yield from extend((u,), {v for v in of(u) if v > u} & within)
+
+
+def _holder(vertices: tuple, birth: Any, death: Any, k: int, strongest: _StrongestTies, covers: list,
+            positions: list) -> int:
+    """Which of the communities at threshold `death` covering `vertices` (their vertex sets
+    `covers`, their positions `positions`) holds the k-cliques of the community with those vertices
+    at `birth`. A k-clique of that community is one whose walk at `birth` covers exactly
+    `vertices`; its walk at `death` goes on until one of the covers alone holds what it has seen,
+    or through the whole community, whose vertices are then those of the cover it is."""
     wanted = set(vertices)
-    own = next(cliques[next(iter(c))] for c in level if {v for i in c for v in cliques[i]} == wanted)
-    later, level = clique_levels(death)
-    # The maximal clique holding one of the community's cliques at the lower threshold holds its
-    # k-cliques too, so its component there is the one the community merged into.
-    holder = next(i for i, c in enumerate(later) if set(own) <= set(c))
-    component = next(c for c in level if holder in c)
-    covered = tuple(sorted({v for i in component for v in later[i]}))
-    return positions[[tuple(c) for c in covers].index(covered)]
+    at_birth = strongest.neighbours(birth)
+    own = next(q for q in _k_cliques(wanted, k, at_birth)
+               if strongest.walk(q, at_birth, lambda seen: not seen <= wanted) == wanted)
+    sets = [set(c) for c in covers]
+    seen = strongest.walk(own, strongest.neighbours(death), lambda seen: sum(seen <= c for c in sets) <= 1)
+    holding = [p for p, c in zip(positions, sets) if seen <= c]
+    # One cover left holds what the walk saw, or the walk went through its whole community.
+    return holding[0] if len(holding) == 1 else next(p for p, c in zip(positions, sets) if seen == c)

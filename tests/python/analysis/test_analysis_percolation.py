@@ -211,8 +211,9 @@ def test_communities_merge_into_the_one_holding_their_cliques(graph, infinite):
             if life.into is None:
                 assert life.death == (-math.inf if infinite else smallest)
                 continue
-            later = lives[life.into]
-            assert later.birth == life.death and set(life.vertices) < set(later.vertices)
+            later = lives[life.into]  # a community at the threshold of the death, holding its vertices
+            assert later.birth >= life.death and (later.into is None or later.death < life.death)
+            assert set(life.vertices) < set(later.vertices)
             assert i in result.merged_into(k, life.into)
             # One of its k-cliques lies, at the lower threshold, in the community it merged into.
             own = next(c for c in communities_by_cliques(thresholded(graph, life.birth), k)
@@ -258,3 +259,52 @@ def test_weighted_result_as_json():
                                      {"vertices": [1, 2, 3], "birth": 2.5, "death": 1, "into": 2},
                                      {"vertices": [1, 2, 3, 4], "birth": 1, "death": None, "into": None}]},
             {"k": 3, "communities": [{"vertices": [1, 2, 3], "birth": 1, "death": None, "into": None}]}]}
+
+
+def clique_groups(graph, k):
+    """The k-clique communities of `graph` as {k-clique: community id}, by a union-find over the
+    k-cliques that share a (k - 1)-face."""
+    cliques = [frozenset(c) for c in nx.enumerate_all_cliques(graph) if len(c) == k]
+    parent = list(range(len(cliques)))
+
+    def root(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    by_face = {}
+    for i, c in enumerate(cliques):
+        for face in itertools.combinations(sorted(c), k - 1):
+            parent[root(i)] = root(by_face.setdefault(face, i))
+    return {c: root(i) for i, c in enumerate(cliques)}
+
+
+def group_vertices(groups):
+    found = {}
+    for c, g in groups.items():
+        found.setdefault(g, set()).update(c)
+    return found
+
+
+# Clustered graphs with distinct weights in which communities die inside one of two communities
+# covering their vertices, one that goes on with its vertex set unchanged.
+@pytest.mark.parametrize("n, m, p, seed, k", [(200, 10, 0.9, 0, 3), (200, 10, 0.9, 0, 4), (500, 5, 0.6, 1, 3)])
+def test_merges_in_clustered_graphs(n, m, p, seed, k):
+    import random
+
+    graph = nx.powerlaw_cluster_graph(n, m, p, seed=seed)
+    rnd = random.Random(seed)
+    for u, v in graph.edges():
+        graph[u][v]["weight"] = rnd.random()
+    result = fa.weighted_clique_percolation(graph, k)
+    lives = result.lives[k]
+    hard = [life for life in lives if life.into is not None
+            and sum(set(life.vertices) <= c for c in result.at(life.death)[k]) > 1]
+    assert hard  # the cases the vertex sets do not tell; the others are checked on small graphs above
+    for life in hard:
+        at_birth = clique_groups(thresholded(graph, life.birth), k)
+        own = next(g for g, vs in group_vertices(at_birth).items() if vs == set(life.vertices))
+        clique = next(c for c, g in at_birth.items() if g == own)
+        at_death = clique_groups(thresholded(graph, life.death), k)
+        assert group_vertices(at_death)[at_death[clique]] == set(lives[life.into].vertices)
