@@ -65,10 +65,11 @@ SEPARATOR_NAMES = {"tab": "\t", "space": " "}
 
 
 def _separator(text: str) -> str:
-    sep = SEPARATOR_NAMES.get(text, text)
-    if len(sep) != 1 or sep in '#"\n\r':
-        raise argparse.ArgumentTypeError(f"expected one character other than '#' and '\"', 'tab' or 'space', got {text!r}")
-    return sep
+    try:
+        return readers.checked_separator(SEPARATOR_NAMES.get(text, text))
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"expected one character other than '#' and '\"', 'tab' or 'space', got {text!r}") from None
 
 
 def _plot_path(text: str) -> str:

@@ -90,7 +90,9 @@ def _empty_field(fields: list, sep: str) -> str:
     return f"field {k + 1} is empty: two {plural} with nothing between (write the missing value or drop a {name})"
 
 
-def _check_separator(sep: Optional[str]) -> Optional[str]:
+def checked_separator(sep: Optional[str]) -> Optional[str]:
+    """`sep` when it can separate fields (one character other than ``#``, ``"`` and a line end) or
+    is None; ValueError otherwise."""
     if sep is None or (isinstance(sep, str) and len(sep) == 1 and sep not in '#"\n\r'):
         return sep
     raise ValueError(f"sep must be one character other than '#', '\"' and a line end ({' '!r} for runs of "
@@ -270,7 +272,7 @@ def read_edges(source: Source, *, weighted: bool = False, sep: Optional[str] = N
         When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
     name, lines = _lines(source)
-    sep, comma_line = _separator(lines, _check_separator(sep))
+    sep, comma_line = _separator(lines, checked_separator(sep))
     wanted = 3 if weighted else 2
     rows = []
     for number, fields in _numbered_fields(name, lines, sep):
@@ -323,7 +325,7 @@ def read_simplices(source: Source, *, timed: bool = False, sep: Optional[str] = 
         When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
     name, lines = _lines(source)
-    sep, comma_line = _separator(lines, _check_separator(sep))
+    sep, comma_line = _separator(lines, checked_separator(sep))
     simplices = []
     for number, fields in _numbered_fields(name, lines, sep):
         if timed:

@@ -107,12 +107,9 @@ def test_lives_follow_the_exact_order_of_the_weights(edges, max_q):
     assert Counter((r.q, frozenset(r.vertices), r.birth) for r in infinite.records if r.death == math.inf) == survivors
 
 
-def negated(weight):
-    return -weight
-
-
 DESCENDING_WEIGHTS = st.sampled_from([T, T + 1, float(T), 3, 3.0, Fraction(1, 3), 1 / 3, -2, 0.0, math.nan, math.inf])
-DESCENDING_EDGES = st.lists(st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), DESCENDING_WEIGHTS), max_size=9)
+DESCENDING_EDGES = st.lists(
+    st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), DESCENDING_WEIGHTS), max_size=9)
 
 
 @given(DESCENDING_EDGES, st.sampled_from([None, 2, 3]), st.booleans())
