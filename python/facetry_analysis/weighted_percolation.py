@@ -47,7 +47,8 @@ def weighted_clique_percolation(
     ``death < t <= birth``, and that merges, as the threshold falls past its death, into the
     community `into` names. Calls ``facetry.py_calculate_persistent_q_components`` once (with
     cliques of at most k vertices when `k` is given) and
-    ``facetry.py_find_hierarchical_q_components_within_graph`` once.
+    ``facetry.py_find_hierarchical_q_components_within_graph`` once; then, for each community that
+    ends, a look-up among the communities that hold its first vertex.
 
     Parameters
     ----------
@@ -183,7 +184,8 @@ class _StrongestTies:
     @staticmethod
     def walk(start: tuple, of: Any, stop: Any) -> set:
         """The vertices of the k-clique community holding the k-clique `start`, walked through
-        k-cliques sharing k - 1 vertices; the walk ends early once `stop(vertices seen)` holds."""
+        k-cliques sharing k - 1 vertices; the walk ends early once `stop(vertices seen)` holds.
+        Cost: k intersections of neighbour sets per k-clique met."""
         k = len(start)
         seen, queue, covered = {frozenset(start)}, [start], set(start)
         while queue and not stop(covered):
@@ -217,7 +219,8 @@ def _holder(vertices: tuple, birth: Any, death: Any, k: int, strongest: _Stronge
     `covers`, their positions `positions`) holds the k-cliques of the community with those vertices
     at `birth`. A k-clique of that community is one whose walk at `birth` covers exactly
     `vertices`; its walk at `death` goes on until one of the covers alone holds what it has seen,
-    or through the whole community, whose vertices are then those of the cover it is."""
+    or through the whole community, whose vertices are then those of the cover it is. Cost: the
+    walks, over at most the k-cliques of the communities at both thresholds."""
     wanted = set(vertices)
     at_birth = strongest.neighbours(birth)
     own = next(q for q in _k_cliques(wanted, k, at_birth)
