@@ -158,16 +158,18 @@ def persistence(
     source: str = "source",
     target: str = "target",
     infinite_survivors: bool = False,
+    descending: bool = False,
 ) -> Persistence:
     """The lives of the q-components of a graph whose weighted edges are added one at a time.
 
-    The edges enter an empty graph in ascending order of weight, compared exactly: ints beyond
-    2**53 (nanosecond timestamps), fractions and decimals keep their order, which doubles would
-    not. Equal weights keep their input order; NaN and infinite weights are ignored. After every
-    edge the components are those of `graph_components`; a component, identified by its level and
-    exact vertex set, gets one record per stretch of steps during which it is present: the
-    records of ``facetry.py_calculate_persistent_q_components``, computed by the analysis layer's
-    engine as a compact history from which each life's vertices are read when it is.
+    The edges enter an empty graph in ascending order of weight, or with `descending` the
+    strongest first, compared exactly: ints beyond 2**53 (nanosecond timestamps), fractions and
+    decimals keep their order, which doubles would not. Equal weights keep their input order; NaN
+    and infinite weights are ignored. After every edge the components are those of
+    `graph_components`; a component, identified by its level and exact vertex set, gets one record
+    per stretch of steps during which it is present: the records of
+    ``facetry.py_calculate_persistent_q_components``, computed by the analysis layer's engine as a
+    compact history from which each life's vertices are read when it is.
 
     Parameters
     ----------
@@ -185,15 +187,23 @@ def persistence(
     source, target : str
         The endpoint columns of an edge frame.
     infinite_survivors : bool
-        Give the components present after the last edge the death ``inf`` instead of the largest
-        finite weight, as persistent homology writes essential classes.
+        Give the components present after the last edge the death ``inf`` (``-inf`` when
+        `descending`) instead of the last finite weight, as persistent homology writes essential
+        classes.
+    descending : bool
+        Add the strongest edges first (counts, strengths, similarities): the graph at each step is
+        then the graph of the ties at least as strong as the last one added. The result is that of
+        the negated weights with births and deaths negated back: a birth is at least its death,
+        the survivors die at the smallest finite weight, and `Life.length` is the absolute
+        difference.
 
     Returns
     -------
     Persistence
-        The lives, read as `Life` tuples in an order fixed by the input (deaths never decrease,
-        then births, levels and vertices), the barcodes per level and the components present at
-        any weight; births and deaths are the caller's own weights (an int stays an int).
+        The lives, read as `Life` tuples in an order fixed by the input (in the order in which they
+        end, then begin, their levels and vertices), the barcodes per level and the components
+        present at any weight; births and deaths are the caller's own weights (an int stays an
+        int).
 
     Raises
     ------
@@ -209,9 +219,27 @@ def persistence(
     >>> lives = persistence([("a", "b", 0.5), ("b", "c", 1.0), ("a", "c", 2.0)], None)
     >>> lives.barcodes[2]
     [Life(q=2, vertices=('a', 'b', 'c'), birth=2.0, death=2.0)]
+    >>> strongest = persistence([("a", "b", 5), ("b", "c", 3), ("a", "c", 1)], None, descending=True)
+    >>> [(life.vertices, life.birth, life.death) for life in strongest.barcodes[1]]
+    [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    native_weights, values = weights.ranked([w for _, _, w in converted.edges])
-    ends = np.array([(u, v) for u, v, _ in converted.edges], dtype=np.uint32).reshape(-1, 2)
+    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending)
+
+
+def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
+    """The persistence records of `edges` over dense ids as `Life` tuples ``(q, vertices, birth,
+    death)`` with the ids as vertices, in the order of `Persistence.records`, births and deaths in
+    the caller's weights."""
+    vertices = 1 + max((max(u, v) for u, v, _ in edges), default=-1)
+    return _persistence_of(edges, range(vertices), max_q, infinite_survivors, descending).records
+
+
+def _persistence_of(edges: list, labels: Any, max_q: Optional[int], infinite_survivors: bool,
+                    descending: bool) -> Persistence:
+    """The engine's history of `edges` over dense ids (`labels` their labels), on ranks where the
+    weights are not ascending floats."""
+    native_weights, values = weights.ranked([w for _, _, w in edges], descending)
+    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
     history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
-    return Persistence(max_q, history, converted.labelling.labels, values, infinite_survivors)
+    return Persistence(max_q, history, labels, values, infinite_survivors, descending)

@@ -66,7 +66,8 @@ class Life(NamedTuple):
     birth, death : number
         The weight of the edge after which the component appears, and of the edge after which it
         is gone, as the caller gave it (an int stays an int); a component present at the end dies
-        at the largest finite weight, or at ``inf`` when the survivors were asked for as infinite.
+        at the last finite weight added, or at ``inf`` (``-inf`` when the strongest edges came
+        first) when the survivors were asked for as infinite.
     """
 
     q: int
@@ -76,11 +77,12 @@ class Life(NamedTuple):
 
     @property
     def length(self) -> Any:
-        """``death - birth``; as floats when the two do not subtract (a Decimal and a float)."""
+        """``abs(death - birth)``, whichever way the edges were added; as floats when the two do not
+        subtract (a Decimal and a float)."""
         try:
-            return self.death - self.birth
+            return abs(self.death - self.birth)
         except TypeError:
-            return float(self.death) - float(self.birth)
+            return abs(float(self.death) - float(self.birth))
 
 
 def q_vector(levels: list) -> tuple:
@@ -234,15 +236,19 @@ class Persistence:
         The bound on the clique size that was used.
     infinite_survivors : bool
         Whether the components present at the end were given an infinite death.
+    descending : bool
+        Whether the strongest edges were added first; births are then at least their deaths.
     """
 
-    def __init__(self, max_q: Optional[int], history: Any, labels: list, values: Optional[list],
-                 infinite_survivors: bool) -> None:
+    def __init__(self, max_q: Optional[int], history: Any, labels: Any, values: Optional[list],
+                 infinite_survivors: bool, descending: bool = False) -> None:
         self.max_q = max_q
         self.infinite_survivors = infinite_survivors
+        self.descending = descending
         self._history = history  # facetry_analysis._engine.PersistenceHistory over dense ids
         self._labels = labels  # dense id -> the caller's label
         self._values = values  # rank -> the caller's weight; None when the steps' weights are the caller's floats
+        self._end = -math.inf if descending else math.inf  # an infinite survivor's death
 
     def __len__(self) -> int:
         """The number of lives."""
@@ -251,8 +257,8 @@ class Persistence:
     @cached_property
     def records(self) -> list:
         """Every life as a `Life`, the native function's records: deaths never decrease along the
-        list, and lives that end at the same step come by birth, level and vertices. Built on first
-        read, at the cost of the sum of the lives' sizes."""
+        list (in the order the edges were added), and lives that end at the same step come by
+        birth, level and vertices. Built on first read, at the cost of the sum of the lives' sizes."""
         return self._build(np.arange(len(self)))
 
     @property
@@ -262,7 +268,8 @@ class Persistence:
 
     @property
     def barcodes(self) -> dict:
-        """``barcodes[q]`` lists the lives of level q ordered by birth, then death."""
+        """``barcodes[q]`` lists the lives of level q ordered by birth, then death, in the order the
+        edges were added (descending weights with `descending`)."""
         h = self._history
         births, deaths = self._keys()
         order = np.lexsort((deaths, births, h.q))
@@ -272,8 +279,8 @@ class Persistence:
         return {q: lives[start:end] for q, start, end in zip(levels.tolist(), starts.tolist(), ends)}
 
     def longest(self, n: Optional[int] = None) -> list:
-        """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth,
-        then to the higher level and the larger component."""
+        """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth
+        (in the order the edges were added), then to the higher level and the larger component."""
         h = self._history
         births, _ = self._keys()
         order = np.lexsort((-h.size.astype(np.int64), -h.q.astype(np.int64), births, self._length_keys()))
@@ -285,11 +292,12 @@ class Persistence:
         return dict(zip(levels.tolist(), counts.tolist()))
 
     def components_at(self, weight: Any, q: int) -> list:
-        """The lives of level `q` present at `weight`: those born at a weight ``<= weight`` and not
-        dead by it (a life that dies at `weight` is gone), survivors included. Their vertex sets are
-        the components of level `q` of the graph of the edges of weight ``<= weight``, and they come
-        as `graph_components` lists its components: largest first, ties by their vertices. Costs
-        a logarithm of the edges and of the lives, and the lives found; none for a NaN weight."""
+        """The lives of level `q` present at `weight`: those born by the time the edges of weight
+        ``<= weight`` are in (``>= weight`` with `descending`) and not dead by then (a life that
+        dies at `weight` is gone), survivors included. Their vertex sets are the components of level
+        `q` of the graph of those edges, and they come as `graph_components` lists its components:
+        largest first, ties by their vertices. Costs a logarithm of the edges and of the lives, and
+        the lives found; none for a NaN weight."""
         h = self._history
         step = self._last_step_by(weights.exact(weight))
         if step < 0:
@@ -308,6 +316,7 @@ class Persistence:
             "kind": "persistence",
             "max_q": self.max_q,
             "infinite_survivors": self.infinite_survivors,
+            "descending": self.descending,
             "records": [
                 {"q": r.q, "vertices": list(r.vertices), "birth": _json_weight(r.birth), "death": _json_weight(r.death)}
                 for r in self._lives(np.arange(len(self)))
@@ -343,7 +352,7 @@ class Persistence:
             cuts, flat = offsets.tolist(), vertices.tolist()
             births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])
             if self.infinite_survivors:
-                deaths = [math.inf if survives else death for death, survives in zip(deaths, h.survives[batch].tolist())]
+                deaths = [self._end if survives else death for death, survives in zip(deaths, h.survives[batch].tolist())]
             for k, q in enumerate(h.q[batch].tolist()):
                 yield make(Life, (q, tuple(map(label, flat[cuts[k]:cuts[k + 1]])), births[k], deaths[k]))
 
@@ -351,8 +360,9 @@ class Persistence:
         return list(self._lives(lives))
 
     def _keys(self) -> tuple:
-        """Float64 arrays that order the births and the deaths as the caller's weights do (ranks
-        when the weights went to the engine as ranks); an infinite survivor's death is inf."""
+        """Float64 arrays that order the births and the deaths as the edges were added: the
+        caller's floats, or the ranks that went to the engine instead; an infinite survivor's death
+        is inf, after every step."""
         h = self._history
         births = h.step_weights[h.birth_step]
         deaths = h.step_weights[self._ends()]
@@ -362,8 +372,8 @@ class Persistence:
 
     def _length_keys(self) -> Any:
         """An array that orders the lives by descending `Life.length`, exactly: the float64
-        differences of float weights, else the lengths of the caller's values ranked (int64
-        differences of ints, the values' own arithmetic for the others)."""
+        differences of ascending float weights, else the lengths of the caller's values ranked
+        (int64 differences of ints, the values' own arithmetic for the others)."""
         births, deaths = self._keys()
         if self._values is None:
             return births - deaths
@@ -372,16 +382,17 @@ class Persistence:
         first, last = births.astype(np.int64), np.where(survivors, 0, deaths).astype(np.int64)
         if all(type(v) is int for v in values) and -(2**62) <= min(values, default=0) and max(values, default=0) < 2**62:
             exact = np.array(values, dtype=np.int64)
-            lengths = exact[last] - exact[first]
+            lengths = np.abs(exact[last] - exact[first])
             return np.where(survivors, np.iinfo(np.int64).min, -lengths)
         # Fractions, decimals, ints beyond int64: each life's length by Life.length, ranked.
-        ends = [math.inf if alive else values[d] for d, alive in zip(last.tolist(), survivors.tolist())]
+        ends = [self._end if alive else values[d] for d, alive in zip(last.tolist(), survivors.tolist())]
         lengths = [Life(0, (), values[b], d).length for b, d in zip(first.tolist(), ends)]
         ranks = {length: r for r, length in enumerate(sorted(set(lengths), reverse=True))}
         return np.array([ranks[length] for length in lengths], dtype=np.int64)
 
     def _last_step_by(self, weight: Any) -> int:
-        """The last step of weight <= `weight`, compared exactly; -1 for none (and for NaN)."""
+        """The last step of weight <= `weight` (>= with `descending`), compared exactly; -1 for
+        none (and for NaN)."""
         h = self._history
         native, values = h.step_weights, self._values
         if weight != weight:
@@ -392,15 +403,15 @@ class Persistence:
         while low < high:
             middle = (low + high) // 2
             at = float(native[middle]) if values is None else values[int(native[middle])]
-            if at <= weight:
+            if (at >= weight) if self.descending else (at <= weight):
                 low = middle + 1
             else:
                 high = middle
         return low - 1
 
     def _arrays(self) -> tuple:
-        """Each life's level, birth and death as float64 (an infinite survivor's death inf, a
-        weight beyond the doubles ±inf) and whether it survives: what the plots draw."""
+        """Each life's level, birth and death as float64 (an infinite survivor's death ±inf, a
+        weight beyond the doubles too) and whether it survives: what the plots draw."""
         h = self._history
         if self._values is None:
             floats = h.step_weights
@@ -408,5 +419,79 @@ class Persistence:
             floats = np.array([_float(v) for v in self._values], dtype=np.float64)[h.step_weights.astype(np.int64)]
         births, deaths = floats[h.birth_step], floats[self._ends()]
         if self.infinite_survivors:
-            deaths = np.where(h.survives, math.inf, deaths)
+            deaths = np.where(h.survives, self._end, deaths)
         return h.q, births, deaths, h.survives
+
+
+class CommunityLife(NamedTuple):
+    """One k-clique community of a weighted graph, over the thresholds at which it is one.
+
+    Attributes
+    ----------
+    k : int
+        The clique size.
+    vertices : tuple
+        The community's vertex labels.
+    birth, death : number
+        It is a k-clique community of the graph of the edges of weight at least t for every
+        threshold t with ``death < t <= birth``: born once the edges of weight `birth` are in,
+        gone once those of weight `death` are. A community of the whole graph dies at the smallest
+        finite weight (at which it is still one), or at ``-inf`` when the survivors were asked for
+        as infinite.
+    into : int or None
+        The position in the same ``lives[k]`` of the community it merges into (or grows into) at
+        its death; None for a community of the whole graph.
+    """
+
+    k: int
+    vertices: tuple
+    birth: Any
+    death: Any
+    into: Optional[int]
+
+
+class WeightedCommunities:
+    """The k-clique communities of a weighted graph at every weight threshold.
+
+    Attributes
+    ----------
+    lives : dict
+        ``lives[k]`` lists the `CommunityLife` of every community of clique size k, by descending
+        birth, then larger first. Following `into` from a community gives the chain of the
+        communities it lies in as the threshold falls; the communities whose `into` is i are those
+        that merged or grew into ``lives[k][i]``.
+    infinite_survivors : bool
+        Whether the communities of the whole graph were given the death ``-inf``.
+    """
+
+    def __init__(self, lives: dict, infinite_survivors: bool) -> None:
+        self.lives = lives
+        self.infinite_survivors = infinite_survivors
+
+    def at(self, threshold: Any) -> dict:
+        """``{k: [frozenset, ...]}``: the k-clique communities of the graph of the edges of weight
+        at least `threshold`, largest first, for every k of `lives`."""
+        return {
+            k: sorted((frozenset(life.vertices) for life in lives
+                       if life.birth >= threshold and (life.into is None or life.death < threshold)),
+                      key=len, reverse=True)
+            for k, lives in self.lives.items()
+        }
+
+    def merged_into(self, k: int, i: int) -> list:
+        """The positions in ``lives[k]`` of the communities that merged or grew into ``lives[k][i]``."""
+        return [j for j, life in enumerate(self.lives[k]) if life.into == i]
+
+    def to_dict(self) -> dict:
+        """The whole result as plain lists and numbers, ready for `json.dump`: int weights as they
+        are, other weights as floats, an infinite death as None (JSON ``null``)."""
+        return {
+            "kind": "weighted communities",
+            "infinite_survivors": self.infinite_survivors,
+            "lives": [
+                {"k": k, "communities": [
+                    {"vertices": list(life.vertices), "birth": _json_weight(life.birth),
+                     "death": _json_weight(life.death), "into": life.into} for life in lives]}
+                for k, lives in self.lives.items()
+            ],
+        }

@@ -31,44 +31,47 @@ def weighted_edges(draw, labels="abcdef"):
     return draw(st.lists(st.tuples(vertex, vertex, st.sampled_from(kinds)), max_size=14))
 
 
-@given(weighted_edges(), st.sampled_from([None, 2, 3]), st.booleans())
-def test_read_outs_are_their_definitions_over_the_records(edges, max_q, infinite):
-    result = fa.persistence(edges, max_q, infinite_survivors=infinite)
+@given(weighted_edges(), st.sampled_from([None, 2, 3]), st.booleans(), st.booleans())
+def test_read_outs_are_their_definitions_over_the_records(edges, max_q, infinite, descending):
+    result = fa.persistence(edges, max_q, infinite_survivors=infinite, descending=descending)
     records = result.records
+    step = (lambda w: -w) if descending else (lambda w: w)  # orders weights as the edges were added
     assert len(result) == len(records)
-    deaths = [r.death for r in records]
-    assert all(a <= b for a, b in zip(deaths, deaths[1:])), "deaths never decrease"
+    deaths = [step(r.death) for r in records]
+    assert all(a <= b for a, b in zip(deaths, deaths[1:])), "deaths never come earlier"
     finite = [w for _, _, w in edges if fa.weights.is_finite(w)]
     if infinite and len(set(finite)) == len(finite):  # one step per weight, the survivors' deaths apart
-        assert records == sorted(records, key=lambda r: (r.death, r.birth, r.q, r.vertices))
+        assert records == sorted(records, key=lambda r: (step(r.death), step(r.birth), r.q, r.vertices))
     assert result.levels == sorted({r.q for r in records})
     assert result.lives_per_level() == {q: sum(1 for r in records if r.q == q) for q in result.levels}
     # The read-outs as the Python sorts over the records, which are stable, define them.
-    assert result.barcodes == {q: sorted((r for r in records if r.q == q), key=lambda r: (r.birth, r.death))
+    assert result.barcodes == {q: sorted((r for r in records if r.q == q), key=lambda r: (step(r.birth), step(r.death)))
                                for q in result.levels}
-    longest = sorted(records, key=lambda r: (-r.length, r.birth, -r.q, -len(r.vertices)))
+    longest = sorted(records, key=lambda r: (-r.length, step(r.birth), -r.q, -len(r.vertices)))
     assert result.longest() == longest
     assert result.longest(3) == longest[:3]
     assert result.to_dict()["records"] == [
         {"q": r.q, "vertices": list(r.vertices), "birth": fa.results._json_weight(r.birth),
          "death": fa.results._json_weight(r.death)} for r in records]
-    assert fa.persistence(edges, max_q, infinite_survivors=infinite).records == records
+    assert fa.persistence(edges, max_q, infinite_survivors=infinite, descending=descending).records == records
 
 
-@given(weighted_edges(), st.sampled_from([None, 2, 3]))
-def test_components_at_are_the_components_of_the_graph_so_far(edges, max_q):
-    result = fa.persistence(edges, max_q)
+@given(weighted_edges(), st.sampled_from([None, 2, 3]), st.booleans())
+def test_components_at_are_the_components_of_the_graph_so_far(edges, max_q, descending):
+    result = fa.persistence(edges, max_q, descending=descending)
     finite = [w for _, _, w in edges if fa.weights.is_finite(w)]
     probes = set(finite) | {-math.inf, math.inf, 0, Fraction(1, 3), T + 1, 1.5}
+    added = (lambda w, by: w >= by) if descending else (lambda w, by: w <= by)
     for weight in probes:
-        kept = [(u, v) for u, v, w in edges if fa.weights.is_finite(w) and w <= weight]
+        kept = [(u, v) for u, v, w in edges if fa.weights.is_finite(w) and added(w, weight)]
         levels = fa.graph_components(kept, max_q).levels
+        last = (min if descending else max)(finite, default=None)
         for q in range(4):
             lives = result.components_at(weight, q)
             assert [life.vertices for life in lives] == (levels[q] if q < len(levels) else [])
-            # Born by then, dead after it, or present at the end (at the last weight or later).
-            assert all(life.q == q and life.birth <= weight for life in lives)
-            assert all(weight < life.death or weight >= max(finite) for life in lives)
+            # Born by then, dead after it, or present at the end (at the last weight or past it).
+            assert all(life.q == q and added(life.birth, weight) for life in lives)
+            assert all(not added(life.death, weight) or added(last, weight) for life in lives)
 
 
 def test_components_at_between_doubles_and_in_text():
