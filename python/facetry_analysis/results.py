@@ -325,7 +325,9 @@ class Persistence:
 
     # The read-outs above work from the history's arrays; these build and order the lives.
 
-    _BATCH = 1 << 16  # lives whose vertices are read at once
+    # Lives whose vertices are read at once: at most this many, and no more vertices than the
+    # other bound unless one life alone holds them (level 0 lives can each hold most of the graph).
+    _BATCH_LIVES, _BATCH_VERTICES = 1 << 16, 1 << 22
 
     def _ends(self) -> Any:
         """Each life's death step, the last step for a survivor."""
@@ -346,8 +348,13 @@ class Persistence:
         label = self._labels.__getitem__
         make = tuple.__new__  # Life without its Python-level constructor: lives can number millions
         ends = self._ends()
-        for start in range(0, len(lives), self._BATCH):
-            batch = lives[start:start + self._BATCH]
+        total = np.cumsum(h.size[lives], dtype=np.int64)
+        start = 0
+        while start < len(lives):
+            before = int(total[start - 1]) if start else 0
+            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
+            end = min(max(end, start + 1), start + self._BATCH_LIVES)
+            batch, start = lives[start:end], end
             offsets, vertices = h.vertices_of(batch)
             cuts, flat = offsets.tolist(), vertices.tolist()
             births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])

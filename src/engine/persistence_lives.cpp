@@ -8,6 +8,7 @@
 #include "engine/input_arrays.hpp"
 #include "engine/output_arrays.hpp"
 #include "engine/sigint_watch.hpp"
+#include "lib/thread_failures.hpp"
 
 namespace facetry::engine {
 
@@ -34,12 +35,14 @@ std::uint32_t PersistenceLives::checked_life(std::int64_t life) const {
 }
 
 nb::object PersistenceLives::vertices(std::int64_t life) {
+    prepare_thread_for_failures();
     const std::uint32_t checked = checked_life(life);
     if (!reader_) reader_.emplace(history_);
     return to_numpy(reader_->labels(checked));
 }
 
 nb::tuple PersistenceLives::vertices_of(nb::handle lives_object) const {
+    prepare_thread_for_failures();
     const AnyArray lives_array = as_array(lives_object, "lives");
     SigintWatch watch;
     std::vector<std::int64_t> offsets{0};

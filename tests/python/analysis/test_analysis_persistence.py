@@ -94,6 +94,18 @@ def test_no_lives(edges):
             result.components_at(1, 0), result.to_dict()["records"]) == (0, [], [], {}, [], {}, [], [])
 
 
+@pytest.mark.parametrize("lives, vertices", [(1, 1), (3, 5), (2, 100)])
+def test_lives_read_in_batches_are_the_same(monkeypatch, lives, vertices):
+    edges = [(u, v, float((u * v) % 7)) for u in range(9) for v in range(u + 1, 9) if (u + v) % 4]
+    expected = fa.persistence(edges, None).records
+    monkeypatch.setattr(fa.Persistence, "_BATCH_LIVES", lives)
+    monkeypatch.setattr(fa.Persistence, "_BATCH_VERTICES", vertices)
+    result = fa.persistence(edges, None)
+    assert len(expected) > 50 and result.records == expected
+    assert [tuple(r.values()) for r in result.to_dict()["records"]] == [
+        (r.q, list(r.vertices), r.birth, r.death) for r in expected]
+
+
 def test_survivors_are_exact():
     """{a, b} at level 0 ends with the last edge, at the last weight: it is no survivor."""
     result = fa.persistence([("a", "b", 1.0), ("b", "c", 2.0)], None, infinite_survivors=True)
