@@ -226,9 +226,9 @@ class Persistence:
     vertices read from that history, only when one is read: the history takes memory in proportion
     to the lives, never to the sum of their sizes, which grows with the square of the graph.
 
-    Every read-out comes in an order fixed by the input alone, the same in every process: the
-    lives are ordered by the step at which they end (the survivors last), then by the step at which
-    they began, their level and their vertices.
+    Every read-out is a function of the input alone, the same in every process; `records` lists
+    the lives by the step at which they end (the survivors last), then by the step at which they
+    began, their level and their vertices, and the other read-outs break their ties in that order.
 
     Attributes
     ----------
