@@ -7,7 +7,8 @@ the interpreter imports, so running it under two checkouts gives before and afte
 prints one JSON line: the layer's call (`graph_components` or `simplex_components`) on the input as
 a Python list or as a numpy array, the engine call alone on the dense arrays that the layer hands
 it, `numpy.array` (or `numpy.fromiter` for ragged simplices) over the same list as the yardstick of
-the conversion, reading every level once (all components built), and the peak RSS after all of it.
+the conversion, reading every level once (all components built), and the peak RSS before the layer's call, after
+it and after the reading.
 
 Cases: ba-list, ba-array (Barabási–Albert, 100k nodes, 5 edges per node, seed 42, unbounded
 cliques) and simplices-list (1M random simplices of the F1 recipe, seed 42).
@@ -76,6 +77,7 @@ def run_case(case: str) -> dict:
         rss_before = _peak_rss_mb()
         result, row["layer_s"] = _timed(lambda: fa.simplex_components(simplices))
     row["beyond_engine"] = round(row["layer_s"] / row["engine_s"] - 1, 3)
+    row["peak_rss_mb_after_layer"] = round(_peak_rss_mb(), 1)
     row["q_vector"] = list(result.q_vector)
     _, row["read_all_s"] = _timed(lambda: sum(len(list(level)) for level in result.levels))
     row["peak_rss_mb_before_layer"] = round(rss_before, 1)

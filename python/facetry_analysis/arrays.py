@@ -20,16 +20,27 @@ LARGEST_VERTEX = 2**32 - 1
 
 
 class Labels:
-    """The label of each dense id: the id itself (`table` None), or ``table[id]``."""
+    """The label of each dense id: the id itself (`table` None), or ``table[id]`` (an object array).
 
-    __slots__ = ("table",)
+    Ids that are their own labels are read through a table of their ints too, built on the first
+    read when the largest id is within a few times the number of vertex entries, so that every
+    occurrence of a label is the same object, as in the caller's input, and reading is a take.
+    """
 
-    def __init__(self, table: Optional[np.ndarray] = None) -> None:
+    __slots__ = ("table", "_largest", "_dense_bound")
+
+    def __init__(self, table: Optional[np.ndarray] = None, largest: int = -1, entries: int = 0) -> None:
         self.table = table
+        self._largest = largest
+        self._dense_bound = 4 * entries + 1024
 
     def take(self, ids: np.ndarray) -> list:
         """The labels of `ids` as a list of Python objects: one numpy take, one conversion."""
-        return ids.tolist() if self.table is None else self.table.take(ids).tolist()
+        if self.table is None:
+            if self._largest >= self._dense_bound:
+                return ids.tolist()
+            self.table = np.arange(self._largest + 1).astype(object)
+        return self.table.take(ids).tolist()
 
 
 def object_array(values: list) -> np.ndarray:
@@ -42,10 +53,12 @@ def object_array(values: list) -> np.ndarray:
 
 def _dense(values: np.ndarray) -> tuple[np.ndarray, Labels]:
     """Ints as engine vertices: themselves when they fit, else their rank among the distinct ones."""
-    if values.size == 0 or (values.min() >= 0 and values.max() <= LARGEST_VERTEX):
+    if values.size == 0:
         return values, Labels()
+    if values.min() >= 0 and values.max() <= LARGEST_VERTEX:
+        return values, Labels(None, int(values.max()), values.size)
     distinct, ids = np.unique(values, return_inverse=True)
-    return ids.reshape(values.shape), Labels(distinct)
+    return ids.reshape(values.shape), Labels(distinct.astype(object))
 
 
 def _plain_ints(items: list, sizes: Optional[set]) -> Optional[np.ndarray]:

@@ -8,6 +8,7 @@ labels for the whole level, and is kept; its length and the Q-vector come from t
 
 from __future__ import annotations
 
+import gc
 import operator
 from collections.abc import Sequence
 from typing import Any, Callable
@@ -42,7 +43,14 @@ class Levels(Sequence):
             raise IndexError("list index out of range")
         level = self._built.get(q)
         if level is None:
-            level = self._built[q] = self._build(q)
+            # The collector would scan the growing level again and again; its tuples hold no cycle.
+            collecting = gc.isenabled()
+            gc.disable()
+            try:
+                level = self._built[q] = self._build(q)
+            finally:
+                if collecting:
+                    gc.enable()
         return level
 
     def __iter__(self) -> Any:
