@@ -1,4 +1,4 @@
-"""The three q-analyses on the caller's own data: convert, call the native function once, label back."""
+"""The three q-analyses on the caller's own data: convert, call the engine or the native function once, label back."""
 
 from __future__ import annotations
 
