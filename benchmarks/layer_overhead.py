@@ -5,8 +5,8 @@
 Each case runs in a fresh process (the peak RSS is that process's), with the facetry_analysis that
 the interpreter imports, so running it under two checkouts gives before and after. Per case it
 prints one JSON line: the layer's call (`graph_components` or `simplex_components`) on the input as
-a Python list or as a numpy array, the engine call alone on the dense arrays that the layer hands
-it, `numpy.array` (or `numpy.fromiter` for ragged simplices) over the same list as the yardstick of
+a Python list or as a numpy array, the conversion alone (where the layer has one), the engine call
+alone on the dense arrays that the layer hands it, `numpy.array` (or `numpy.fromiter` for ragged simplices) over the same list as the yardstick of
 the conversion, reading every level once (all components built), and the peak RSS before the layer's call, after
 it and after the reading.
 
@@ -56,6 +56,11 @@ def run_case(case: str) -> dict:
     import facetry_analysis as fa
     from facetry_analysis import _engine
 
+    try:
+        from facetry_analysis import arrays  # the conversion alone, where the layer has it
+    except ImportError:
+        arrays = None
+
     row: dict = {"case": case}
     if case.startswith("ba"):
         edges = _ba_edges()
@@ -63,6 +68,8 @@ def run_case(case: str) -> dict:
         _, row["numpy_array_s"] = _timed(lambda: np.array(edges))
         array = np.array(edges, dtype=np.int64)
         _, row["engine_s"] = _timed(lambda: _engine.graph_components(array, None))
+        if arrays is not None:
+            _, row["convert_s"] = _timed(lambda: arrays.edge_arrays(given))
         rss_before = _peak_rss_mb()
         result, row["layer_s"] = _timed(lambda: fa.graph_components(given, None))
     else:
@@ -74,6 +81,8 @@ def run_case(case: str) -> dict:
         offsets = np.concatenate(([0], np.cumsum(sizes)))
         vertices = np.fromiter(itertools.chain.from_iterable(simplices), np.int64, int(offsets[-1]))
         _, row["engine_s"] = _timed(lambda: _engine.simplex_components(offsets, vertices))
+        if arrays is not None:
+            _, row["convert_s"] = _timed(lambda: arrays.simplex_arrays(simplices))
         rss_before = _peak_rss_mb()
         result, row["layer_s"] = _timed(lambda: fa.simplex_components(simplices))
     row["beyond_engine"] = round(row["layer_s"] / row["engine_s"] - 1, 3)
