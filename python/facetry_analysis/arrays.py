@@ -66,11 +66,10 @@ def _plain_ints(items: list, sizes: Optional[set]) -> Optional[np.ndarray]:
     given) of plain ints within 64 bits; None otherwise. Costs a few passes at C speed."""
     if sizes is not None and (not set(map(type, items)) <= {tuple, list} or not set(map(len, items)) <= sizes):
         return None
-    flat = itertools.chain.from_iterable(items)
     if not set(map(type, itertools.chain.from_iterable(items))) <= {int}:  # bools and numpy scalars stay labels
         return None
     try:
-        return np.fromiter(flat, dtype=np.int64)
+        return np.fromiter(itertools.chain.from_iterable(items), dtype=np.int64)
     except OverflowError:
         return None
 
@@ -123,7 +122,7 @@ def _offsets(sizes: np.ndarray) -> np.ndarray:
 
 def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
     """Each row's vertices sorted with repeats dropped; rows already strictly ascending cost one pass."""
-    rising = np.diff(vertices) > 0
+    rising = vertices[1:] > vertices[:-1]  # no difference: it could overflow
     starts = offsets[1:-1]
     rising[starts[(starts > 0) & (starts < len(vertices))] - 1] = True  # a row may start anywhere
     if rising.all():
