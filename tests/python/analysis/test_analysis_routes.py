@@ -9,7 +9,7 @@ from collections import Counter
 
 import numpy as np
 import pytest
-from hypothesis import given, strategies as st
+from hypothesis import example, given, strategies as st
 
 import reference
 
@@ -26,6 +26,7 @@ def checked_route(items):
 
 
 @given(SIMPLICES, st.sampled_from(["keep", "drop", "all"]))
+@example([[2**63 - 1, -5]], "keep")  # in descending order, though their difference overflows to positive
 def test_simplex_routes_agree_in_the_documented_order(simplices, singletons):
     result = fa.simplex_components(simplices, singletons=singletons)
     checked = fa.simplex_components(checked_route(simplices), singletons=singletons)
