@@ -84,11 +84,6 @@ class Life(NamedTuple):
             return float(self.death) - float(self.birth)
 
 
-def q_vector(levels: list) -> tuple:
-    """The Q-vector: ``Q[q]`` is the number of q-components (Atkin writes it from the top q down)."""
-    return tuple(len(level) for level in levels)
-
-
 def _finite_or_none(x: float) -> Optional[float]:
     return x if math.isfinite(x) else None
 
@@ -136,10 +131,12 @@ class SimplexComponents:
 
     @cached_property
     def names(self) -> list:
+        """The name of each simplex, built on the first read."""
         return self._names_of(np.arange(len(self._sizes)))
 
     @cached_property
     def simplices(self) -> list:
+        """Each simplex's distinct vertex labels, built on the first read."""
         offsets = self._input.offsets
         return tuples(self._input.labels.take(self._input.vertices), offsets[:-1].tolist(), offsets[1:].tolist())
 
@@ -180,7 +177,8 @@ class SimplexComponents:
 
     @property
     def q_vector(self) -> tuple:
-        """``Q[q]``, the number of components of level q, for q = 0 up to the largest dimension."""
+        """``Q[q]``, the number of components of level q, for q = 0 up to the largest dimension
+        (Atkin writes the Q-vector from the top q down)."""
         return self.levels.counts
 
     @cached_property
