@@ -11,7 +11,8 @@ the conversion, reading every level once (all components built), and the peak RS
 it and after the reading.
 
 Cases: ba-list, ba-array (Barabási–Albert, 100k nodes, 5 edges per node, seed 42, unbounded
-cliques) and simplices-list (1M random simplices of the F1 recipe, seed 42).
+cliques), simplices-list (1M random simplices of the F1 recipe, seed 42) and simplices-array (a
+1M x 5 array of draws with the F1 recipe's popularity, seed 42: a simplex per row, repeats once).
 """
 
 from __future__ import annotations
@@ -24,7 +25,7 @@ import sys
 import time
 from pathlib import Path
 
-CASES = ("ba-list", "ba-array", "simplices-list")
+CASES = ("ba-list", "ba-array", "simplices-list", "simplices-array")
 
 
 def _peak_rss_mb() -> float:
@@ -50,6 +51,14 @@ def _simplices():
     return random_simplices(1_000_000, 42)
 
 
+def _simplex_rows():
+    import numpy as np
+
+    rng = np.random.default_rng(42)
+    popularity = np.arange(1, 500_001, dtype=float) ** -0.8
+    return rng.choice(500_000, size=(1_000_000, 5), p=popularity / popularity.sum())
+
+
 def run_case(case: str) -> dict:
     import numpy as np
 
@@ -73,13 +82,16 @@ def run_case(case: str) -> dict:
         rss_before = _peak_rss_mb()
         result, row["layer_s"] = _timed(lambda: fa.graph_components(given, None))
     else:
-        simplices = _simplices()
-        _, row["numpy_fromiter_s"] = _timed(lambda: (
-            np.fromiter(itertools.chain.from_iterable(simplices), np.int64),
-            np.fromiter(map(len, simplices), np.int64, len(simplices))))
-        sizes = np.fromiter(map(len, simplices), np.int64, len(simplices))
-        offsets = np.concatenate(([0], np.cumsum(sizes)))
-        vertices = np.fromiter(itertools.chain.from_iterable(simplices), np.int64, int(offsets[-1]))
+        simplices = _simplices() if case == "simplices-list" else _simplex_rows()
+        if case == "simplices-list":
+            _, row["numpy_fromiter_s"] = _timed(lambda: (
+                np.fromiter(itertools.chain.from_iterable(simplices), np.int64),
+                np.fromiter(map(len, simplices), np.int64, len(simplices))))
+            sizes = np.fromiter(map(len, simplices), np.int64, len(simplices))
+            offsets = np.concatenate(([0], np.cumsum(sizes)))
+            vertices = np.fromiter(itertools.chain.from_iterable(simplices), np.int64, int(offsets[-1]))
+        else:
+            offsets, vertices = np.arange(len(simplices) + 1) * simplices.shape[1], simplices.reshape(-1)
         _, row["engine_s"] = _timed(lambda: _engine.simplex_components(offsets, vertices))
         if arrays is not None:
             _, row["convert_s"] = _timed(lambda: arrays.simplex_arrays(simplices))

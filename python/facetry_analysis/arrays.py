@@ -121,22 +121,41 @@ def _offsets(sizes: np.ndarray) -> np.ndarray:
 
 
 def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
-    """Each row's vertices sorted with repeats dropped; rows already strictly ascending cost one pass."""
+    """Each row's vertices sorted with repeats dropped; rows already strictly ascending cost one pass,
+    others one sort of (row, vertex) keys."""
     rising = vertices[1:] > vertices[:-1]  # no difference: it could overflow
     starts = offsets[1:-1]
     rising[starts[(starts > 0) & (starts < len(vertices))] - 1] = True  # a row may start anywhere
     if rising.all():
         return offsets, vertices
     row = np.repeat(np.arange(len(offsets) - 1), np.diff(offsets))
-    order = np.lexsort((vertices, row))
-    vertices, row = vertices[order], row[order]
+    low, span = int(vertices.min()), int(vertices.max()) - int(vertices.min()) + 1
+    if span * (len(offsets) - 1) < 2**63:  # one key per entry, one sort
+        keys = np.sort(row * span + (vertices - low).astype(np.int64))
+        row, vertices = keys // span, (keys % span + low).astype(vertices.dtype)
+    else:
+        order = np.lexsort((vertices, row))
+        vertices, row = vertices[order], row[order]
     keep = np.ones(len(vertices), dtype=bool)
     keep[1:] = (vertices[1:] != vertices[:-1]) | (row[1:] != row[:-1])
     return _offsets(np.bincount(row[keep], minlength=len(offsets) - 1)), vertices[keep]
 
 
+def _distinct_rows(rows: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
+    """The rows of a 2-D array as compressed rows, each sorted with repeats dropped."""
+    rows = np.sort(rows, axis=1)
+    keep = np.ones(rows.shape, dtype=bool)
+    keep[:, 1:] = rows[:, 1:] != rows[:, :-1]
+    return _offsets(keep.sum(axis=1)), rows[keep]
+
+
 def simplex_arrays(simplices: Any) -> SimplexArrays:
     """Convert simplices in any form `adapters.simplex_input` reads into engine arrays."""
+    if _instance_of(simplices, "numpy", "ndarray") and simplices.ndim == 2 and simplices.dtype.kind in "iu" \
+            and not np.ma.isMaskedArray(simplices):  # one simplex per row
+        offsets, vertices = _distinct_rows(simplices)
+        vertices, labels = _dense(vertices)
+        return SimplexArrays(labels, None, offsets, vertices)
     names: Optional[np.ndarray] = None
     items = simplices
     if isinstance(simplices, dict):

@@ -34,6 +34,9 @@ def test_simplex_routes_agree_in_the_documented_order(simplices, singletons):
     assert (result.names, result.simplices, result.eccentricities) == (checked.names, checked.simplices,
                                                                        checked.eccentricities)
     assert result.simplices == [tuple(sorted(set(s))) for s in simplices]
+    if len({len(s) for s in simplices}) == 1 and all(abs(x) < 2**63 for s in simplices for x in s):
+        rows = fa.simplex_components(np.array(simplices, dtype=np.int64), singletons=singletons)
+        assert (rows.levels, rows.simplices) == (result.levels, result.simplices)
     sets = [frozenset(s) for s in simplices]
     expected = reference.simplex_components(sets)
     assert len(result.levels) == len(expected)
