@@ -19,6 +19,7 @@ HEAVY = ("pandas", "networkx", "scipy", "matplotlib", "hypernetx", "xgi")
     (["graph", "input.txt", "--json"], "1 2\n2 3\n"),
     (["simplices", "input.txt", "--json"], "a b c\nb c d\nd e\n"),
     (["persistence", "input.txt"], "a b 1\nb c 2\na c 3\n"),
+    (["communities", "input.txt"], "a b\nb c\na c\nc d\n"),
 ])
 def test_the_command_imports_nothing_heavier_than_numpy(tmp_path, argv, text):
     (tmp_path / "input.txt").write_text(text)
