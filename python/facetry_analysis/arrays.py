@@ -90,7 +90,7 @@ def edge_arrays(edges: Any, *, source: str = "source", target: str = "target") -
     # A list is tried as it is; every other form is read into rows (with its checks) first.
     given = type(edges) in (list, tuple)
     rows, isolated = (edges, []) if given else edge_rows(edges, False, "weight", source, target)
-    pairs = _plain_ints(rows, {2}) if type(rows) in (list, tuple) else None
+    pairs = _plain_ints(rows, {2})
     nodes = _plain_ints([isolated], None)
     if pairs is not None and nodes is not None:
         # A self-loop puts a vertex into the graph without joining it to anything.
