@@ -556,7 +556,7 @@ MEMORY_HINTS = [
     pytest.param(["communities"], "facetry_analysis.percolation.clique_percolation",
                  "out of memory: the maximal cliques of {path} do not fit; the command needs more memory",
                  id="communities"),
-    pytest.param(["graph", "--json"], "json.dump",
+    pytest.param(["graph", "--json"], "json.dumps",
                  "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
                  id="JSON"),
     pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",
