@@ -39,14 +39,19 @@ rm -f "$OUT"/facetry-"$version".tar.gz "$OUT"/facetry-"$version"-*.whl
 header "sdist"
 "$tools/bin/python" -m build -q --sdist --outdir "$OUT" "$ROOT"
 
+# Each interpreter builds in a venv of its own that holds the build requirements, without pip's build
+# isolation: a fresh temporary build environment for every run would change the paths in the build
+# tree and rebuild everything.
+mapfile -t build_requirements < <(grep -m1 '^requires = ' "$ROOT/pyproject.toml" | grep -o '"[^"]*"' | tr -d '"')
 raw=$WORK/unrepaired
 for base in "${interpreters[@]}"; do
     tag=$("$base" -c 'import sys; print(("pp" if sys.implementation.name == "pypy" else "cp") + "%d%d" % sys.version_info[:2])')
     header "wheel for $tag ($base)"
     venv=$WORK/venv-$tag
     [ -x "$venv/bin/python" ] || "$base" -m venv "$venv"
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check "${build_requirements[@]}"
     rm -rf "$raw" && mkdir -p "$raw"
-    "$venv/bin/python" -m pip wheel -q --disable-pip-version-check --no-deps -w "$raw" \
+    "$venv/bin/python" -m pip wheel -q --disable-pip-version-check --no-deps --no-build-isolation -w "$raw" \
         --config-settings=build-dir="$WORK/build-$tag" "$ROOT"
     auditwheel repair -w "$OUT" "$raw"/facetry-*.whl >"$WORK/repair-$tag.log" 2>&1 \
         || { cat "$WORK/repair-$tag.log"; exit 1; }

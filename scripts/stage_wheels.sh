@@ -39,6 +39,7 @@ sys.exit(f"a compiler is reachable: {found}" if found else None)'
     env PATH="$venv/bin" CC=false CXX=false "$venv/bin/python" -m pip install -q --disable-pip-version-check \
         --no-index --find-links "$dist" --only-binary :all: "${wheels[0]}"
     smoke_test "$venv"
+    rm -rf "$venv"  # numpy and networkx take 100 MB a venv
 done
 
 newest=$(cpython_interpreters | tail -n 1)
@@ -51,3 +52,4 @@ rm -rf "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-binary facetry \
     --config-settings=build-dir="$BUILD/wheels/build-sdist-$tag" "$dist/facetry-$version.tar.gz"
 smoke_test "$venv"
+rm -rf "$venv"
