@@ -45,7 +45,7 @@ header "sdist"
 mapfile -t build_requirements < <(grep -m1 '^requires = ' "$ROOT/pyproject.toml" | grep -o '"[^"]*"' | tr -d '"')
 raw=$WORK/unrepaired
 for base in "${interpreters[@]}"; do
-    tag=$("$base" -c 'import sys; print(("pp" if sys.implementation.name == "pypy" else "cp") + "%d%d" % sys.version_info[:2])')
+    tag=$(interpreter_tag "$base")
     header "wheel for $tag ($base)"
     venv=$WORK/venv-$tag
     [ -x "$venv/bin/python" ] || "$base" -m venv "$venv"

@@ -3,10 +3,10 @@
 # compiler reachable (PATH holds only the venv's bin, CC and CXX are false; --no-index and
 # --only-binary leave pip nothing to build) with numpy and networkx as wheels from the package index,
 # then the smoke test of tests/packaging/smoke.py; the sdist built and installed with the compiler,
-# then the same test. Build trees are kept in build/ci/wheels, so a rerun rebuilds only what changed.
+# from scratch as a user's pip does, then the same test. The wheels' build trees are kept in
+# build/ci/wheels, so a rerun rebuilds only what changed.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-source "$(dirname "$0")/python_env.sh"
 
 dist=$BUILD/dist
 FACETRY_WHEEL_WORK=$BUILD/wheels bash "$ROOT/scripts/build_wheels.sh" "$dist"
@@ -20,11 +20,10 @@ smoke_test() {
     (cd "$outside" && env PATH="$1/bin" CC=false CXX=false "$1/bin/python" "$ROOT/tests/packaging/smoke.py" "$ROOT/examples/data")
 }
 
-interpreters=()
 mapfile -t interpreters < <(cpython_interpreters)
 interpreters+=("$(command -v pypy3)")
 for base in "${interpreters[@]}"; do
-    tag=$("$base" -c 'import sys; print(("pp" if sys.implementation.name == "pypy" else "cp") + "%d%d" % sys.version_info[:2])')
+    tag=$(interpreter_tag "$base")
     wheels=("$dist"/facetry-"$version"-"$tag"-*.whl)
     [ -f "${wheels[0]}" ] || { echo "no wheel for $tag in $dist" >&2; exit 1; }
     header "wheel $(basename "${wheels[0]}") without a compiler"
@@ -43,13 +42,11 @@ sys.exit(f"a compiler is reachable: {found}" if found else None)'
 done
 
 newest=$(cpython_interpreters | tail -n 1)
-tag=cp$("$newest" -c 'import sys; print("%d%d" % sys.version_info[:2])')
-header "sdist facetry-$version.tar.gz built and installed ($tag)"
+header "sdist facetry-$version.tar.gz built and installed ($(interpreter_tag "$newest"))"
 venv=$BUILD/wheel-venv-sdist
 rm -rf "$venv"
 "$newest" -m venv "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary :all: numpy networkx
-"$venv/bin/python" -m pip install -q --disable-pip-version-check --no-binary facetry \
-    --config-settings=build-dir="$BUILD/wheels/build-sdist-$tag" "$dist/facetry-$version.tar.gz"
+"$venv/bin/python" -m pip install -q --disable-pip-version-check --no-binary facetry "$dist/facetry-$version.tar.gz"
 smoke_test "$venv"
 rm -rf "$venv"
