@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test of the project: installs what they need (Debian packages through apt, so it runs as root),
 # then runs the stages in order and fails at the first failure. `bash scripts/run_tests.sh STAGE...` runs only the stages named (see STAGES below).
-# Builds go to build/ci/ (about 900 MB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
+# Builds go to build/ci/ (about 1.1 GB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
 # sets each fuzzer's time (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
