@@ -2,15 +2,15 @@
 
 from __future__ import annotations
 
-import math
 from typing import Any, Optional
 
 import facetry
+import numpy as np
 
-from . import weights
+from . import _engine, weights
 from .adapters import edge_input, simplex_input
 from .hypergraphs import simplex_form
-from .results import GraphComponents, Life, Persistence, SimplexComponent, SimplexComponents
+from .results import GraphComponents, Persistence, SimplexComponent, SimplexComponents
 
 
 SINGLETONS = ("keep", "drop", "all")
@@ -167,9 +167,9 @@ def persistence(
     decimals keep their order, which doubles would not. Equal weights keep their input order; NaN
     and infinite weights are ignored. After every edge the components are those of
     `graph_components`; a component, identified by its level and exact vertex set, gets one record
-    per stretch of steps during which it is present. Calls
-    ``facetry.py_calculate_persistent_q_components`` once, and with `infinite_survivors` also
-    ``facetry.py_find_hierarchical_q_components_within_graph`` once on the whole graph.
+    per stretch of steps during which it is present: the records of
+    ``facetry.py_calculate_persistent_q_components``, computed by the analysis layer's engine as a
+    compact history from which each life's vertices are read when it is.
 
     Parameters
     ----------
@@ -200,8 +200,9 @@ def persistence(
     Returns
     -------
     Persistence
-        The records as `Life` tuples in the native order (the order in which the lives end), and
-        the barcodes per level; births and deaths are the caller's own weights (an int stays an
+        The lives, read as `Life` tuples in an order fixed by the input (in the order in which they
+        end, then begin, their levels and vertices), the barcodes per level and the components
+        present at any weight; births and deaths are the caller's own weights (an int stays an
         int).
 
     Raises
@@ -223,40 +224,22 @@ def persistence(
     [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    label = converted.labelling.labels.__getitem__
-    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
-    records = [
-        make(Life, (q, tuple(map(label, vertices)), birth, death))
-        for q, vertices, birth, death in lives(converted.edges, max_q, infinite_survivors, descending)
-    ]
-    return Persistence(max_q, records, infinite_survivors, descending)
+    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending)
 
 
 def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
-    """The persistence records of `edges` over dense ids as ``(q, vertices, birth, death)`` in the
-    native order, births and deaths in the caller's weights."""
+    """The persistence records of `edges` over dense ids as `Life` tuples ``(q, vertices, birth,
+    death)`` with the ids as vertices, in the order of `Persistence.records`, births and deaths in
+    the caller's weights."""
+    vertices = 1 + max((max(u, v) for u, v, _ in edges), default=-1)
+    return _persistence_of(edges, range(vertices), max_q, infinite_survivors, descending).records
+
+
+def _persistence_of(edges: list, labels: Any, max_q: Optional[int], infinite_survivors: bool,
+                    descending: bool) -> Persistence:
+    """The engine's history of `edges` over dense ids (`labels` their labels), on ranks where the
+    weights are not ascending floats."""
     native_weights, values = weights.ranked([w for _, _, w in edges], descending)
-    native_edges = edges
-    if values is not None:
-        native_edges = [(u, v, rank) for (u, v, _), rank in zip(edges, native_weights)]
-    native = facetry.py_calculate_persistent_q_components(native_edges, max_q)
-    births = [birth for _, birth, _ in native]
-    deaths = [death for _, _, death in native]
-    if infinite_survivors and native:
-        # The survivors are the lives of the components of the whole graph; each is the last
-        # record of its key, since records come in order of the step at which they end.
-        final = facetry.py_find_hierarchical_q_components_within_graph(
-            [(u, v) for u, v, w in native_edges if math.isfinite(w)], max_q
-        )
-        alive = {(q, tuple(sorted(c))) for q, level in enumerate(final) for c in level}
-        for i in range(len(native) - 1, -1, -1):
-            (q, vertices), _, _ = native[i]
-            key = (q, tuple(vertices))
-            if key in alive:
-                alive.discard(key)
-                deaths[i] = math.inf
-    if values is not None:  # births and deaths came back as ranks: the caller's values again
-        end = -math.inf if descending else math.inf
-        births = [values[int(birth)] for birth in births]
-        deaths = [end if death == math.inf else values[int(death)] for death in deaths]
-    return [(q, vertices, birth, death) for ((q, vertices), _, _), birth, death in zip(native, births, deaths)]
+    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
+    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
+    return Persistence(max_q, history, labels, values, infinite_survivors, descending)

@@ -8,9 +8,12 @@ first, ties broken by their members' order, so that printed and saved results ar
 from __future__ import annotations
 
 import math
-from collections import Counter
 from functools import cached_property
-from typing import Any, Hashable, NamedTuple, Optional
+from typing import Any, Hashable, Iterator, NamedTuple, Optional
+
+import numpy as np
+
+from . import weights
 
 
 class SimplexComponent(NamedTuple):
@@ -89,6 +92,14 @@ def q_vector(levels: list) -> tuple:
 
 def _finite_or_none(x: float) -> Optional[float]:
     return x if math.isfinite(x) else None
+
+
+def _float(x: Any) -> float:
+    """`x` as a float; an int or a Decimal beyond the doubles as an infinity."""
+    try:
+        return float(x)
+    except OverflowError:
+        return math.inf if x > 0 else -math.inf
 
 
 def _json_weight(x: Any) -> Any:
@@ -210,54 +221,93 @@ class GraphComponents:
 class Persistence:
     """The lives of a growing graph's q-components, as persistence records and barcodes.
 
+    The result keeps the engine's compact history of the lives (each life's level, birth, death and
+    size, and the earlier lives and new vertices its vertex set arose from) and builds a `Life`, its
+    vertices read from that history, only when one is read: the history takes memory in proportion
+    to the lives, never to the sum of their sizes, which grows with the square of the graph.
+
+    Every read-out is a function of the input alone, the same in every process; `records` lists
+    the lives by the step at which they end (the survivors last), then by the step at which they
+    began, their level and their vertices, and the other read-outs break their ties in that order.
+
     Attributes
     ----------
     max_q : int or None
         The bound on the clique size that was used.
-    records : list of Life
-        The lives in the native order: deaths never decrease along the list.
     infinite_survivors : bool
         Whether the components present at the end were given an infinite death.
     descending : bool
         Whether the strongest edges were added first; births are then at least their deaths.
     """
 
-    def __init__(self, max_q: Optional[int], records: list, infinite_survivors: bool,
-                 descending: bool = False) -> None:
+    def __init__(self, max_q: Optional[int], history: Any, labels: Any, values: Optional[list],
+                 infinite_survivors: bool, descending: bool = False) -> None:
         self.max_q = max_q
-        self.records = records
         self.infinite_survivors = infinite_survivors
         self.descending = descending
+        self._history = history  # facetry_analysis._engine.PersistenceHistory over dense ids
+        self._labels = labels  # dense id -> the caller's label
+        self._values = values  # rank -> the caller's weight; None when the steps' weights are the caller's floats
+        self._end = -math.inf if descending else math.inf  # an infinite survivor's death
 
-    def _step(self, weight: Any) -> Any:
-        """A key that orders weights as the edges were added."""
-        return -weight if self.descending else weight
+    def __len__(self) -> int:
+        """The number of lives."""
+        return len(self._history)
+
+    @cached_property
+    def records(self) -> list:
+        """Every life as a `Life`, the native function's records: deaths never decrease along the
+        list (in the order the edges were added), and lives that end at the same step come by
+        birth, level and vertices. Built on first read, at the cost of the sum of the lives' sizes."""
+        return self._build(np.arange(len(self)))
 
     @property
     def levels(self) -> list:
         """The levels that have at least one life, ascending."""
-        return sorted({life.q for life in self.records})
+        return np.unique(self._history.q).tolist()
 
     @property
     def barcodes(self) -> dict:
         """``barcodes[q]`` lists the lives of level q ordered by birth, then death, in the order the
         edges were added (descending weights with `descending`)."""
-        bars: dict = {}
-        for life in self.records:
-            bars.setdefault(life.q, []).append(life)
-        step = self._step
-        return {q: sorted(bars[q], key=lambda life: (step(life.birth), step(life.death))) for q in sorted(bars)}
+        h = self._history
+        births, deaths = self._keys()
+        order = np.lexsort((deaths, births, h.q))
+        lives = self._build(order)
+        levels, starts = np.unique(h.q[order], return_index=True)
+        ends = starts.tolist()[1:] + [len(lives)]
+        return {q: lives[start:end] for q, start, end in zip(levels.tolist(), starts.tolist(), ends)}
 
     def longest(self, n: Optional[int] = None) -> list:
         """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth
         (in the order the edges were added), then to the higher level and the larger component."""
-        step = self._step
-        ranked = sorted(self.records, key=lambda life: (-life.length, step(life.birth), -life.q, -len(life.vertices)))
-        return ranked if n is None else ranked[:n]
+        h = self._history
+        births, _ = self._keys()
+        order = np.lexsort((-h.size.astype(np.int64), -h.q.astype(np.int64), births, self._length_keys()))
+        return self._build(order if n is None else order[:n])
 
     def lives_per_level(self) -> dict:
         """The number of lives of each level."""
-        return dict(sorted(Counter(life.q for life in self.records).items()))
+        levels, counts = np.unique(self._history.q, return_counts=True)
+        return dict(zip(levels.tolist(), counts.tolist()))
+
+    def components_at(self, weight: Any, q: int) -> list:
+        """The lives of level `q` present at `weight`: those born by the time the edges of weight
+        ``<= weight`` are in (``>= weight`` with `descending`) and not dead by then (a life that
+        dies at `weight` is gone), survivors included. Their vertex sets are the components of level
+        `q` of the graph of those edges, and they come as `graph_components` lists its components:
+        largest first, ties by their vertices. Costs a logarithm of the edges and of the lives, and
+        the lives found; none for a NaN weight."""
+        h = self._history
+        step = self._last_step_by(weights.exact(weight))
+        if step < 0:
+            return []
+        found = h.alive_at(h.step_weights[step], q)
+        offsets, ids = h.vertices_of(found)
+        ends, flat = offsets.tolist(), ids.tolist()
+        sets = [flat[a:b] for a, b in zip(ends, ends[1:])]
+        order = sorted(range(len(sets)), key=lambda k: (-len(sets[k]), sets[k]))
+        return self._build(found[order])
 
     def to_dict(self) -> dict:
         """The whole result as plain lists and numbers, ready for `json.dump`: int weights as they
@@ -269,9 +319,115 @@ class Persistence:
             "descending": self.descending,
             "records": [
                 {"q": r.q, "vertices": list(r.vertices), "birth": _json_weight(r.birth), "death": _json_weight(r.death)}
-                for r in self.records
+                for r in self._lives(np.arange(len(self)))
             ],
         }
+
+    # The read-outs above work from the history's arrays; these build and order the lives.
+
+    # Lives whose vertices are read at once: at most this many, and no more vertices than the
+    # other bound unless one life alone holds them (level 0 lives can each hold most of the graph).
+    _BATCH_LIVES, _BATCH_VERTICES = 1 << 16, 1 << 22
+
+    def _ends(self) -> Any:
+        """Each life's death step, the last step for a survivor."""
+        h = self._history
+        return np.minimum(h.death_step, max(len(h.step_weights), 1) - 1)
+
+    def _weights(self, steps: Any) -> list:
+        """The caller's weights of `steps`, an array of step numbers."""
+        native = self._history.step_weights[steps]
+        if self._values is None:
+            return native.tolist()
+        values = self._values
+        return [values[r] for r in native.astype(np.int64).tolist()]
+
+    def _lives(self, lives: Any) -> Iterator[Life]:
+        """The `Life` of each index of `lives`, in that order, read a batch at a time."""
+        h = self._history
+        label = self._labels.__getitem__
+        make = tuple.__new__  # Life without its Python-level constructor: lives can number millions
+        ends = self._ends()
+        total = np.cumsum(h.size[lives], dtype=np.int64)
+        start = 0
+        while start < len(lives):
+            before = int(total[start - 1]) if start else 0
+            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
+            end = min(max(end, start + 1), start + self._BATCH_LIVES)
+            batch, start = lives[start:end], end
+            offsets, vertices = h.vertices_of(batch)
+            cuts, flat = offsets.tolist(), vertices.tolist()
+            births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])
+            if self.infinite_survivors:
+                deaths = [self._end if survives else death for death, survives in zip(deaths, h.survives[batch].tolist())]
+            for k, q in enumerate(h.q[batch].tolist()):
+                yield make(Life, (q, tuple(map(label, flat[cuts[k]:cuts[k + 1]])), births[k], deaths[k]))
+
+    def _build(self, lives: Any) -> list:
+        return list(self._lives(lives))
+
+    def _keys(self) -> tuple:
+        """Float64 arrays that order the births and the deaths as the edges were added: the
+        caller's floats, or the ranks that went to the engine instead; an infinite survivor's death
+        is inf, after every step."""
+        h = self._history
+        births = h.step_weights[h.birth_step]
+        deaths = h.step_weights[self._ends()]
+        if self.infinite_survivors:
+            deaths = np.where(h.survives, math.inf, deaths)
+        return births, deaths
+
+    def _length_keys(self) -> Any:
+        """An array that orders the lives by descending `Life.length`, exactly: the float64
+        differences of ascending float weights, else the lengths of the caller's values ranked
+        (int64 differences of ints, the values' own arithmetic for the others)."""
+        births, deaths = self._keys()
+        if self._values is None:
+            return births - deaths
+        survivors = np.isinf(deaths)
+        values = self._values
+        first, last = births.astype(np.int64), np.where(survivors, 0, deaths).astype(np.int64)
+        if all(type(v) is int for v in values) and -(2**62) <= min(values, default=0) and max(values, default=0) < 2**62:
+            exact = np.array(values, dtype=np.int64)
+            lengths = np.abs(exact[last] - exact[first])
+            return np.where(survivors, np.iinfo(np.int64).min, -lengths)
+        # Fractions, decimals, ints beyond int64: each life's length by Life.length, ranked.
+        ends = [self._end if alive else values[d] for d, alive in zip(last.tolist(), survivors.tolist())]
+        lengths = [Life(0, (), values[b], d).length for b, d in zip(first.tolist(), ends)]
+        ranks = {length: r for r, length in enumerate(sorted(set(lengths), reverse=True))}
+        return np.array([ranks[length] for length in lengths], dtype=np.int64)
+
+    def _last_step_by(self, weight: Any) -> int:
+        """The last step of weight <= `weight` (>= with `descending`), compared exactly; -1 for
+        none (and for NaN)."""
+        h = self._history
+        native, values = h.step_weights, self._values
+        if weight != weight:
+            return -1
+        if values is None and type(weight) is float:
+            return int(np.searchsorted(native, weight, side="right")) - 1
+        low, high = 0, len(native)
+        while low < high:
+            middle = (low + high) // 2
+            at = float(native[middle]) if values is None else values[int(native[middle])]
+            if (at >= weight) if self.descending else (at <= weight):
+                low = middle + 1
+            else:
+                high = middle
+        return low - 1
+
+    def _arrays(self) -> tuple:
+        """Each life's level, birth and death as float64 (an infinite survivor's death ±inf, a
+        weight beyond the doubles too) and whether it survives: what the plots draw."""
+        h = self._history
+        if self._values is None:
+            floats = h.step_weights
+        else:
+            floats = np.array([_float(v) for v in self._values], dtype=np.float64)[h.step_weights.astype(np.int64)]
+        births, deaths = floats[h.birth_step], floats[self._ends()]
+        if self.infinite_survivors:
+            deaths = np.where(h.survives, self._end, deaths)
+        return h.q, births, deaths, h.survives
 
 
 class CommunityLife(NamedTuple):
