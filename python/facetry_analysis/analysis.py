@@ -1,4 +1,4 @@
-"""The three q-analyses on the caller's own data: convert, call the native function once, label back."""
+"""The three q-analyses on the caller's own data: convert, call the engine or the native function once, label back."""
 
 from __future__ import annotations
 
@@ -8,9 +8,10 @@ import facetry
 import numpy as np
 
 from . import _engine, weights
-from .adapters import edge_input, simplex_input
+from .adapters import edge_input
+from .arrays import edge_arrays, simplex_arrays
 from .hypergraphs import simplex_form
-from .results import GraphComponents, Persistence, SimplexComponent, SimplexComponents
+from .results import GraphComponents, Persistence, SimplexComponents
 
 
 SINGLETONS = ("keep", "drop", "all")
@@ -23,7 +24,7 @@ def simplex_components(
 
     At level q the simplices of at least q + 1 vertices take part, and two of them are q-near when
     they share at least q + 1 vertices; the components are the classes of chains of q-near
-    simplices. Calls ``facetry.py_find_hierarchical_q_components`` once.
+    simplices. Calls the engine's ``simplex_components`` once.
 
     Parameters
     ----------
@@ -67,32 +68,9 @@ def simplex_components(
     """
     if singletons not in SINGLETONS:
         raise ValueError(f"singletons must be 'keep', 'drop' or 'all', got {singletons!r}")
-    converted = simplex_input(simplex_form(simplices, edge_col, node_col))
-    hierarchy = facetry.py_find_hierarchical_q_components(converted.simplices)
-    names, ids, simplex_labels = converted.names, converted.simplices, converted.vertex_labels
-    to_labels = converted.labelling.to_labels
-    make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
-    levels = []
-    for q, level in enumerate(hierarchy):
-        singles, groups = [], []
-        for component in level:
-            if len(component) == 1:
-                singles.extend(component)
-            else:
-                groups.append(sorted(component))
-        groups.sort(key=lambda c: (-len(c), c[0]))
-        if singletons == "drop":
-            singles = []
-        elif singletons == "all":  # the simplices too small to take part at level q
-            singles.extend(i for i, s in enumerate(ids) if len(s) <= q)
-        singles.sort()
-        levels.append(
-            [make(SimplexComponent, (tuple(map(names.__getitem__, c)), to_labels({v for i in c for v in ids[i]})))
-             for c in groups]
-            # A component of one simplex covers exactly that simplex's vertices, labelled already.
-            + [make(SimplexComponent, ((names[i],), simplex_labels[i])) for i in singles]
-        )
-    return SimplexComponents(names, converted.vertex_labels, levels)
+    converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
+    engine = _engine.simplex_components(converted.offsets, converted.vertices)
+    return SimplexComponents(converted, engine, singletons)
 
 
 def graph_components(
@@ -101,7 +79,7 @@ def graph_components(
     """The q-connected components of a graph's clique complex, level by level.
 
     Every clique of the graph with at most `max_q` vertices, not only the maximal ones, is a
-    simplex. Calls ``facetry.py_find_hierarchical_q_components_within_graph`` once.
+    simplex. Calls the engine's ``graph_components`` once.
 
     Parameters
     ----------
@@ -140,14 +118,10 @@ def graph_components(
     >>> result.levels[1]
     [('a', 'b', 'c'), ('c', 'd')]
     """
-    converted = edge_input(edges, weighted=False, source=source, target=target)
-    native = facetry.py_find_hierarchical_q_components_within_graph(converted.edges, max_q)
-    label = converted.labelling.labels.__getitem__
-    levels = [
-        [tuple(map(label, c)) for c in sorted((sorted(c) for c in level), key=lambda c: (-len(c), c))]
-        for level in native
-    ]
-    return GraphComponents(max_q, levels)
+    converted = edge_arrays(edges, source=source, target=target)
+    # The native module's own conversion checks max_q, with its messages, on an empty graph.
+    facetry.py_find_hierarchical_q_components_within_graph([], max_q)
+    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q), converted.labels)
 
 
 def persistence(

@@ -438,7 +438,9 @@ def _command(args: argparse.Namespace) -> int:
 
 def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
     if args.json:
-        json.dump(_communities_dict(result) if isinstance(result, dict) else result.to_dict(), out, allow_nan=False)
+        # One string, written once: json.dump writes each of its many small pieces separately.
+        out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),
+                             allow_nan=False))
         out.write("\n")
     elif args.csv:
         _write_csv(result, out, getattr(args, "dates", None))

@@ -9,11 +9,12 @@ from __future__ import annotations
 
 import math
 from functools import cached_property
-from typing import Any, Hashable, Iterator, NamedTuple, Optional
+from typing import Any, Iterator, NamedTuple, Optional
 
 import numpy as np
 
 from . import weights
+from .levels import Levels, by_size, level_counts, slices, tuples
 
 
 class SimplexComponent(NamedTuple):
@@ -85,11 +86,6 @@ class Life(NamedTuple):
             return abs(float(self.death) - float(self.birth))
 
 
-def q_vector(levels: list) -> tuple:
-    """The Q-vector: ``Q[q]`` is the number of q-components (Atkin writes it from the top q down)."""
-    return tuple(len(level) for level in levels)
-
-
 def _finite_or_none(x: float) -> Optional[float]:
     return x if math.isfinite(x) else None
 
@@ -112,25 +108,88 @@ def _json_weight(x: Any) -> Any:
 class SimplexComponents:
     """The q-components of a simplex list with the read-outs of q-analysis.
 
+    Built from the engine's arrays; a level, the names, the simplices and the eccentricities
+    become Python objects on their first read.
+
     Attributes
     ----------
     names : list
         The name of each simplex: its position, or its key when a mapping was given.
     simplices : list of tuple
         Each simplex's distinct vertex labels.
-    levels : list of list of SimplexComponent
-        ``levels[q]`` holds the components of level q, largest first.
+    levels : sequence of list of SimplexComponent
+        ``levels[q]`` holds the components of level q, largest first, ties by their first member
+        (a list, built on its first read); `levels` reads as a list of those lists.
     """
 
-    def __init__(self, names: list, simplices: list, levels: list) -> None:
-        self.names = names
-        self.simplices = simplices
-        self.levels = levels
+    def __init__(self, simplices: Any, engine: tuple, singletons: str) -> None:
+        self._input = simplices
+        self._levels, self._member_offsets, self._members, self._vertex_offsets, self._vertices = engine
+        self._singletons = singletons
+        self._sizes = np.diff(simplices.offsets)  # each simplex's distinct vertices
+        counts = np.diff(self._levels)
+        if singletons == "drop":
+            level_of = np.repeat(np.arange(len(counts)), counts)
+            counts = np.bincount(level_of[np.diff(self._member_offsets) > 1], minlength=len(counts))
+        elif singletons == "all":  # the simplices too small to take part, at each level
+            counts = counts + np.bincount(np.minimum(self._sizes, len(counts)), minlength=len(counts) + 1)[:-1].cumsum()
+        self.levels = Levels(tuple(counts.tolist()), self._level)
+
+    def _names_of(self, indices: np.ndarray) -> list:
+        names = self._input.names
+        return indices.tolist() if names is None else names.take(indices).tolist()
+
+    @cached_property
+    def names(self) -> list:
+        """The name of each simplex, built on the first read."""
+        return self._names_of(np.arange(len(self._sizes)))
+
+    @cached_property
+    def simplices(self) -> list:
+        """Each simplex's distinct vertex labels, built on the first read."""
+        offsets = self._input.offsets
+        return tuples(self._input.labels.take(self._input.vertices), offsets[:-1].tolist(), offsets[1:].tolist())
+
+    def _level_rows(self, q: int) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+        """Level q's engine components (their member counts and first members) and the simplices
+        it lists as components of their own beyond those (with singletons="all")."""
+        first, last = int(self._levels[q]), int(self._levels[q + 1])
+        offsets = self._member_offsets[first:last + 1]
+        counts = np.diff(offsets)
+        extra = np.flatnonzero(self._sizes <= q) if self._singletons == "all" else np.zeros(0, dtype=np.int64)
+        return counts, self._members[offsets[:-1]], extra
+
+    def _level(self, q: int) -> list:
+        first, last = int(self._levels[q]), int(self._levels[q + 1])
+        counts, leaders, extra = self._level_rows(q)
+        if len(extra):  # components of one simplex go by that simplex's position
+            sizes = np.concatenate((counts, np.ones(len(extra), dtype=counts.dtype)))
+            order = np.lexsort((np.concatenate((leaders, extra)), -sizes))
+        elif self._singletons == "drop":
+            shared = np.flatnonzero(counts > 1)
+            order = shared[by_size(counts[shared])]
+        else:  # the engine's order is by first member
+            order = by_size(counts)
+        members, vertices = self._member_offsets[first:last + 1], self._vertex_offsets[first:last + 1]
+        names = self._names_of(self._members[members[0]:members[-1]])
+        labels = self._input.labels.take(self._vertices[vertices[0]:vertices[-1]])
+        engine = order[order < len(counts)]
+        member_rows = tuples(names, *slices(members, engine))
+        vertex_rows = tuples(labels, *slices(vertices, engine))
+        make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
+        rows = iter(zip(member_rows, vertex_rows))
+        if len(extra) == 0:
+            return [make(SimplexComponent, row) for row in rows]
+        own_names, own = self._names_of(extra), self.simplices
+        return [make(SimplexComponent, next(rows) if i < len(counts) else
+                     ((own_names[i - len(counts)],), own[int(extra[i - len(counts)])]))
+                for i in order.tolist()]
 
     @property
     def q_vector(self) -> tuple:
-        """``Q[q]``, the number of components of level q, for q = 0 up to the largest dimension."""
-        return q_vector(self.levels)
+        """``Q[q]``, the number of components of level q, for q = 0 up to the largest dimension
+        (Atkin writes the Q-vector from the top q down)."""
+        return self.levels.counts
 
     @cached_property
     def eccentricities(self) -> list:
@@ -140,16 +199,13 @@ class SimplexComponents:
         simplex: q-nearness to another simplex puts both in one component, and a component of two
         or more members holds a pair of q-near simplices through every member.
         """
-        position = {name: i for i, name in enumerate(self.names)}
-        bottom = [-1] * len(self.names)
-        for q, level in enumerate(self.levels):
-            for component in level:
-                if len(component.members) > 1:
-                    for name in component.members:
-                        bottom[position[name]] = q
+        counts = np.diff(self._member_offsets)
+        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), np.diff(self._levels)), counts)
+        shared = np.repeat(counts > 1, counts)
+        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
+        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
         result = []
-        for simplex, b in zip(self.simplices, bottom):
-            top = len(simplex) - 1
+        for top, b in zip((self._sizes - 1).tolist(), bottom.tolist()):
             if top < 0:
                 value = math.nan
             elif b < 0:
@@ -161,7 +217,12 @@ class SimplexComponents:
 
     def component_sizes(self, q: int) -> list:
         """The number of simplices of each component of level `q`, largest first."""
-        return [len(c.members) for c in self.levels[q]]
+        if not -len(self.levels) <= q < len(self.levels):
+            raise IndexError("list index out of range")
+        counts, _, extra = self._level_rows(q % len(self.levels))
+        if self._singletons == "drop":
+            counts = counts[counts > 1]
+        return sorted(counts.tolist() + [1] * len(extra), reverse=True)
 
     def to_dict(self) -> dict:
         """The whole result as plain lists and numbers, ready for `json.dump`.
@@ -186,27 +247,42 @@ class SimplexComponents:
 class GraphComponents:
     """The q-components of a graph's clique complex.
 
+    Built from the engine's arrays; a level becomes a list of tuples on its first read.
+
     Attributes
     ----------
     max_q : int or None
         The bound on the clique size that was used.
-    levels : list of list of tuple
+    levels : sequence of list of tuple
         ``levels[q]`` holds the components of level q, each the tuple of the vertex labels its
-        cliques cover, largest first.
+        cliques cover, largest first, ties in the order of their labels (a list, built on its
+        first read); `levels` reads as a list of those lists.
     """
 
-    def __init__(self, max_q: Optional[int], levels: list) -> None:
+    def __init__(self, max_q: Optional[int], engine: tuple, labels: Any) -> None:
         self.max_q = max_q
-        self.levels = levels
+        self._levels, self._offsets, self._vertices = engine
+        self._labels = labels
+        self.levels = Levels(level_counts(self._levels), self._level)
+
+    def _level(self, q: int) -> list:
+        first, last = int(self._levels[q]), int(self._levels[q + 1])
+        offsets = self._offsets[first:last + 1]
+        labels = self._labels.take(self._vertices[offsets[0]:offsets[-1]])
+        return tuples(labels, *slices(offsets, by_size(np.diff(offsets))))
 
     @property
     def q_vector(self) -> tuple:
         """``Q[q]``, the number of components of level q."""
-        return q_vector(self.levels)
+        return self.levels.counts
 
     def component_sizes(self, q: int) -> list:
         """The number of vertices of each component of level `q`, largest first."""
-        return [len(c) for c in self.levels[q]]
+        if not -len(self.levels) <= q < len(self.levels):
+            raise IndexError("list index out of range")
+        q %= len(self.levels)
+        first, last = int(self._levels[q]), int(self._levels[q + 1])
+        return sorted(np.diff(self._offsets[first:last + 1]).tolist(), reverse=True)
 
     def to_dict(self) -> dict:
         """The whole result as plain lists and numbers, ready for `json.dump`."""

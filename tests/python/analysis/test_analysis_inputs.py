@@ -325,8 +325,8 @@ def test_malformed_inputs(call, exception, message):
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
                     reason="a child interpreter would be the host's, not the emulated one")
 def test_plain_inputs_import_no_optional_package():
-    # The checks for pandas' missing values and for decimals must not import them (numpy, which the
-    # layer needs, is imported with it).
+    # The checks for pandas' missing values, and for decimals, must not import them (numpy is the
+    # layer's own requirement).
     code = """if True:
         import sys
         import facetry_analysis as fa
