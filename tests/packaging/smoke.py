@@ -68,6 +68,9 @@ def main(examples: Path) -> None:
     check("description from the README", metadata["Description-Content-Type"] == "text/markdown"
           and "q-connectivity" in (metadata.get_payload() or ""), True)
     check("classifiers", any("Implementation :: PyPy" in c for c in metadata.get_all("Classifier")), True)
+    check("numpy required, not an extra", any(
+        requirement.split(";")[0].strip() == "numpy" and "extra ==" not in requirement
+        for requirement in metadata.get_all("Requires-Dist") or []), True)
 
     command = Path(sys.executable).parent / "facetry"
     shown = subprocess.run([command, "--version"], capture_output=True, text=True, check=True).stdout
