@@ -4,8 +4,8 @@ Usage: python smoke.py EXAMPLES_DIR
 
 The modules must come from that environment's site-packages (never a source tree), the three native
 functions and the analysis layer (on a networkx graph and a numpy array) give the documented
-results, the package metadata carries one version, the licence and the description, and the
-`facetry` command runs on the bundled example.
+results, the package metadata carries one version, the licence, the description and numpy as a
+requirement, and the `facetry` command runs on the bundled example.
 """
 
 from __future__ import annotations
