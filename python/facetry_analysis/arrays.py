@@ -15,6 +15,7 @@ from typing import Any, NamedTuple, Optional
 import numpy as np
 
 from .adapters import _instance_of, _PLAIN_SIMPLEX_TYPES, edge_rows, labelled_edges, simplex_input
+from .levels import positions
 
 LARGEST_VERTEX = 2**32 - 1
 
@@ -40,7 +41,7 @@ class Labels:
             if self._largest >= self._dense_bound:
                 return ids.tolist()
             self.table = np.arange(self._largest + 1).astype(object)
-        return self.table.take(ids).tolist()
+        return self.table.take(positions(ids)).tolist()
 
 
 def object_array(values: list) -> np.ndarray:
@@ -128,7 +129,7 @@ def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.n
     rising[starts[(starts > 0) & (starts < len(vertices))] - 1] = True  # a row may start anywhere
     if rising.all():
         return offsets, vertices
-    row = np.repeat(np.arange(len(offsets) - 1), np.diff(offsets))
+    row = np.repeat(np.arange(len(offsets) - 1), positions(np.diff(offsets)))
     low, span = int(vertices.min()), int(vertices.max()) - int(vertices.min()) + 1
     if span * (len(offsets) - 1) < 2**63:  # one key per entry, one sort
         keys = np.sort(row * span + (vertices - low).astype(np.int64))

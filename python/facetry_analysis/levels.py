@@ -16,6 +16,13 @@ from typing import Any, Callable
 import numpy as np
 
 
+def positions(indices: Any) -> np.ndarray:
+    """`indices` in numpy's index type. take, repeat and bincount cast their index arrays by the safe
+    rule, and on a 32-bit platform neither uint32 vertex ids nor int64 offsets cast safely to its
+    int32; on a 64-bit one this is a no-op for int64 and the copy take would make for uint32."""
+    return np.asarray(indices).astype(np.intp, copy=False)
+
+
 class Levels(Sequence):
     """A list of levels whose level q is built by ``build(q)`` on its first read.
 

@@ -14,7 +14,7 @@ from typing import Any, Iterator, NamedTuple, Optional
 import numpy as np
 
 from . import weights
-from .levels import Levels, by_size, level_counts, slices, tuples
+from .levels import Levels, by_size, level_counts, positions, slices, tuples
 
 
 class SimplexComponent(NamedTuple):
@@ -129,15 +129,15 @@ class SimplexComponents:
         self._sizes = np.diff(simplices.offsets)  # each simplex's distinct vertices
         counts = np.diff(self._levels)
         if singletons == "drop":
-            level_of = np.repeat(np.arange(len(counts)), counts)
+            level_of = np.repeat(np.arange(len(counts)), positions(counts))
             counts = np.bincount(level_of[np.diff(self._member_offsets) > 1], minlength=len(counts))
         elif singletons == "all":  # the simplices too small to take part, at each level
-            counts = counts + np.bincount(np.minimum(self._sizes, len(counts)), minlength=len(counts) + 1)[:-1].cumsum()
+            counts = counts + np.bincount(positions(np.minimum(self._sizes, len(counts))), minlength=len(counts) + 1)[:-1].cumsum()
         self.levels = Levels(tuple(counts.tolist()), self._level)
 
     def _names_of(self, indices: np.ndarray) -> list:
         names = self._input.names
-        return indices.tolist() if names is None else names.take(indices).tolist()
+        return indices.tolist() if names is None else names.take(positions(indices)).tolist()
 
     @cached_property
     def names(self) -> list:
@@ -148,7 +148,7 @@ class SimplexComponents:
     def simplices(self) -> list:
         """Each simplex's distinct vertex labels, built on the first read."""
         offsets = self._input.offsets
-        return tuples(self._input.labels.take(self._input.vertices), offsets[:-1].tolist(), offsets[1:].tolist())
+        return tuples(self._input.labels.take(positions(self._input.vertices)), offsets[:-1].tolist(), offsets[1:].tolist())
 
     def _level_rows(self, q: int) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
         """Level q's engine components (their member counts and first members) and the simplices
@@ -172,7 +172,7 @@ class SimplexComponents:
             order = by_size(counts)
         members, vertices = self._member_offsets[first:last + 1], self._vertex_offsets[first:last + 1]
         names = self._names_of(self._members[members[0]:members[-1]])
-        labels = self._input.labels.take(self._vertices[vertices[0]:vertices[-1]])
+        labels = self._input.labels.take(positions(self._vertices[vertices[0]:vertices[-1]]))
         engine = order[order < len(counts)]
         member_rows = tuples(names, *slices(members, engine))
         vertex_rows = tuples(labels, *slices(vertices, engine))
@@ -200,8 +200,8 @@ class SimplexComponents:
         or more members holds a pair of q-near simplices through every member.
         """
         counts = np.diff(self._member_offsets)
-        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), np.diff(self._levels)), counts)
-        shared = np.repeat(counts > 1, counts)
+        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
+        shared = np.repeat(counts > 1, positions(counts))
         bottom = np.full(len(self._sizes), -1, dtype=np.int64)
         np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
         result = []
@@ -268,7 +268,7 @@ class GraphComponents:
     def _level(self, q: int) -> list:
         first, last = int(self._levels[q]), int(self._levels[q + 1])
         offsets = self._offsets[first:last + 1]
-        labels = self._labels.take(self._vertices[offsets[0]:offsets[-1]])
+        labels = self._labels.take(positions(self._vertices[offsets[0]:offsets[-1]]))
         return tuples(labels, *slices(offsets, by_size(np.diff(offsets))))
 
     @property
