@@ -139,7 +139,7 @@ def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.n
         vertices, row = vertices[order], row[order]
     keep = np.ones(len(vertices), dtype=bool)
     keep[1:] = (vertices[1:] != vertices[:-1]) | (row[1:] != row[:-1])
-    return _offsets(np.bincount(row[keep], minlength=len(offsets) - 1)), vertices[keep]
+    return _offsets(np.bincount(positions(row[keep]), minlength=len(offsets) - 1)), vertices[keep]
 
 
 def _distinct_rows(rows: np.ndarray) -> tuple[np.ndarray, np.ndarray]:

@@ -148,7 +148,7 @@ class SimplexComponents:
     def simplices(self) -> list:
         """Each simplex's distinct vertex labels, built on the first read."""
         offsets = self._input.offsets
-        return tuples(self._input.labels.take(positions(self._input.vertices)), offsets[:-1].tolist(), offsets[1:].tolist())
+        return tuples(self._input.labels.take(self._input.vertices), offsets[:-1].tolist(), offsets[1:].tolist())
 
     def _level_rows(self, q: int) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
         """Level q's engine components (their member counts and first members) and the simplices
@@ -172,7 +172,7 @@ class SimplexComponents:
             order = by_size(counts)
         members, vertices = self._member_offsets[first:last + 1], self._vertex_offsets[first:last + 1]
         names = self._names_of(self._members[members[0]:members[-1]])
-        labels = self._input.labels.take(positions(self._vertices[vertices[0]:vertices[-1]]))
+        labels = self._input.labels.take(self._vertices[vertices[0]:vertices[-1]])
         engine = order[order < len(counts)]
         member_rows = tuples(names, *slices(members, engine))
         vertex_rows = tuples(labels, *slices(vertices, engine))
@@ -268,7 +268,7 @@ class GraphComponents:
     def _level(self, q: int) -> list:
         first, last = int(self._levels[q]), int(self._levels[q + 1])
         offsets = self._offsets[first:last + 1]
-        labels = self._labels.take(positions(self._vertices[offsets[0]:offsets[-1]]))
+        labels = self._labels.take(self._vertices[offsets[0]:offsets[-1]])
         return tuples(labels, *slices(offsets, by_size(np.diff(offsets))))
 
     @property
