@@ -23,16 +23,27 @@ def _component_hashes(level):
     return [hash(tuple(sorted(c))) for c in level]
 
 
+def q_vector(counts):
+    """The number of components per level: all that a summary of the result shows."""
+    return ",".join(map(str, counts))
+
+
+def lives_per_q(counts):
+    """{q: number of lives}, the persistence result's summary."""
+    return ",".join(f"{q}:{n}" for q, n in sorted(counts.items()))
+
+
 def simplex_levels(levels):
     """levels[q] = list of sets of simplex indices; level 0 in its given order."""
     parts = [_bytes_digest(_component_hashes(level), ordered=(q == 0)) for q, level in enumerate(levels)]
-    return {"levels": _combine(parts)}, {"components_per_level": [len(level) for level in levels]}
+    counts = [len(level) for level in levels]
+    return {"levels": _combine(parts), "q_vector": q_vector(counts)}, {"components_per_level": counts}
 
 
 def graph_levels(levels):
     """levels[q] = list of vertex sets, any order within a level."""
     parts = [_bytes_digest(_component_hashes(level), ordered=False) for level in levels]
-    fingerprint = {"levels": _combine(parts), "m": str(len(levels))}
+    fingerprint = {"levels": _combine(parts), "m": str(len(levels)), "q_vector": q_vector(map(len, levels))}
     if levels:
         fingerprint["top"] = parts[-1]
         fingerprint["vertices"] = _bytes_digest(set().union(*levels[0]), ordered=False)
@@ -68,6 +79,7 @@ def persistence_records(records, level0_only=False):
     summary = {"records": len(records), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
     if not level0_only:
         fingerprint["records"] = _bytes_digest(map(_record_hash, records), ordered=False)
+        fingerprint["lives_per_q"] = lives_per_q(per_q)
     return fingerprint, summary
 
 

@@ -32,7 +32,7 @@ BENCH_DIR = Path(__file__).resolve().parent
 REPO_ROOT = BENCH_DIR.parent
 sys.path.insert(0, str(BENCH_DIR))
 
-from cases import ALL_CASES, PERSISTENCE, data_file_of  # noqa: E402
+from cases import ALL_CASES, NOT_REBUILT, data_file_of  # noqa: E402
 
 VENV = BENCH_DIR / ".venv"
 VENV_PYTHON = VENV / "bin" / "python"
@@ -287,6 +287,14 @@ def relative_paths(value):
     return value
 
 
+def baseline_tools(case):
+    """The tools run again as built at the baseline commit: the module for a function case; for a
+    layer case the engine, the layer and the command (numpy and the module's call are the same)."""
+    if not case.layer:
+        return ["facetry_baseline"]
+    return [t + "_baseline" for t in case.tool_list() if t not in NOT_REBUILT]
+
+
 def select_cases(args):
     cases = [c for c in ALL_CASES if c.quick] if args.quick else list(ALL_CASES)
     if args.only:
@@ -349,10 +357,11 @@ def main():
     mismatches = []
     for case in cases:
         limit = args.timeout or (case.limit_s if case.limit_s and not args.quick else limits[case.function])
-        entry = {"id": case.id, "function": case.function, "label": case.label, "series": case.series,
+        entry = {"id": case.id, "function": case.function, "layer": case.layer, "label": case.label,
+                 "series": case.series,
                  "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
                  "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
-        tools = [t for t in case.tool_list() + (["facetry_baseline"] if baseline_commit else [])
+        tools = [t for t in case.tool_list() + (baseline_tools(case) if baseline_commit else [])
                  if not wanted_tools or t in wanted_tools]
         attempts = {tool: [] for tool in tools}
         for round_ in range(args.repeat):
@@ -364,7 +373,10 @@ def main():
                 if tried and tried[-1]["status"] != "ok":
                     continue  # no repeats after a failure
                 earlier = failed_at.get((tool, case.series))
-                if not tried and tool != "facetry" and earlier is not None and case.size_hint > earlier[0]:
+                # facetry is the reference of the function cases and always runs; the layer cases
+                # compare the tools with each other, and none of them is retried on a larger input
+                if not tried and (tool != "facetry" or case.layer) and earlier is not None \
+                        and case.size_hint > earlier[0]:
                     tried.append({"status": "skipped", "reason": f"{earlier[1]} on a smaller case of this series"})
                     continue
                 run = run_tool(case, tool, limit, memory_bytes)
