@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Benchmark facetry against the tools its users would pick instead.
 
-    python3 benchmarks/run.py            every case (about an hour on a 15-core machine)
+    python3 benchmarks/run.py            every case (over an hour on a 15-core machine)
     python3 benchmarks/run.py --quick    a small subset, under two minutes once installed
 
 It creates benchmarks/.venv, installs the peers (benchmarks/requirements.txt) and facetry itself
@@ -213,14 +213,17 @@ def fastest(tried):
 
 def check_case(runs):
     """Every peer that finished against facetry (or, when facetry did not, against the first full
-    peer result). Returns {tool: 'ok' | 'mismatch: ...'}; a peer's fingerprint carries only what its
+    peer result, or without one against the first partial one). Returns {tool: 'ok' | 'mismatch: ...'}; a peer's fingerprint carries only what its
     result determines (a clique listing, level 0 alone), and only those parts are compared."""
     checks = {}
     finished = [t for t, r in runs.items() if r.get("status") == "ok"]
     full = [t for t in finished if {"levels", "records"} & set(runs[t]["fingerprint"])]
-    if not full:
+    # Without a whole result (a layer case too large for any tool to expand) the partial ones are
+    # compared with each other on what they share.
+    candidates = full or [t for t in finished if runs[t]["fingerprint"]]
+    if not candidates:
         return checks
-    reference = "facetry" if "facetry" in full else full[0]
+    reference = "facetry" if "facetry" in candidates else candidates[0]
     ref = runs[reference]
     for tool in finished:
         for problem in runs[tool].get("order_problems", []):
@@ -231,8 +234,11 @@ def check_case(runs):
         mine = runs[tool]["fingerprint"]
         if not mine:  # a timing reference that determines nothing of the result
             continue
-        differing = [k for k in mine if k in ref["fingerprint"] and mine[k] != ref["fingerprint"][k]]
-        missing = [k for k in mine if k not in ref["fingerprint"]]
+        shared = [k for k in mine if k in ref["fingerprint"]]
+        if not full and not shared:  # two partial results that tell nothing in common
+            continue
+        differing = [k for k in shared if mine[k] != ref["fingerprint"][k]]
+        missing = [k for k in mine if k not in ref["fingerprint"]] if full else []
         if differing or missing:
             checks[tool] = (f"mismatch with {reference} in {differing + missing}: "
                             f"{tool} {runs[tool]['summary']} vs {reference} {ref['summary']}")
