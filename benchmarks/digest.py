@@ -69,6 +69,12 @@ def _record_hash(record):
     return hash((q, tuple(vertices), birth, death))
 
 
+def lives(items):
+    """A multiset of lives by (q, size, birth, death): what a compact history tells without
+    expanding any vertex set."""
+    return _bytes_digest((hash(item) for item in items), ordered=False)
+
+
 def persistence_records(records, level0_only=False):
     """records = [((q, [vertices ascending]), birth, death)]; a level-0-only recipe gives just "q0"."""
     q0 = [_record_hash(r) for r in records if r[0][0] == 0]
@@ -80,6 +86,7 @@ def persistence_records(records, level0_only=False):
     if not level0_only:
         fingerprint["records"] = _bytes_digest(map(_record_hash, records), ordered=False)
         fingerprint["lives_per_q"] = lives_per_q(per_q)
+        fingerprint["lives"] = lives((q, len(vertices), birth, death) for (q, vertices), birth, death in records)
     return fingerprint, summary
 
 

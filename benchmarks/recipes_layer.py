@@ -37,6 +37,7 @@ FULL_PERSISTENCE_CHECK_EDGES = 10_000
 JSON_FULL_PARSE_BYTES = 100 * 2**20
 COMMANDS = {SIMPLICES: "simplices", GRAPH: "graph", PERSISTENCE: "persistence"}
 STARTUP_TRIES = 3
+OUTPUT_PREFIX = "command-output-"
 
 BASELINE_SITE = None  # set by the runner for a "<tool>_baseline" run: the older build comes first
 EXTRA = {}  # figures a tool reports beside its time (the command's own peak RSS, its start-up)
@@ -131,16 +132,28 @@ def _engine_graph_fingerprint(result):
     return digest.graph_levels(_engine_levels(levels, _csr_lists(offsets, vertices)))
 
 
+def _engine_persistence_fingerprint(history):
+    """The lives from the history's arrays alone: level, size, birth and death (a survivor's death is
+    the last step's weight, as the native records give it)."""
+    q = np.asarray(history.q)
+    weights = np.asarray(history.step_weights)
+    ends = np.minimum(np.asarray(history.death_step), max(len(weights), 1) - 1)
+    levels, counts = np.unique(q, return_counts=True)
+    per_q = dict(zip(levels.tolist(), counts.tolist()))
+    items = zip(q.tolist(), np.asarray(history.size).tolist(), weights[np.asarray(history.birth_step)].tolist(),
+                weights[ends].tolist())
+    summary = {"records": len(q), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
+    return {"lives_per_q": digest.lives_per_q(per_q), "lives": digest.lives(items)}, summary
+
+
 def _engine_persistence_entry():
     """The engine's persistence entry and its parameter names, read from nanobind's signature line."""
-    engine = _engine()
-    names = [name for name in dir(engine) if "persist" in name.lower()]
-    if not names:
+    entry = getattr(_engine(), "persistence", None)
+    if entry is None:
         raise Unavailable("facetry_analysis._engine has no persistence entry in this build")
-    entry = getattr(engine, names[0])
     match = re.match(r"\s*\w+\((.*?)\)\s*->", entry.__doc__ or "")
     if not match:
-        raise Unavailable(f"_engine.{names[0]}: no signature in its docstring")
+        raise Unavailable("_engine.persistence: no signature in its docstring")
     parameters = [p.split(":")[0].split("=")[0].strip() for p in match.group(1).split(",") if p.strip()]
     return entry, parameters
 
@@ -208,12 +221,14 @@ def _command_tool(case, as_json):
         arguments.append("--json")
 
     def prepare(_):
+        for stale in datasets.CACHE_DIR.glob(OUTPUT_PREFIX + "*"):  # of a run killed at its limit
+            stale.unlink()
         EXTRA["startup_s"], EXTRA["startup_rss_mb"] = _startup()
         return None
 
     def call(_, max_q):
         # The output goes to a file beside the inputs (a pipe would time this process's reading too).
-        out = tempfile.NamedTemporaryFile(dir=datasets.CACHE_DIR, prefix="output-", delete=False)
+        out = tempfile.NamedTemporaryFile(dir=datasets.CACHE_DIR, prefix=OUTPUT_PREFIX, delete=False)
         try:
             with out:
                 _, EXTRA["peak_rss_mb"], _ = _run_child(arguments, out)
@@ -313,7 +328,7 @@ def tools(case):
         SIMPLICES: (_loaded(_simplex_csr), lambda csr, max_q: _engine().simplex_components(*csr), _engine_simplex_fingerprint),
         GRAPH: (_loaded(lambda edges: np.array(edges, dtype=np.uint32).reshape(-1, 2)),
                 lambda edges, max_q: _engine().graph_components(edges, max_q), _engine_graph_fingerprint),
-        PERSISTENCE: (_prepare_engine_persistence, _call_engine_persistence, _nothing),
+        PERSISTENCE: (_prepare_engine_persistence, _call_engine_persistence, _engine_persistence_fingerprint),
     }[case.function]
     numpy_call = _numpy_simplices if case.function == SIMPLICES else (lambda data, max_q: np.array(data))
     return {
