@@ -196,17 +196,20 @@ def _layer():
         Case("L-graph-hk-1M", GRAPH, "Holme–Kim n=200k (1M edges, random order)",
              ("holme_kim_shuffled", 200_000, 5, 0.5, 42), "layer-hk", None, size_hint=1_000_000, layer=True),
     ]
+    # The 1M-edge runs take most of the group's time: the layer on an array and the conversion
+    # floor, measured up to 500k edges, are left out there.
+    largest = ("facetry", "engine", "layer_list", "command")
     for n, label in [(2_000, "10k"), (6_000, "30k"), (20_000, "100k"), (100_000, "500k"), (200_000, "1M")]:
         cases.append(Case(f"L-persistence-hk-{label}-K4", PERSISTENCE,
                           f"Holme–Kim n={n:,} ({label} edges, time order random), K=4",
                           ("holme_kim_temporal", n, 5, 0.5, 42), "layer-hk-persistence", 4, size_hint=5 * n,
-                          layer=True))
+                          tools=largest if n == 200_000 else (), layer=True))
     # No bound: more cliques on the same edges, so the largest member of the series (a tool that ran
     # out on the bounded 1M edges is not tried here)
     cases.append(Case("L-persistence-hk-1M-unbounded", PERSISTENCE,
                       "Holme–Kim n=200,000 (1M edges, time order random), K=∞",
                       ("holme_kim_temporal", 200_000, 5, 0.5, 42), "layer-hk-persistence", None,
-                      size_hint=5 * 200_000 + 1, layer=True))
+                      size_hint=5 * 200_000 + 1, tools=largest, layer=True))
     return cases
 
 

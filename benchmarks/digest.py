@@ -75,6 +75,16 @@ def lives(items):
     return _bytes_digest((hash(item) for item in items), ordered=False)
 
 
+def persistence_lives(items):
+    """The fingerprint of a persistence result given as (q, size, birth, death) per life."""
+    items = list(items)
+    per_q = {}
+    for q, *_ in items:
+        per_q[q] = per_q.get(q, 0) + 1
+    summary = {"records": len(items), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
+    return {"lives_per_q": lives_per_q(per_q), "lives": lives(items)}, summary
+
+
 def persistence_records(records, level0_only=False):
     """records = [((q, [vertices ascending]), birth, death)]; a level-0-only recipe gives just "q0"."""
     q0 = [_record_hash(r) for r in records if r[0][0] == 0]

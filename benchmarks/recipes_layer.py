@@ -97,6 +97,12 @@ def _persistence_layer_fingerprint(full):
     return fingerprint
 
 
+def _native_lives(records):
+    """The native records as the larger cases' other tools tell them: by their lives, not their
+    vertex sets (whose hashing would take most of the run)."""
+    return digest.persistence_lives((q, len(vertices), birth, death) for (q, vertices), birth, death in records)
+
+
 # --- the engine ----------------------------------------------------------------------------------
 
 def _engine():
@@ -135,15 +141,10 @@ def _engine_graph_fingerprint(result):
 def _engine_persistence_fingerprint(history):
     """The lives from the history's arrays alone: level, size, birth and death (a survivor's death is
     the last step's weight, as the native records give it)."""
-    q = np.asarray(history.q)
     weights = np.asarray(history.step_weights)
     ends = np.minimum(np.asarray(history.death_step), max(len(weights), 1) - 1)
-    levels, counts = np.unique(q, return_counts=True)
-    per_q = dict(zip(levels.tolist(), counts.tolist()))
-    items = zip(q.tolist(), np.asarray(history.size).tolist(), weights[np.asarray(history.birth_step)].tolist(),
-                weights[ends].tolist())
-    summary = {"records": len(q), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
-    return {"lives_per_q": digest.lives_per_q(per_q), "lives": digest.lives(items)}, summary
+    return digest.persistence_lives(zip(np.asarray(history.q).tolist(), np.asarray(history.size).tolist(),
+                                        weights[np.asarray(history.birth_step)].tolist(), weights[ends].tolist()))
 
 
 def _engine_persistence_entry():
@@ -323,7 +324,8 @@ def tools(case):
              PERSISTENCE: _layer("persistence")}[case.function]
     native = {SIMPLICES: (recipes_simplices.facetry_levels, digest.simplex_levels),
               GRAPH: (recipes_graph.facetry_levels, digest.graph_levels),
-              PERSISTENCE: (recipes_persistence.facetry_records, digest.persistence_records)}[case.function]
+              PERSISTENCE: (recipes_persistence.facetry_records,
+                            digest.persistence_records if full_persistence else _native_lives)}[case.function]
     engine = {
         SIMPLICES: (_loaded(_simplex_csr), lambda csr, max_q: _engine().simplex_components(*csr), _engine_simplex_fingerprint),
         GRAPH: (_loaded(lambda edges: np.array(edges, dtype=np.uint32).reshape(-1, 2)),

@@ -45,6 +45,9 @@ LOAD_LIMIT = 180
 VERIFY_LIMIT = 300
 MEMORY_PATTERNS = re.compile(r"MemoryError|bad_alloc|Cannot allocate memory|out of memory", re.I)
 UNAVAILABLE = 3
+# --repeat runs a pair once when its first call took longer: the swings of a cold call on a shared
+# machine (caches, clock, a neighbour's burst) are a fraction of a second to a few seconds
+LONG_RUN_S = 20
 
 
 def log(message):
@@ -213,8 +216,9 @@ def fastest(tried):
 
 def check_case(runs):
     """Every peer that finished against facetry (or, when facetry did not, against the first full
-    peer result, or without one against the first partial one). Returns {tool: 'ok' | 'mismatch: ...'}; a peer's fingerprint carries only what its
-    result determines (a clique listing, level 0 alone), and only those parts are compared."""
+    peer result, or without one against the first partial one). Returns {tool: 'ok' | 'mismatch: ...'};
+    a peer's fingerprint carries only what its result determines (a clique listing, level 0 alone),
+    and only those parts are compared."""
     checks = {}
     finished = [t for t, r in runs.items() if r.get("status") == "ok"]
     full = [t for t in finished if {"levels", "records"} & set(runs[t]["fingerprint"])]
@@ -320,7 +324,7 @@ def main():
     parser.add_argument("--output", metavar="STEM", help="results path without suffix")
     parser.add_argument("--repeat", type=int, default=1, metavar="N",
                         help="run every (case, tool) pair N times, each round starting with another tool, "
-                             "and keep the fastest")
+                             f"and keep the fastest (once when the first call takes over {LONG_RUN_S} s)")
     parser.add_argument("--baseline", metavar="COMMIT",
                         help="also run facetry as built at COMMIT (tool facetry_baseline), checked like a peer")
     args = parser.parse_args()
@@ -364,8 +368,7 @@ def main():
     for case in cases:
         limit = args.timeout or (case.limit_s if case.limit_s and not args.quick else limits[case.function])
         entry = {"id": case.id, "function": case.function, "layer": case.layer, "label": case.label,
-                 "series": case.series,
-                 "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
+                 "series": case.series, "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
                  "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
         tools = [t for t in case.tool_list() + (baseline_tools(case) if baseline_commit else [])
                  if not wanted_tools or t in wanted_tools]
@@ -378,6 +381,8 @@ def main():
                 tried = attempts[tool]
                 if tried and tried[-1]["status"] != "ok":
                     continue  # no repeats after a failure
+                if tried and tried[0]["compute_s"] > LONG_RUN_S:
+                    continue  # a long call averages out the swings that repeats are for
                 earlier = failed_at.get((tool, case.series))
                 # facetry is the reference of the function cases and always runs; the layer cases
                 # compare the tools with each other, and none of them is retried on a larger input
