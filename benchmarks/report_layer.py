@@ -4,7 +4,9 @@ Derived figures, all from runs of one results file:
 - the command net of start-up: its time minus `startup_s` (`--version`), against the engine call;
 - the layer's own time: the layer's call minus the engine call, against the engine call;
 - the conversion of Python lists: the layer on lists minus the layer on an array of the same input
-  (all the rest of the two calls is the same work), against numpy building that array from the lists;
+  (all the rest of the two calls is the same work; minus the engine call where the input has no
+  array form, which bounds it from above), against numpy building that array from the lists, where
+  numpy takes 0.05 s or more;
 - the persistence time per edge along the Holme–Kim series and the log-log slope between sizes.
 """
 
@@ -18,6 +20,7 @@ SHORT = {"facetry": "facetry (native module, lists)", "engine": "engine (arrays)
          "command_json": "command (file, --json)"}
 ORDER = list(SHORT)
 ENGINE_FLOOR_S = 0.1  # the layer's own share is judged where the engine call takes this long or more
+NUMPY_FLOOR_S = 0.05  # and the conversion where numpy's takes this long: below, a difference of noise
 # the targets: a figure's name, its limit and the text of the table
 TARGET_COMMAND = 2.0
 TARGET_LAYER = 0.25
@@ -170,10 +173,13 @@ def _targets(cases, results):
                     rows.append((case["label"], f"layer's own time beyond the engine, {source} ≤ "
                                  f"{TARGET_LAYER:.0%}", f"{own:.0%}", _verdict(own, TARGET_LAYER)))
         lists, array, numpy_run = runs.get("layer_list"), runs.get("layer_array"), runs.get("numpy_array")
-        if _ok(lists) and _ok(array) and _ok(numpy_run):
-            ratio = max(lists["compute_s"] - array["compute_s"], 0.0) / numpy_run["compute_s"]
-            rows.append((case["label"], f"converting the lists (lists − array) / numpy.array ≤ {TARGET_CONVERSION:g}",
-                         f"{ratio:.2f}", _verdict(ratio, TARGET_CONVERSION)))
+        # without an array form of the input (ragged simplices), the layer's whole own time on lists
+        # bounds the conversion from above
+        base, base_name = (array, "array") if array is not None else (engine, "engine")
+        if _ok(lists) and _ok(base) and _ok(numpy_run) and numpy_run["compute_s"] >= NUMPY_FLOOR_S:
+            ratio = max(lists["compute_s"] - base["compute_s"], 0.0) / numpy_run["compute_s"]
+            rows.append((case["label"], f"converting the lists (lists − {base_name}) / numpy.array ≤ "
+                         f"{TARGET_CONVERSION:g}", f"{ratio:.2f}", _verdict(ratio, TARGET_CONVERSION)))
         if case["function"] == "F1" and "command_json" in runs:
             run = runs["command_json"]
             value = run["compute_s"] if _ok(run) else None
