@@ -62,6 +62,8 @@ def _status(run, case, results):
 
 
 def _time_cell(run, case, results):
+    if run is None:
+        return "–", "–"
     if not _ok(run):
         return _status(run, case, results), "–"
     return _seconds(run["compute_s"]), _megabytes(run["peak_rss_mb"])
@@ -114,9 +116,9 @@ def _case_table(case, results):
     header += ["beside the engine", "check"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     for tool in ORDER:
-        if tool not in runs:
+        if tool not in runs and tool + "_baseline" not in runs:
             continue
-        run = runs[tool]
+        run = runs.get(tool)
         cells = [SHORT[tool], *_time_cell(run, case, results)]
         if baseline:
             before = runs.get(tool + "_baseline")
@@ -259,8 +261,9 @@ def markdown(cases, results):
     for case in cases:
         lines += [f"### {case['label']}", "", _size(case) + ".", ""]
         lines += _case_table(case, results) + [""]
-    tools = [t for t in ORDER if any(t in c["runs"] for c in cases if c["function"] == "F3")]
-    tools += [t + "_baseline" for t in list(tools) if any(t + "_baseline" in c["runs"] for c in cases)]
+    persistence = [c for c in cases if c["function"] == "F3"]
+    tools = [t for t in ORDER if any(t in c["runs"] for c in persistence)]
+    tools += [t + "_baseline" for t in ORDER if any(t + "_baseline" in c["runs"] for c in persistence)]
     slopes = _slopes(cases, tools)
     if slopes:
         lines += ["### Persistence time per edge along the Holme–Kim series (K=4)", "",
