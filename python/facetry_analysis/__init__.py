@@ -17,13 +17,16 @@ from .labels import Labelling
 from .percolation import clique_percolation, community_parents, k_clique_communities
 from .readers import read_edges, read_simplices
 from .results import (
+    CommunityLife,
     Eccentricity,
     GraphComponents,
     Life,
     Persistence,
     SimplexComponent,
     SimplexComponents,
+    WeightedCommunities,
 )
+from .weighted_percolation import weighted_clique_percolation
 
 try:
     __version__ = _metadata.version("facetry")
@@ -48,4 +51,7 @@ __all__ = [
     "k_clique_communities",
     "clique_percolation",
     "community_parents",
+    "weighted_clique_percolation",
+    "WeightedCommunities",
+    "CommunityLife",
 ]

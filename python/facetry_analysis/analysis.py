@@ -158,14 +158,16 @@ def persistence(
     source: str = "source",
     target: str = "target",
     infinite_survivors: bool = False,
+    descending: bool = False,
 ) -> Persistence:
     """The lives of the q-components of a graph whose weighted edges are added one at a time.
 
-    The edges enter an empty graph in ascending order of weight, compared exactly: ints beyond
-    2**53 (nanosecond timestamps), fractions and decimals keep their order, which doubles would
-    not. Equal weights keep their input order; NaN and infinite weights are ignored. After every
-    edge the components are those of `graph_components`; a component, identified by its level and
-    exact vertex set, gets one record per stretch of steps during which it is present. Calls
+    The edges enter an empty graph in ascending order of weight, or with `descending` the
+    strongest first, compared exactly: ints beyond 2**53 (nanosecond timestamps), fractions and
+    decimals keep their order, which doubles would not. Equal weights keep their input order; NaN
+    and infinite weights are ignored. After every edge the components are those of
+    `graph_components`; a component, identified by its level and exact vertex set, gets one record
+    per stretch of steps during which it is present. Calls
     ``facetry.py_calculate_persistent_q_components`` once, and with `infinite_survivors` also
     ``facetry.py_find_hierarchical_q_components_within_graph`` once on the whole graph.
 
@@ -185,14 +187,22 @@ def persistence(
     source, target : str
         The endpoint columns of an edge frame.
     infinite_survivors : bool
-        Give the components present after the last edge the death ``inf`` instead of the largest
-        finite weight, as persistent homology writes essential classes.
+        Give the components present after the last edge the death ``inf`` (``-inf`` when
+        `descending`) instead of the last finite weight, as persistent homology writes essential
+        classes.
+    descending : bool
+        Add the strongest edges first (counts, strengths, similarities): the graph at each step is
+        then the graph of the ties at least as strong as the last one added. The result is that of
+        the negated weights with births and deaths negated back: a birth is at least its death,
+        the survivors die at the smallest finite weight, and `Life.length` is the absolute
+        difference.
 
     Returns
     -------
     Persistence
-        The records as `Life` tuples in the native order, and the barcodes per level; births and
-        deaths are the caller's own weights (an int stays an int).
+        The records as `Life` tuples in the native order (the order in which the lives end), and
+        the barcodes per level; births and deaths are the caller's own weights (an int stays an
+        int).
 
     Raises
     ------
@@ -208,12 +218,27 @@ def persistence(
     >>> lives = persistence([("a", "b", 0.5), ("b", "c", 1.0), ("a", "c", 2.0)], None)
     >>> lives.barcodes[2]
     [Life(q=2, vertices=('a', 'b', 'c'), birth=2.0, death=2.0)]
+    >>> strongest = persistence([("a", "b", 5), ("b", "c", 3), ("a", "c", 1)], None, descending=True)
+    >>> [(life.vertices, life.birth, life.death) for life in strongest.barcodes[1]]
+    [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    native_weights, values = weights.ranked([w for _, _, w in converted.edges])
-    native_edges = converted.edges
+    label = converted.labelling.labels.__getitem__
+    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
+    records = [
+        make(Life, (q, tuple(map(label, vertices)), birth, death))
+        for q, vertices, birth, death in lives(converted.edges, max_q, infinite_survivors, descending)
+    ]
+    return Persistence(max_q, records, infinite_survivors, descending)
+
+
+def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
+    """The persistence records of `edges` over dense ids as ``(q, vertices, birth, death)`` in the
+    native order, births and deaths in the caller's weights."""
+    native_weights, values = weights.ranked([w for _, _, w in edges], descending)
+    native_edges = edges
     if values is not None:
-        native_edges = [(u, v, rank) for (u, v, _), rank in zip(native_edges, native_weights)]
+        native_edges = [(u, v, rank) for (u, v, _), rank in zip(edges, native_weights)]
     native = facetry.py_calculate_persistent_q_components(native_edges, max_q)
     births = [birth for _, birth, _ in native]
     deaths = [death for _, _, death in native]
@@ -230,13 +255,8 @@ def persistence(
             if key in alive:
                 alive.discard(key)
                 deaths[i] = math.inf
-    label = converted.labelling.labels.__getitem__
-    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
     if values is not None:  # births and deaths came back as ranks: the caller's values again
+        end = -math.inf if descending else math.inf
         births = [values[int(birth)] for birth in births]
-        deaths = [death if death == math.inf else values[int(death)] for death in deaths]
-    records = [
-        make(Life, (q, tuple(map(label, vertices)), birth, death))
-        for ((q, vertices), _, _), birth, death in zip(native, births, deaths)
-    ]
-    return Persistence(max_q, records, infinite_survivors)
+        deaths = [end if death == math.inf else values[int(death)] for death in deaths]
+    return [(q, vertices, birth, death) for ((q, vertices), _, _), birth, death in zip(native, births, deaths)]

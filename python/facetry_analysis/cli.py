@@ -2,11 +2,13 @@
 
     facetry simplices FILE [--timed]
     facetry graph FILE [--max-q K]
-    facetry persistence FILE [--max-q K] [--infinite-survivors] [--dates [UNIT]]
+    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]]
+    facetry communities FILE [--k K]
 
-Each prints a summary, or the whole result with ``--json`` or ``--csv``, and draws it with
-``--plot FILE`` (PNG, SVG or PDF by the suffix). Unreadable input, an output that cannot be
-written and memory exhaustion end with one line on standard error and exit status 1.
+Each prints a summary, or the whole result with ``--json`` or ``--csv``, and all but communities
+draw it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the
+file's fields. Unreadable input, an output that cannot be written and memory exhaustion end with
+one line on standard error and exit status 1.
 """
 
 from __future__ import annotations
@@ -21,7 +23,7 @@ import sys
 from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, readers, weights
+from . import analysis, percolation, readers, weights
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -51,6 +53,25 @@ def _how_many(text: str) -> int:
     raise argparse.ArgumentTypeError(f"expected a whole number of 0 or more, got {text!r}")
 
 
+def _clique_size(text: str) -> int:
+    value = _how_many(text)
+    if value < 2:
+        raise argparse.ArgumentTypeError(f"expected a clique size of 2 or more, got {value}")
+    return value
+
+
+# The separators that are awkward to type on a command line, by name.
+SEPARATOR_NAMES = {"tab": "\t", "space": " "}
+
+
+def _separator(text: str) -> str:
+    try:
+        return readers.checked_separator(SEPARATOR_NAMES.get(text, text))
+    except ValueError:
+        raise argparse.ArgumentTypeError(
+            f"expected one character other than '#' and '\"', 'tab' or 'space', got {text!r}") from None
+
+
 def _plot_path(text: str) -> str:
     if not text.lower().endswith(PLOT_SUFFIXES):
         raise argparse.ArgumentTypeError(f"expected a file name ending in {', '.join(PLOT_SUFFIXES)}, got {text!r}")
@@ -60,14 +81,17 @@ def _plot_path(text: str) -> str:
 def _parser() -> argparse.ArgumentParser:
     parser = argparse.ArgumentParser(
         prog="facetry",
-        description="q-analysis (q-connectivity) of simplicial complexes, clique complexes and their persistence.",
+        description="q-analysis (q-connectivity) of simplicial complexes, clique complexes and their "
+                    "persistence; clique percolation.",
     )
     parser.add_argument("--version", action="version", version=f"%(prog)s {sys.modules[__package__].__version__}")
     commands = parser.add_subparsers(dest="command", required=True, metavar="COMMAND")
     kinds = {
         "simplices": "components of a simplex list: one simplex per line, its vertex labels",
         "graph": "components of a graph's clique complex: one edge 'u v' per line",
-        "persistence": "lives of the components as the edges 'u v weight' are added by ascending weight",
+        "persistence": "lives of the components as the edges 'u v weight' are added by ascending weight "
+                       "(or the strongest first)",
+        "communities": "k-clique communities (clique percolation) of a graph: one edge 'u v' per line",
     }
     for name, help_text in kinds.items():
         sub = commands.add_parser(name, help=help_text, description=help_text)
@@ -75,30 +99,42 @@ def _parser() -> argparse.ArgumentParser:
         if name == "simplices":
             sub.add_argument("--timed", action="store_true",
                              help="the first field of each line is a time stamp, not a vertex")
+        elif name == "communities":
+            sub.add_argument("--k", type=_clique_size, default=None, metavar="K",
+                             help="the clique size (default: every k from 2 up to the clique number)")
         else:
             sub.add_argument("--max-q", type=_max_q, default=None, metavar="K",
                              help="largest clique size taken into account, so levels stop at K - 1 "
                                   "(default: no bound)")
         if name == "persistence":
+            sub.add_argument("--descending", action="store_true",
+                             help="add the strongest edges first (counts, strengths), not the weakest")
             sub.add_argument("--infinite-survivors", action="store_true",
-                             help="components present after the last edge die at inf, not at the last weight")
+                             help="components present after the last edge die at inf (-inf with "
+                                  "--descending), not at the last weight")
             sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
                              help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
                                   "the summary, the CSV and the plot give births and deaths as UTC dates")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
-        sub.add_argument("--plot", type=_plot_path, metavar="FILE",
-                         help="also draw the result into FILE (.png, .svg or .pdf)")
+        if name == "communities":
+            sub.set_defaults(plot=None)
+        else:
+            sub.add_argument("--plot", type=_plot_path, metavar="FILE",
+                             help="also draw the result into FILE (.png, .svg or .pdf)")
+        sub.add_argument("--sep", type=_separator, default=None, metavar="SEP",
+                         help="the separator of the fields: one character, 'tab' or 'space' (runs of "
+                              "whitespace); default: commas in a file with a comma, else whitespace")
         sub.add_argument("--top", type=_how_many, default=3, metavar="N",
-                         help="how many levels, components and lives the summary lists (default 3)")
+                         help="how many levels, components, lives or communities the summary lists (default 3)")
     return parser
 
 
 def _read(args: argparse.Namespace) -> list:
     if args.command == "simplices":
-        return readers.read_simplices(args.file, timed=args.timed)
-    return readers.read_edges(args.file, weighted=args.command == "persistence")
+        return readers.read_simplices(args.file, timed=args.timed, sep=args.sep)
+    return readers.read_edges(args.file, weighted=args.command == "persistence", sep=args.sep)
 
 
 def _analyse(args: argparse.Namespace, data: list) -> Any:
@@ -106,13 +142,20 @@ def _analyse(args: argparse.Namespace, data: list) -> Any:
         return analysis.simplex_components(data)
     if args.command == "graph":
         return analysis.graph_components(data, args.max_q)
-    return analysis.persistence(data, args.max_q, infinite_survivors=args.infinite_survivors)
+    if args.command == "communities":
+        if args.k is None:
+            return percolation.clique_percolation(data)
+        return {args.k: list(percolation.k_clique_communities(data, args.k))}
+    return analysis.persistence(data, args.max_q, infinite_survivors=args.infinite_survivors,
+                                descending=args.descending)
 
 
 def _count(n: int, noun: str) -> str:
     if n == 1:
         return f"{n} {noun}"
-    return f"{n} {noun[:-2]}ices" if noun.endswith("ex") else f"{n} {noun}s"
+    if noun.endswith("ex"):
+        return f"{n} {noun[:-2]}ices"
+    return f"{n} {noun[:-1]}ies" if noun.endswith("y") else f"{n} {noun}s"
 
 
 def _labels(labels: Sequence, limit: int = 12) -> str:
@@ -199,7 +242,8 @@ def _summary_persistence(data: list, result: Persistence, top: int, unit: Option
     finite = sum(1 for e in data if weights.is_finite(e[2]))
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
     lives = len(result.records)
-    lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}",
+    order = "; strongest first" if result.descending else ""
+    lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
              f"{lives} component {'life' if lives == 1 else 'lives'}"]
     if result.records:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
@@ -210,16 +254,55 @@ def _summary_persistence(data: list, result: Persistence, top: int, unit: Option
     return lines
 
 
+def _sorted_labels(community: frozenset) -> list:
+    # The labels of a file are all ints or all strings, so they sort.
+    return sorted(community)
+
+
+def _summary_communities(data: list, result: dict, top: int) -> list:
+    vertices = {v for e in data for v in e[:2]}
+    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}"]
+    if not any(result.values()):
+        which = "no edge" if not result else f"no clique of {', '.join(map(str, result))} vertices"
+        return lines + [f"no k-clique community: the graph has {which}"]
+    sizes = list(result)
+    width = max(len(str(x)) for x in (*sizes, *(len(c) for c in result.values())))
+    lines += [
+        "k-clique communities (unions of k-cliques joined through shared (k - 1)-cliques):",
+        "  k " + " ".join(f"{k:>{width}}" for k in sizes),
+        "  n " + " ".join(f"{len(result[k]):>{width}}" for k in sizes),
+        "Largest communities at the largest k:",
+    ]
+    for k in sizes[::-1][:top]:
+        lines.append(f"  k = {k}: {_count(len(result[k]), 'community')}")
+        lines.extend(f"    {_count(len(c), 'vertex')}: {_labels(_sorted_labels(c))}" for c in result[k][:top])
+    return lines
+
+
 def _summary(args: argparse.Namespace, data: list, result: Any) -> list:
     if args.command == "simplices":
         return _summary_simplices(data, result, args.top)
     if args.command == "graph":
         return _summary_graph(data, result, args.top)
+    if args.command == "communities":
+        return _summary_communities(data, result, args.top)
     return _summary_persistence(data, result, args.top, args.dates)
+
+
+def _communities_dict(result: dict) -> dict:
+    return {"kind": "communities",
+            "communities": [{"k": k, "communities": [_sorted_labels(c) for c in found]} for k, found in result.items()]}
 
 
 def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
     writer = csv.writer(out, lineterminator="\n")
+    if isinstance(result, dict):  # communities
+        writer.writerow(["k", "community", "vertex"])
+        for k, found in result.items():
+            for number, community in enumerate(found):
+                for v in _sorted_labels(community):
+                    writer.writerow([k, number, v])
+        return
     if isinstance(result, Persistence):
         writer.writerow(["q", "birth", "death", "size", "vertices"])
         for life in result.records:
@@ -293,6 +376,8 @@ def _out_of_memory(args: argparse.Namespace, stage: str) -> str:
         return "out of memory writing the summary; --csv writes the result row by row"
     if args.command == "simplices":
         return f"out of memory analysing {args.file}; the command needs more memory or a shorter simplex list"
+    if args.command == "communities":
+        return f"out of memory: the maximal cliques of {args.file} do not fit; the command needs more memory"
     if args.max_q is None:
         return "out of memory: the cliques of the graph do not fit; bound their size with --max-q K"
     return f"out of memory: the cliques of up to {args.max_q} vertices do not fit; try a smaller --max-q"
@@ -353,7 +438,7 @@ def _command(args: argparse.Namespace) -> int:
 
 def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
     if args.json:
-        json.dump(result.to_dict(), out, allow_nan=False)
+        json.dump(_communities_dict(result) if isinstance(result, dict) else result.to_dict(), out, allow_nan=False)
         out.write("\n")
     elif args.csv:
         _write_csv(result, out, getattr(args, "dates", None))

@@ -52,10 +52,12 @@ class _Lives(NamedTuple):
     birth: np.ndarray  # float64
     death: np.ndarray  # float64; inf for an infinite survivor
     survives: np.ndarray  # bool: present after the last edge
+    descending: bool  # the strongest edges came first: lives run from a larger weight down
 
     def at(self, q: int) -> "_Lives":
         keep = self.q == q
-        return _Lives(*(a[keep] for a in self))
+        return self._replace(q=self.q[keep], birth=self.birth[keep], death=self.death[keep],
+                             survives=self.survives[keep])
 
 
 def _float(x: Any) -> float:
@@ -70,22 +72,26 @@ def _lives(result: Persistence) -> _Lives:
     death. Cost: one pass over the lives and a sort.
 
     A survivor is a life whose death is the end of the filtration: infinite when the survivors
-    were asked for as infinite, the largest weight otherwise (where a life that the last edges
-    ended is counted with them, as its record looks the same).
+    were asked for as infinite, the last weight otherwise (where a life that the last edges ended
+    is counted with them, as its record looks the same). With the strongest edges first the
+    filtration ends at the smallest weight, and lives are ordered from the strongest birth down.
     """
     records = result.records
     n = len(records)
     q = np.fromiter((life.q for life in records), np.int32, n)
     birth = np.fromiter((_float(life.birth) for life in records), np.float64, n)
     death = np.fromiter((_float(life.death) for life in records), np.float64, n)
+    descending = bool(result.descending)
     if result.infinite_survivors:
-        survives = death == np.inf
+        survives = death == (-np.inf if descending else np.inf)
+    elif n:
+        survives = death == (death.min() if descending else death.max())
     else:
-        survives = death == death.max() if n else np.zeros(0, bool)
+        survives = np.zeros(0, bool)
     # The records' order within a step differs from process to process; lives that this order
     # ties draw the same marks, so the drawing is the same in every process.
-    order = np.lexsort((death, birth, q))
-    return _Lives(q[order], birth[order], death[order], survives[order])
+    order = np.lexsort((-death, -birth, q) if descending else (death, birth, q))
+    return _Lives(q[order], birth[order], death[order], survives[order], descending)
 
 
 def _date_numbers(lives: _Lives, dates: Optional[str]) -> tuple:
@@ -135,10 +141,11 @@ def _legend(ax: Any, **where: Any) -> None:
 
 def _draw_barcode(ax: Any, lives: _Lives, span: tuple) -> None:
     """One bar per life from birth to death, in birth order; a zero-length life is a dot, a
-    survivor runs to the right edge and ends in an arrow."""
-    _, birth, death, survives = lives  # in birth order, then death
+    survivor runs to the right edge and ends in an arrow. With the strongest edges first the
+    weight axis is reversed, so bars still run rightwards from birth to death."""
+    _, birth, death, survives, descending = lives  # in birth order, then death
     rows = np.arange(len(birth))
-    right = span[1]
+    right = span[0] if descending else span[1]
     end = np.where(survives, right, death)
     zero = ~survives & (death == birth)
     bar = ~zero
@@ -151,7 +158,7 @@ def _draw_barcode(ax: Any, lives: _Lives, span: tuple) -> None:
     if survives.any():
         ax.plot(np.full(survives.sum(), right), rows[survives], ">", color=_SURVIVOR_COLOUR, markersize=4,
                 clip_on=False, label=f"survives: {survives.sum():,}")
-    ax.set_xlim(span)
+    ax.set_xlim(span[::-1] if descending else span)
     ax.set_ylim(-1, max(len(birth), 1))
     ax.set_yticks([])
     # Late births start far right, so the upper left holds no bar.
@@ -170,9 +177,12 @@ def _thin(x: np.ndarray, span: tuple, cells: int = 1000) -> np.ndarray:
 
 def _draw_diagram(ax: Any, lives: _Lives, span: tuple) -> None:
     """Each life a point, birth against death, above the diagonal; zero-length lives on the
-    diagonal, survivors on a line across the top; the points' density past `DENSITY_POINTS`."""
+    diagonal, survivors on a line across the top; the points' density past `DENSITY_POINTS`. With
+    the strongest edges first both axes are reversed: deaths lie below births, and still above the
+    diagonal as drawn."""
     low, high = span
-    top = high + 0.05 * (high - low)  # the survivors' line, above every finite death
+    # The survivors' line, past every finite death: above the largest, or below the smallest.
+    top = low - 0.05 * (high - low) if lives.descending else high + 0.05 * (high - low)
     survives = lives.survives
     zero = ~survives & (lives.death == lives.birth)
     points = ~survives & ~zero
@@ -199,8 +209,12 @@ def _draw_diagram(ax: Any, lives: _Lives, span: tuple) -> None:
         births = _thin(lives.birth[survives], span) if many else lives.birth[survives]
         ax.scatter(births, np.full(len(births), top), s=12, marker="^", color=_SURVIVOR_COLOUR, linewidths=0,
                    zorder=3, clip_on=False, label=f"survives (top line): {survives.sum():,}")
-    ax.set_xlim(span)
-    ax.set_ylim(low, top + 0.05 * (high - low))
+    if lives.descending:
+        ax.set_xlim(high, low)
+        ax.set_ylim(high, top - 0.05 * (high - low))
+    else:
+        ax.set_xlim(span)
+        ax.set_ylim(low, top + 0.05 * (high - low))
     _legend(ax, loc="lower right", bbox_to_anchor=(1, 0.17) if many else (1, 0))
 
 
@@ -214,7 +228,7 @@ def _draw_level(ax: Any, lives: _Lives, q: int, span: tuple, as_dates: bool, dia
         _weight_axis(ax.xaxis, as_dates, "birth")
     else:
         _draw_barcode(ax, level, span)
-        _weight_axis(ax.xaxis, as_dates, "weight")
+        _weight_axis(ax.xaxis, as_dates, "weight, strongest first" if lives.descending else "weight")
     ax.set_title(f"q = {q}: {len(level.q):,} {'life' if len(level.q) == 1 else 'lives'}", fontsize="medium")
 
 

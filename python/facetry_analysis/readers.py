@@ -1,11 +1,14 @@
 """Edge lists and simplex lists from text files.
 
-A line holds fields separated by whitespace or by commas (with or without whitespace around them);
-``#`` starts a comment, to the end of the line; blank lines are skipped. A comma at the start or end
-of a line, or two with nothing between, leave an empty field, which is refused: it would be a vertex
-labelled "". Vertex labels are ints when every label of the file is written as an integer, and
-strings otherwise; weights are ints when written as integers (exact however large) and floats
-otherwise. The kind of a file is what the caller asks for, never its suffix.
+A file with a comma outside its comments and quoted fields is comma-separated: its fields are split
+at commas and keep the spaces inside them (``Jean Valjean, Javert`` is two fields); any other file
+is split at runs of whitespace. The caller may name the separator instead. A field that starts with
+a double quote runs to the closing quote and keeps separators, spaces and ``#`` (``""`` inside is
+one quote). ``#`` elsewhere starts a comment, to the end of the line; blank lines are skipped. A
+separator at the start or end of a line, or two with nothing between, leave an empty field, which
+is refused: it would be a vertex labelled "". Vertex labels are ints when every label of the file
+is written as an integer, and strings otherwise; weights are ints when written as integers (exact
+however large) and floats otherwise. The kind of a file is what the caller asks for, never its suffix.
 """
 
 from __future__ import annotations
@@ -14,7 +17,7 @@ import errno
 import os
 import re
 import sys
-from typing import IO, Iterator, Union
+from typing import IO, Iterator, Optional, Union
 
 from .weights import from_text
 
@@ -24,6 +27,8 @@ _UTF8_BOM = b"\xef\xbb\xbf"
 # Lines end at a newline only: str.splitlines() also breaks at form feeds, \x1c-\x1e, \x85 and
 # \u2028, which would split one line into several and misnumber every line after it.
 _LINE_ENDS = re.compile(r"\r\n|\r|\n")
+# A quoted field: from a quote to the next lone one, a doubled quote standing for one.
+_QUOTED = re.compile(r'"((?:[^"]|"")*)"')
 
 Source = Union[str, "os.PathLike[str]", IO[str]]
 
@@ -69,19 +74,33 @@ def _standard_input() -> Union[str, bytes]:
     return binary.read()
 
 
-def _empty_field(parts: list) -> str:
-    """The message for a line whose comma-separated `parts` (each split at whitespace) hold an empty
-    one."""
-    k = parts.index([])
-    field = 1 + sum(map(len, parts[:k]))
+def _separator_name(sep: str) -> str:
+    return {",": "comma", "\t": "tab", ";": "semicolon"}.get(sep, f"separator {sep!r}")
+
+
+def _empty_field(fields: list, sep: str) -> str:
+    """The message for a line whose fields, split at `sep`, hold an empty one."""
+    k = fields.index("")
+    name = _separator_name(sep)
     if k == 0:
-        return "field 1 is empty: the line starts with a comma (remove it; no field may be empty)"
-    if k == len(parts) - 1:
-        return f"field {field} is empty: the line ends with a comma (remove it; no field may be empty)"
-    return f"field {field} is empty: two commas with nothing between (write the missing value or drop a comma)"
+        return f"field 1 is empty: the line starts with a {name} (remove it; no field may be empty)"
+    if k == len(fields) - 1:
+        return f"field {k + 1} is empty: the line ends with a {name} (remove it; no field may be empty)"
+    plural = name + "s" if " " not in name else name.replace("separator", "separators", 1)
+    return f"field {k + 1} is empty: two {plural} with nothing between (write the missing value or drop a {name})"
 
 
-def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
+def checked_separator(sep: Optional[str]) -> Optional[str]:
+    """`sep` when it can separate fields (one character other than ``#``, ``"`` and a line end) or
+    is None; ValueError otherwise."""
+    if sep is None or (isinstance(sep, str) and len(sep) == 1 and sep not in '#"\n\r'):
+        return sep
+    raise ValueError(f"sep must be one character other than '#', '\"' and a line end ({' '!r} for runs of "
+                     f"whitespace), or None to tell from the file, got {sep!r}")
+
+
+def _lines(source: Source) -> tuple[str, list]:
+    """The name of `source` and its lines."""
     if hasattr(source, "read"):
         name, text = getattr(source, "name", "<input>"), source.read()
     elif os.fspath(source) == "-":
@@ -94,16 +113,100 @@ def _numbered_fields(source: Source) -> Iterator[tuple[str, int, list]]:
         text = _decoded(text, name)
     elif "\0" in text:
         raise FileFormatError(f"{name}: not text (character {text.index(chr(0))} is a NUL character)")
-    lines = _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
+    return name, _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
+
+
+def _content(line: str) -> str:
+    """A line without its comment and its quoted fields: what tells whether it holds a comma."""
+    if '"' in line:
+        line = _QUOTED.sub("", line)
+    return line.split("#", 1)[0]
+
+
+def _separator(lines: list, sep: Optional[str]) -> tuple[str, int]:
+    """The separator of the file, and the number of the first line with a comma when it was told
+    from the file (0 otherwise): a comma when some line holds one outside its comment and its
+    quoted fields, else runs of whitespace (" "). Only a file with a comma is read twice, until its
+    first comma."""
+    if sep is not None:
+        return sep, 0
     for number, line in enumerate(lines, 1):
-        text = line.split("#", 1)[0].strip()
+        if "," in line and "," in _content(line):
+            return ",", number
+    return " ", 0
+
+
+def _quoted_fields(line: str, sep: str) -> list:
+    """The fields of a line with a double quote. A field that starts with one runs to the next
+    lone quote (``""`` inside stands for one quote) and keeps everything between, separators, ``#``
+    and spaces included; a quote elsewhere is a character of its field. Raises ValueError with the
+    reason for an unclosed quote or text after a closing one."""
+    fields: list = []
+    i, n = 0, len(line)
+    split_at_blanks = sep == " "
+    # Whitespace is skipped around fields, a whitespace separator (a tab) excepted.
+    blank = str.isspace if split_at_blanks else lambda c: c.isspace() and c != sep
+    expect_field = False  # after a separator: the line may not end there
+    while True:
+        while i < n and blank(line[i]):
+            i += 1
+        if i == n or line[i] == "#":
+            if expect_field:
+                fields.append("")  # the line ends with a separator: an empty last field
+            return fields
+        if line[i] == '"':
+            match = _QUOTED.match(line, i)
+            if match is None:
+                raise ValueError(f"field {len(fields) + 1} opens a quote that is not closed on its line")
+            field = match.group(1).replace('""', '"')
+            if not field:
+                raise ValueError(f'field {len(fields) + 1} is "": no field may be empty')
+            fields.append(field)
+            i = match.end()
+            after = i
+            while i < n and blank(line[i]):
+                i += 1
+            if i < n and line[i] != "#" and line[i] != sep and not (split_at_blanks and i > after):
+                raise ValueError(f"field {len(fields)} has text after its closing quote "
+                                 "(quote the whole field, or separate the text)")
+        else:
+            j = i
+            while j < n and line[j] != "#" and (line[j] != sep and not (split_at_blanks and line[j].isspace())):
+                j += 1
+            fields.append(line[i:j].strip())
+            i = j
+        # The field ends at a separator, a comment or the line's end.
+        expect_field = not split_at_blanks and i < n and line[i] == sep
+        i += expect_field
+
+
+def _numbered_fields(name: str, lines: list, sep: str) -> Iterator[tuple[int, list]]:
+    """Each line that holds fields, as its number and its fields split at `sep` (" ": at runs of
+    whitespace), spaces around them stripped; refuses an empty field."""
+    for number, line in enumerate(lines, 1):
+        if '"' in line:
+            try:
+                fields = _quoted_fields(line, sep)
+            except ValueError as error:
+                raise FileFormatError(f"{name}:{number}: {error}") from None
+            if "" in fields:
+                raise FileFormatError(f"{name}:{number}: {_empty_field(fields, sep)}")
+            if fields:
+                yield number, fields
+            continue
+        text = line.split("#", 1)[0] if "#" in line else line
+        if sep == " ":
+            fields = text.split()
+            if fields:
+                yield number, fields
+            continue
+        text = text.strip()
         if text:
-            # Commas, with any whitespace around them, and runs of whitespace separate fields:
-            # "1, 2", "1 ,2" and "1  2" are two fields each, and "1,,2" has an empty one.
-            parts = [part.split() for part in text.split(",")]
-            if not all(parts):
-                raise FileFormatError(f"{name}:{number}: {_empty_field(parts)}")
-            yield name, number, parts[0] if len(parts) == 1 else [field for part in parts for field in part]
+            # Whitespace around a separator is no part of a field.
+            fields = [field.strip() for field in text.split(sep)]
+            if "" in fields:
+                raise FileFormatError(f"{name}:{number}: {_empty_field(fields, sep)}")
+            yield number, fields
 
 
 def _typed(labels: list) -> list:
@@ -116,7 +219,25 @@ def _typed(labels: list) -> list:
     return labels
 
 
-def read_edges(source: Source, *, weighted: bool = False) -> list:
+def _split_label_hint(sep: str, graph: bool) -> str:
+    """What most often makes the third field of an edge line no number."""
+    if sep == " ":
+        return ("; is a label with a space split in two? Quote it (\"Jean Valjean\") or separate the fields with "
+                "commas, which keep the spaces inside labels")
+    if graph:
+        return "; an edge line is 'u v' or 'u v weight' (a line listing a simplex's vertices is read as simplices)"
+    return ""
+
+
+def _one_field_hint(fields: list, sep: str, comma_line: int) -> str:
+    """Why a line of a comma-separated file may hold fewer fields than it seems to."""
+    if comma_line and any(" " in field or "\t" in field for field in fields):
+        return (f"; the file is comma-separated (line {comma_line} holds a comma), so spaces do not separate "
+                "fields: separate them with commas, or choose the separator")
+    return ""
+
+
+def read_edges(source: Source, *, weighted: bool = False, sep: Optional[str] = None) -> list:
     """Read an edge list: one edge ``u v`` or ``u v weight`` per line.
 
     Parameters
@@ -126,8 +247,12 @@ def read_edges(source: Source, *, weighted: bool = False) -> list:
     weighted : bool
         Read the third field of every line as the edge's weight (a number: a weight, a count or a
         timestamp): an int when written as an integer, exact however large (nanosecond
-        timestamps), else a float. Further fields are ignored; without `weighted`, fields after
-        the second are ignored.
+        timestamps), else a float. Without `weighted` a third field must be a number too (it is
+        ignored); fields after the third are ignored either way.
+    sep : str, optional
+        The separator: one character, or ``" "`` for runs of whitespace. Without it a file with a
+        comma (outside comments and quoted fields) is comma-separated, any other file
+        whitespace-separated.
 
     Returns
     -------
@@ -137,31 +262,40 @@ def read_edges(source: Source, *, weighted: bool = False) -> list:
     Raises
     ------
     FileFormatError
-        For a line with too few fields, an empty field or a weight that is not a number, as
-        ``edges.txt:7: expected 'u v weight', got 2 fields``, and for a file with a NUL byte.
+        For a line with too few fields, an empty field, a third field that is not a number or an
+        unclosed quote, as ``edges.txt:7: expected 'u v weight', got 2 fields``, and for a file with
+        a NUL byte.
     OSError, UnicodeDecodeError
         When the file cannot be read as UTF-8 text; the error's offsets count from the start of
         the file.
+    ValueError
+        When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
+    name, lines = _lines(source)
+    sep, comma_line = _separator(lines, checked_separator(sep))
+    wanted = 3 if weighted else 2
     rows = []
-    for name, number, fields in _numbered_fields(source):
-        wanted = 3 if weighted else 2
+    for number, fields in _numbered_fields(name, lines, sep):
         if len(fields) < wanted:
             shape = "'u v weight'" if weighted else "'u v' or 'u v weight'"
             raise FileFormatError(f"{name}:{number}: expected {shape}, got {len(fields)} field"
-                                  + ("s" if len(fields) != 1 else ""))
+                                  + ("s" if len(fields) != 1 else "") + _one_field_hint(fields, sep, comma_line))
         row = fields[:2]
-        if weighted:
+        if len(fields) > 2:
             try:
-                row.append(from_text(fields[2]))
+                weight = from_text(fields[2])
             except ValueError:
-                raise FileFormatError(f"{name}:{number}: the weight {fields[2]!r} is not a number") from None
+                what = "weight" if weighted else "third field"
+                hint = _split_label_hint(sep, not weighted) if not weighted or len(fields) > 3 else ""
+                raise FileFormatError(f"{name}:{number}: the {what} {fields[2]!r} is not a number{hint}") from None
+            if weighted:
+                row.append(weight)
         rows.append(row)
     labels = _typed([label for row in rows for label in row[:2]])
     return [(labels[2 * i], labels[2 * i + 1], *row[2:]) for i, row in enumerate(rows)]
 
 
-def read_simplices(source: Source, *, timed: bool = False) -> list:
+def read_simplices(source: Source, *, timed: bool = False, sep: Optional[str] = None) -> list:
     """Read a simplex list: the vertex labels of one simplex per line.
 
     Parameters
@@ -171,6 +305,8 @@ def read_simplices(source: Source, *, timed: bool = False) -> list:
     timed : bool
         The first field of every line is a time stamp (as in the SocioPatterns and Stanford
         GraphBase conversions), not a vertex; it is dropped.
+    sep : str, optional
+        The separator, as in `read_edges`.
 
     Returns
     -------
@@ -180,17 +316,22 @@ def read_simplices(source: Source, *, timed: bool = False) -> list:
     Raises
     ------
     FileFormatError
-        For a line with a time stamp and no vertex, or an empty field, and for a file with a NUL
-        byte.
+        For a line with a time stamp and no vertex, an empty field or an unclosed quote, and for a
+        file with a NUL byte.
     OSError, UnicodeDecodeError
         When the file cannot be read as UTF-8 text; the error's offsets count from the start of
         the file.
+    ValueError
+        When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
+    name, lines = _lines(source)
+    sep, comma_line = _separator(lines, checked_separator(sep))
     simplices = []
-    for name, number, fields in _numbered_fields(source):
+    for number, fields in _numbered_fields(name, lines, sep):
         if timed:
             if len(fields) < 2:
-                raise FileFormatError(f"{name}:{number}: expected 'time v1 v2 ...', got only {fields[0]!r}")
+                raise FileFormatError(f"{name}:{number}: expected 'time v1 v2 ...', got only {fields[0]!r}"
+                                      + _one_field_hint(fields, sep, comma_line))
             fields = fields[1:]
         simplices.append(fields)
     labels = _typed([label for fields in simplices for label in fields])

@@ -63,7 +63,8 @@ class Life(NamedTuple):
     birth, death : number
         The weight of the edge after which the component appears, and of the edge after which it
         is gone, as the caller gave it (an int stays an int); a component present at the end dies
-        at the largest finite weight, or at ``inf`` when the survivors were asked for as infinite.
+        at the last finite weight added, or at ``inf`` (``-inf`` when the strongest edges came
+        first) when the survivors were asked for as infinite.
     """
 
     q: int
@@ -73,11 +74,12 @@ class Life(NamedTuple):
 
     @property
     def length(self) -> Any:
-        """``death - birth``; as floats when the two do not subtract (a Decimal and a float)."""
+        """``abs(death - birth)``, whichever way the edges were added; as floats when the two do not
+        subtract (a Decimal and a float)."""
         try:
-            return self.death - self.birth
+            return abs(self.death - self.birth)
         except TypeError:
-            return float(self.death) - float(self.birth)
+            return abs(float(self.death) - float(self.birth))
 
 
 def q_vector(levels: list) -> tuple:
@@ -216,12 +218,20 @@ class Persistence:
         The lives in the native order: deaths never decrease along the list.
     infinite_survivors : bool
         Whether the components present at the end were given an infinite death.
+    descending : bool
+        Whether the strongest edges were added first; births are then at least their deaths.
     """
 
-    def __init__(self, max_q: Optional[int], records: list, infinite_survivors: bool) -> None:
+    def __init__(self, max_q: Optional[int], records: list, infinite_survivors: bool,
+                 descending: bool = False) -> None:
         self.max_q = max_q
         self.records = records
         self.infinite_survivors = infinite_survivors
+        self.descending = descending
+
+    def _step(self, weight: Any) -> Any:
+        """A key that orders weights as the edges were added."""
+        return -weight if self.descending else weight
 
     @property
     def levels(self) -> list:
@@ -230,16 +240,19 @@ class Persistence:
 
     @property
     def barcodes(self) -> dict:
-        """``barcodes[q]`` lists the lives of level q ordered by birth, then death."""
+        """``barcodes[q]`` lists the lives of level q ordered by birth, then death, in the order the
+        edges were added (descending weights with `descending`)."""
         bars: dict = {}
         for life in self.records:
             bars.setdefault(life.q, []).append(life)
-        return {q: sorted(bars[q], key=lambda life: (life.birth, life.death)) for q in sorted(bars)}
+        step = self._step
+        return {q: sorted(bars[q], key=lambda life: (step(life.birth), step(life.death))) for q in sorted(bars)}
 
     def longest(self, n: Optional[int] = None) -> list:
-        """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth,
-        then to the higher level and the larger component."""
-        ranked = sorted(self.records, key=lambda life: (-life.length, life.birth, -life.q, -len(life.vertices)))
+        """The `n` longest lives (all when `n` is None), longest first; ties go to the earlier birth
+        (in the order the edges were added), then to the higher level and the larger component."""
+        step = self._step
+        ranked = sorted(self.records, key=lambda life: (-life.length, step(life.birth), -life.q, -len(life.vertices)))
         return ranked if n is None else ranked[:n]
 
     def lives_per_level(self) -> dict:
@@ -253,8 +266,83 @@ class Persistence:
             "kind": "persistence",
             "max_q": self.max_q,
             "infinite_survivors": self.infinite_survivors,
+            "descending": self.descending,
             "records": [
                 {"q": r.q, "vertices": list(r.vertices), "birth": _json_weight(r.birth), "death": _json_weight(r.death)}
                 for r in self.records
+            ],
+        }
+
+
+class CommunityLife(NamedTuple):
+    """One k-clique community of a weighted graph, over the thresholds at which it is one.
+
+    Attributes
+    ----------
+    k : int
+        The clique size.
+    vertices : tuple
+        The community's vertex labels.
+    birth, death : number
+        It is a k-clique community of the graph of the edges of weight at least t for every
+        threshold t with ``death < t <= birth``: born once the edges of weight `birth` are in,
+        gone once those of weight `death` are. A community of the whole graph dies at the smallest
+        finite weight (at which it is still one), or at ``-inf`` when the survivors were asked for
+        as infinite.
+    into : int or None
+        The position in the same ``lives[k]`` of the community it merges into (or grows into) at
+        its death; None for a community of the whole graph.
+    """
+
+    k: int
+    vertices: tuple
+    birth: Any
+    death: Any
+    into: Optional[int]
+
+
+class WeightedCommunities:
+    """The k-clique communities of a weighted graph at every weight threshold.
+
+    Attributes
+    ----------
+    lives : dict
+        ``lives[k]`` lists the `CommunityLife` of every community of clique size k, by descending
+        birth, then larger first. Following `into` from a community gives the chain of the
+        communities it lies in as the threshold falls; the communities whose `into` is i are those
+        that merged or grew into ``lives[k][i]``.
+    infinite_survivors : bool
+        Whether the communities of the whole graph were given the death ``-inf``.
+    """
+
+    def __init__(self, lives: dict, infinite_survivors: bool) -> None:
+        self.lives = lives
+        self.infinite_survivors = infinite_survivors
+
+    def at(self, threshold: Any) -> dict:
+        """``{k: [frozenset, ...]}``: the k-clique communities of the graph of the edges of weight
+        at least `threshold`, largest first, for every k of `lives`."""
+        return {
+            k: sorted((frozenset(life.vertices) for life in lives
+                       if life.birth >= threshold and (life.into is None or life.death < threshold)),
+                      key=len, reverse=True)
+            for k, lives in self.lives.items()
+        }
+
+    def merged_into(self, k: int, i: int) -> list:
+        """The positions in ``lives[k]`` of the communities that merged or grew into ``lives[k][i]``."""
+        return [j for j, life in enumerate(self.lives[k]) if life.into == i]
+
+    def to_dict(self) -> dict:
+        """The whole result as plain lists and numbers, ready for `json.dump`: int weights as they
+        are, other weights as floats, an infinite death as None (JSON ``null``)."""
+        return {
+            "kind": "weighted communities",
+            "infinite_survivors": self.infinite_survivors,
+            "lives": [
+                {"k": k, "communities": [
+                    {"vertices": list(life.vertices), "birth": _json_weight(life.birth),
+                     "death": _json_weight(life.death), "into": life.into} for life in lives]}
+                for k, lives in self.lives.items()
             ],
         }

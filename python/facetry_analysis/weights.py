@@ -4,7 +4,9 @@ The native function orders the edges by 64-bit doubles, which tie distinct integ
 nanosecond timestamps of events less than about 128 ns apart would be added in input order, not
 in time order. Python compares ints, floats, fractions and decimals exactly, so the weights are
 ranked here instead: equal values get equal ranks, which keeps their input order, and the births
-and deaths, given back as ranks, are mapped back to the caller's own values.
+and deaths, given back as ranks, are mapped back to the caller's own values. Counting the ranks
+from the largest weight adds the strongest edges first, as negated weights would, with no weight
+negated.
 """
 
 from __future__ import annotations
@@ -60,17 +62,19 @@ def is_finite(weight: Any) -> bool:
     return True
 
 
-def ranked(weights: list) -> tuple[list, Optional[list]]:
+def ranked(weights: list, descending: bool = False) -> tuple[list, Optional[list]]:
     """The weights to hand to the native function, and the values their ranks stand for.
 
-    Floats go as they are (no values: None). Otherwise each finite weight goes as its rank among
-    the distinct finite weights (ints, floats, fractions and decimals of equal value are one), a
-    non-finite weight as NaN, which the native function ignores as it ignores infinities; values[r]
-    is the weight that rank r stands for, the first met of equal ones. Cost: a sort of the
-    distinct weights.
+    Ascending floats go as they are (no values: None). Otherwise each finite weight goes as its
+    rank among the distinct finite weights (ints, floats, fractions and decimals of equal value are
+    one), counted from the largest when `descending`, so that the native function, which adds
+    edges by ascending weight, adds the strongest first; a non-finite weight goes as NaN, which the
+    native function ignores as it ignores infinities. values[r] is the weight that rank r stands
+    for, the first met of equal ones. Equal weights get equal ranks either way, so they keep their
+    input order, as negated weights would. Cost: a sort of the distinct weights.
     """
-    if all(type(w) is float for w in weights):
+    if not descending and all(type(w) is float for w in weights):
         return weights, None
-    values = sorted(set(filter(is_finite, weights)))
+    values = sorted(set(filter(is_finite, weights)), reverse=descending)
     rank = {w: float(i) for i, w in enumerate(values)}
     return [rank[w] if is_finite(w) else math.nan for w in weights], values

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/imported_once.hpp"
+
 namespace facetry::engine {
 
 namespace nb = nanobind;
@@ -106,7 +108,8 @@ bool is_vertex(Integer value) {
 AnyArray as_array(nb::handle object, const char* name) {
     AnyArray array;
     if (nb::try_cast(object, array)) return array;
-    nb::object converted = nb::module_::import_("numpy").attr("asarray")(object);
+    static nb::handle numpy_slot;
+    nb::object converted = imported_once(numpy_slot, "numpy").attr("asarray")(object);
     if (nb::try_cast(converted, array)) return array;
     // Not exported: a byte order other than the machine's, which a copy mends, or objects (integers
     // beyond 64 bits) or strings, which stay as they are.
@@ -168,7 +171,8 @@ std::vector<Edge> read_edges(const AnyArray& edges, const Interrupt& interrupt) 
 
 MaxQ read_max_q(nb::handle max_q) {
     if (max_q.is_none()) return std::nullopt;
-    const nb::object index = nb::module_::import_("operator").attr("index")(max_q);
+    static nb::handle operator_slot;
+    const nb::object index = imported_once(operator_slot, "operator").attr("index")(max_q);
     std::int64_t value = -1;
     if (!nb::try_cast(index, value) || value < 0 || static_cast<std::uint64_t>(value) > kLargestVertex) {
         throw std::overflow_error("max_q must be None or an integer from 0 to 4294967295, got " +

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "engine/imported_once.hpp"
+
 namespace facetry::engine {
 
 namespace nb = nanobind;
@@ -17,9 +19,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may onl
 extern "C" void note_sigint(int) { sigint_noted.store(1, std::memory_order_relaxed); }
 
 bool default_handler_on_main_thread() {
-    const nb::module_ threading = nb::module_::import_("threading");
+    static nb::handle threading_slot, signal_slot;
+    const nb::handle threading = imported_once(threading_slot, "threading");
     if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return false;
-    const nb::module_ signal_module = nb::module_::import_("signal");
+    const nb::handle signal_module = imported_once(signal_slot, "signal");
     return signal_module.attr("getsignal")(SIGINT).is(signal_module.attr("default_int_handler"));
 }
 

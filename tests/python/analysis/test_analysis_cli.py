@@ -10,6 +10,7 @@ import sys
 from collections import Counter
 
 import pytest
+from hypothesis import given, strategies as st
 
 import facetry
 
@@ -49,13 +50,29 @@ FORMATS = [
                  [("a", "b", 0.5), ("b", "c", 1.0), ("a", "c", 2.0), ("c", "d", float("nan"))], id="weights"),
     pytest.param(["persistence", "--max-q", "3"], "7 8 1700000000 call\n8 9 1600000000 sms\n",
                  [(7, 8, 1.7e9), (8, 9, 1.6e9)], id="timestamps"),
+    pytest.param(["persistence", "--descending", "--infinite-survivors"], "a b 3\nb c 1\na c 2\n",
+                 [("a", "b", 3), ("b", "c", 1), ("a", "c", 2)], id="strongest first"),
     pytest.param(["simplices"], "a b c\nb c d\n# none\nd\n", [("a", "b", "c"), ("b", "c", "d"), ("d",)],
                  id="simplices"),
     pytest.param(["simplices", "--timed"], "1 10 11\n1 11 12 13\n2 10\n", [(10, 11), (11, 12, 13), (10,)],
                  id="timed simplices"),
     pytest.param(["simplices"], "1,2,3\n3,4\n", [(1, 2, 3), (3, 4)], id="comma separated simplices"),
+    # A file with a comma is comma-separated: spaces stay inside labels, and around a comma they go.
+    pytest.param(["graph"], "# Les Miserables\nJean Valjean, Javert\n Fantine ,Jean Valjean 2\tx\n",
+                 [("Jean Valjean", "Javert"), ("Fantine", "Jean Valjean 2\tx")], id="labels with spaces"),
+    pytest.param(["simplices"], "Evelyn Jefferson,Laura Mandeville\nTheresa Anderson\n",
+                 [("Evelyn Jefferson", "Laura Mandeville"), ("Theresa Anderson",)], id="simplices with spaces"),
+    pytest.param(["graph"], '"Jean Valjean",Javert\n"Valjean, Jean" , "say ""hi"" #1", 3\n',
+                 [("Jean Valjean", "Javert"), ("Valjean, Jean", 'say "hi" #1')], id="quoted fields"),
+    pytest.param(["persistence"], '"Jean Valjean" Javert 2 # quotes in a whitespace file\n"a, b" c 1\n',
+                 [("Jean Valjean", "Javert", 2), ("a, b", "c", 1)], id="quoted fields, whitespace"),
+    # Commas only in comments or quoted fields leave the file whitespace-separated.
+    pytest.param(["graph"], "# u, v\n1 2 # first, then\n2 3\n", [(1, 2), (2, 3)], id="commas in comments"),
+    pytest.param(["graph", "--sep", ";"], "a b;c d;1.5\na b;e\n", [("a b", "c d"), ("a b", "e")], id="--sep ;"),
+    pytest.param(["graph", "--sep", "tab"], "a b\tc, d\n", [("a b", "c, d")], id="--sep tab"),
+    pytest.param(["graph", "--sep", "space"], "a,b c\n", [("a,b", "c")], id="--sep space"),
     # Only a newline ends a line; a form feed or \u2028 inside one is whitespace between fields.
-    pytest.param(["graph"], "a b\x0cc\nb c \u2028 x\n", [("a", "b"), ("b", "c")], id="other line breaks"),
+    pytest.param(["graph"], "a b\x0c3\nb c \u2028 7\n", [("a", "b"), ("b", "c")], id="other line breaks"),
     # int("\u0663") is 3: read as an int it would merge two distinct labels into a self-loop.
     pytest.param(["graph"], "3 \u0663\n", [("3", "\u0663")], id="non-ASCII digits are text"),
     # More digits than int() converts on interpreters with a limit: text then, not a traceback.
@@ -76,7 +93,8 @@ def analyse(argv, data):
         return fa.simplex_components(data)
     if argv[0] == "graph":
         return fa.graph_components(data, **options)
-    return fa.persistence(data, **options)
+    return fa.persistence(data, **options, descending="--descending" in argv,
+                          infinite_survivors="--infinite-survivors" in argv)
 
 
 @pytest.mark.parametrize("argv, text, data, ", FORMATS)
@@ -107,6 +125,25 @@ MALFORMED = [
                  "(write the missing value or drop a comma)", id="two commas"),
     pytest.param("graph", "1 , , 2 # a note\n", "input.txt:1: field 2 is empty: two commas with nothing between "
                  "(write the missing value or drop a comma)", id="two commas apart"),
+    pytest.param("graph --sep ;", "a;b\nc;;d\n", "input.txt:2: field 2 is empty: two semicolons with nothing between "
+                 "(write the missing value or drop a semicolon)", id="two semicolons"),
+    pytest.param("simplices", 'a,"",b\n', 'input.txt:1: field 2 is "": no field may be empty', id="empty quotes"),
+    pytest.param("graph", '"Jean Valjean,Javert\n', "input.txt:1: field 1 opens a quote that is not closed on its line",
+                 id="unclosed quote"),
+    pytest.param("graph", '"Jean" Valjean,Javert\n', "input.txt:1: field 1 has text after its closing quote "
+                 "(quote the whole field, or separate the text)", id="text after a quote"),
+    # A label split at a space makes a third field, which is no number.
+    pytest.param("graph", "Jean Valjean Javert\n", "input.txt:1: the third field 'Javert' is not a number; is a label "
+                 'with a space split in two? Quote it ("Jean Valjean") or separate the fields with commas, which keep '
+                 "the spaces inside labels", id="label split at a space"),
+    pytest.param("persistence", "Jean Valjean Javert 2\n", "input.txt:1: the weight 'Javert' is not a number; is a "
+                 'label with a space split in two? Quote it ("Jean Valjean") or separate the fields with commas, which '
+                 "keep the spaces inside labels", id="label split at a space, weighted"),
+    pytest.param("graph", "a,b,c\n", "input.txt:1: the third field 'c' is not a number; an edge line is 'u v' or "
+                 "'u v weight' (a line listing a simplex's vertices is read as simplices)", id="a simplex as an edge"),
+    pytest.param("graph", "a b\nb,c\n", "input.txt:1: expected 'u v' or 'u v weight', got 1 field; the file is "
+                 "comma-separated (line 2 holds a comma), so spaces do not separate fields: separate them with commas, "
+                 "or choose the separator", id="spaces in a comma-separated file"),
     # NUL bytes are no text: a UTF-16 file read as UTF-8 would give labels of "1\x00".
     pytest.param("simplices", "1 2\n2 3\n3 1\n".encode("utf-16-le"),
                  "input.txt: not text (byte 1 is a NUL byte); it looks like UTF-16: save it as UTF-8", id="UTF-16"),
@@ -147,6 +184,11 @@ def test_malformed_files(tmp_path, capsys, subcommand, content, message):
     # "²".isdigit() holds, and int() refuses it.
     (["graph", "x", "--top", "\u00b2"], "argument --top: expected a whole number of 0 or more, got '\u00b2'"),
     (["persistence", "x", "--dates", "days"], "argument --dates: invalid choice: 'days'"),
+    (["communities", "x", "--k", "1"], "argument --k: expected a clique size of 2 or more, got 1"),
+    (["communities", "x", "--plot", "out.png"], "unrecognized arguments: --plot out.png"),
+    (["graph", "x", "--sep", "ab"], "argument --sep: expected one character other than '#' and '\"', 'tab' or "
+                                    "'space', got 'ab'"),
+    (["simplices", "x", "--sep", "#"], "argument --sep: expected one character"),
 ])
 def test_bad_options_are_usage_errors(capsys, argv, message):
     with pytest.raises(SystemExit) as raised:
@@ -172,6 +214,7 @@ def test_summary_of_the_bundled_data_sets():
     (["simplices"], "1 2 3\n", "1 simplex on 3 vertices"),
     (["graph"], "1 2\n", "1 edge on 2 vertices; cliques of the graph, no bound"),
     (["persistence"], "7 7 0.5\n", "1 weighted edge (1 with a finite weight); no bound\n1 component life\n"),
+    (["communities"], "1 2\n", "1 edge on 2 vertices\n"),
 ])
 def test_summary_counts_one_thing_in_the_singular(capsys, tmp_path, argv, text, headline):
     path = tmp_path / "input.txt"
@@ -214,6 +257,51 @@ def test_json_parses_back_to_the_native_result(subcommand):
     assert result["q_vector"] == [len(level) for level in native]
 
 
+TRIANGLES = "1 2\n1 3\n2 3\n2 4\n3 4\n4 5\n6 7\n"
+
+
+@pytest.mark.parametrize("options, summary", [
+    ([], "7 edges on 7 vertices\n"
+         "k-clique communities (unions of k-cliques joined through shared (k - 1)-cliques):\n"
+         "  k 2 3\n  n 2 1\n"
+         "Largest communities at the largest k:\n"
+         "  k = 3: 1 community\n    4 vertices: 1 2 3 4\n"
+         "  k = 2: 2 communities\n    5 vertices: 1 2 3 4 5\n    2 vertices: 6 7\n"),
+    (["--k", "3", "--top", "1"], "7 edges on 7 vertices\n"
+         "k-clique communities (unions of k-cliques joined through shared (k - 1)-cliques):\n"
+         "  k 3\n  n 1\n"
+         "Largest communities at the largest k:\n"
+         "  k = 3: 1 community\n    4 vertices: 1 2 3 4\n"),
+    (["--k", "4"], "7 edges on 7 vertices\nno k-clique community: the graph has no clique of 4 vertices\n"),
+])
+def test_communities_summary(tmp_path, capsys, options, summary):
+    path = tmp_path / "input.txt"
+    path.write_text(TRIANGLES)
+    assert main(["communities", str(path)] + options) == 0
+    assert capsys.readouterr().out == summary
+
+
+@pytest.mark.parametrize("options", [[], ["--k", "4"], ["--k", "9"]])
+def test_communities_json_and_csv(capsys, options):
+    expected = fa.clique_percolation(karate_graph()) if not options else {
+        int(options[1]): list(fa.k_clique_communities(karate_graph(), int(options[1])))}
+    result = run_json(capsys, ["communities", str(KARATE)] + options)
+    assert result["kind"] == "communities"
+    assert {entry["k"]: [frozenset(c) for c in entry["communities"]] for entry in result["communities"]} == expected
+    assert main(["communities", str(KARATE), "--csv"] + options) == 0
+    rows = [line.split(",") for line in capsys.readouterr().out.splitlines()]
+    assert rows[0] == ["k", "community", "vertex"]
+    found: dict = {}
+    for k, number, vertex in rows[1:]:
+        found.setdefault(int(k), {}).setdefault(int(number), set()).add(int(vertex))
+    assert {k: [frozenset(c) for _, c in sorted(cs.items())] for k, cs in found.items()} == {
+        k: cs for k, cs in expected.items() if cs}
+
+
+def karate_graph():
+    return [(u, v) for u, v, _ in karate_edges()]
+
+
 IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
 
 
@@ -222,6 +310,7 @@ IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
     ("simplices", [str(LESMIS), "--timed"], ".png"),
     ("graph", [str(KARATE), "--max-q", "4"], ".svg"),
     ("persistence", [str(KARATE), "--max-q", "3", "--infinite-survivors"], ".pdf"),
+    ("persistence", [str(KARATE), "--max-q", "3", "--descending", "--infinite-survivors"], ".png"),
 ])
 def test_plot_files_are_images(tmp_path, subcommand, argv, suffix):
     pytest.importorskip("matplotlib")
@@ -466,6 +555,9 @@ MEMORY_HINTS = [
     pytest.param(["simplices"], "facetry_analysis.analysis.simplex_components",
                  "out of memory analysing {path}; the command needs more memory or a shorter simplex list",
                  id="simplices"),
+    pytest.param(["communities"], "facetry_analysis.percolation.clique_percolation",
+                 "out of memory: the maximal cliques of {path} do not fit; the command needs more memory",
+                 id="communities"),
     pytest.param(["graph", "--json"], "json.dump",
                  "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
                  id="JSON"),
@@ -487,6 +579,19 @@ def test_out_of_memory_names_what_helps(tmp_path, capsys, monkeypatch, argv, tar
     assert capsys.readouterr().err == "facetry: error: " + message.format(path=path) + "\n"
 
 
+@pytest.mark.parametrize("descending, axis", [(False, "ascending"), (True, "descending")])
+def test_barcodes_run_the_way_the_edges_were_added(descending, axis):
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    from facetry_analysis import plot
+
+    edges = [("a", "b", 5), ("b", "c", 3), ("c", "d", 1)]
+    ax = plot.plot_barcode(fa.persistence(edges, None, descending=descending, infinite_survivors=True), 1)
+    left, right = ax.get_xlim()
+    assert ("descending" if left > right else "ascending") == axis
+    assert min(left, right) < 1 and max(left, right) > 5  # every weight and the arrows of the survivors
+
+
 def test_plot_file_named_by_its_suffix_alone(tmp_path, capsys, monkeypatch):
     pytest.importorskip("matplotlib")
     monkeypatch.chdir(tmp_path)
@@ -503,3 +608,27 @@ def test_unwritable_plot_names_the_file(tmp_path, capsys):
     plot = tmp_path / "no such folder" / "figure.svg"
     assert main(["graph", str(tmp_path / "input.txt"), "--plot", str(plot)]) == 1
     assert capsys.readouterr() == ("", f"facetry: error: {plot}: No such file or directory\n")
+
+
+def written(field, sep):
+    """A field as the file format needs it: quoted when it holds a comma, the separator, a quote or
+    '#', or starts or ends with whitespace; a quote inside doubled."""
+    if any(c in field for c in ',"#' + sep) or field != field.strip():
+        return '"' + field.replace('"', '""') + '"'
+    return field
+
+
+LABEL = st.text(alphabet='ab ,"#\t', min_size=1, max_size=5).filter(lambda s: s.strip())
+
+
+@given(st.lists(st.lists(LABEL, min_size=1, max_size=4), min_size=1, max_size=5), st.sampled_from([",", ";", "\t"]))
+def test_labels_read_back_as_written(rows, sep):
+    text = "".join(sep.join(written(field, sep) for field in row) + " # a comment\n" for row in rows)
+    options = {} if sep == "," and any(len(row) > 1 for row in rows) else {"sep": sep}
+    assert fa.read_simplices(io.StringIO(text), **options) == [tuple(row) for row in rows]
+
+
+@pytest.mark.parametrize("sep", ["ab", "", "#", '"', "\n", "\r", 1])
+def test_read_refuses_a_bad_separator(sep):
+    with pytest.raises(ValueError, match="sep must be one character"):
+        fa.read_edges(io.StringIO("a b\n"), sep=sep)

@@ -1,6 +1,8 @@
 """Clique percolation against networkx's k_clique_communities and against cliques percolated by hand."""
 
 import itertools
+import json
+import math
 from collections import Counter
 
 import pytest
@@ -161,3 +163,148 @@ def test_parents_refuse_the_communities_of_another_graph(tampered):
     graph = triangle_strip_through_a_k4()
     with pytest.raises(ValueError, match="pass clique_percolation"):
         fa.community_parents(graph, tampered(fa.clique_percolation(graph)))
+
+
+@st.composite
+def weighted_graphs(draw):
+    """Small dense graphs whose edges carry a few distinct weights (ties), some NaN."""
+    graph = draw(graphs())
+    weights = st.sampled_from([1, 2, 2.5, 3, 5, math.nan])
+    for u, v in graph.edges():
+        graph[u][v]["weight"] = draw(weights)
+    return graph
+
+
+def thresholded(graph, t):
+    return nx.Graph((u, v) for u, v, w in graph.edges(data="weight") if w >= t and u != v)
+
+
+def thresholds(graph):
+    finite = sorted({w for _, _, w in graph.edges(data="weight") if w == w}, reverse=True)
+    return finite + [finite[-1] - 1] if finite else [0]
+
+
+@given(weighted_graphs(), st.sampled_from([None, 2, 3, 4]))
+def test_weighted_communities_are_those_of_every_thresholded_graph(graph, k):
+    result = fa.weighted_clique_percolation(graph, k)
+    for t in thresholds(graph):
+        at = result.at(t)
+        for size, communities in at.items():
+            assert Counter(communities) == Counter(nx.community.k_clique_communities(thresholded(graph, t), size))
+        top = clique_number(thresholded(graph, t))
+        assert all(not at.get(size) for size in range(top + 1, max(at, default=0) + 1))
+        if k is None:
+            assert all(size in at for size in range(2, top + 1))
+    if k is not None:
+        assert list(result.lives) == [k]
+        assert result.lives[k] == fa.weighted_clique_percolation(graph).lives.get(k, [])
+
+
+@given(weighted_graphs(), st.booleans())
+def test_communities_merge_into_the_one_holding_their_cliques(graph, infinite):
+    result = fa.weighted_clique_percolation(graph, infinite_survivors=infinite)
+    smallest = min((w for u, v, w in graph.edges(data="weight") if w == w and u != v), default=None)
+    for k, lives in result.lives.items():
+        assert [life.birth for life in lives] == sorted((life.birth for life in lives), reverse=True)
+        for i, life in enumerate(lives):
+            assert life.k == k and life.birth >= life.death
+            if life.into is None:
+                assert life.death == (-math.inf if infinite else smallest)
+                continue
+            later = lives[life.into]  # a community at the threshold of the death, holding its vertices
+            assert later.birth >= life.death and (later.into is None or later.death < life.death)
+            assert set(life.vertices) < set(later.vertices)
+            assert i in result.merged_into(k, life.into)
+            # One of its k-cliques lies, at the lower threshold, in the community it merged into.
+            own = next(c for c in communities_by_cliques(thresholded(graph, life.birth), k)
+                       if frozenset().union(*c) == frozenset(life.vertices))
+            holder = next(c for c in communities_by_cliques(thresholded(graph, life.death), k) if next(iter(own)) in c)
+            assert frozenset().union(*holder) == frozenset(later.vertices)
+
+
+def test_a_merge_that_the_vertex_sets_do_not_tell():
+    # The K4 grows into a, b, c, d, e at weight 5, when the strip through its vertices appears too.
+    graph = triangle_strip_through_a_k4()
+    nx.set_edge_attributes(graph, 5, "weight")
+    graph.add_edges_from([(u, v) for u, v in itertools.combinations("abcd", 2)], weight=9)
+    graph.add_edges_from([("a", "e"), ("b", "e")], weight=5)
+    lives = fa.weighted_clique_percolation(graph, 3).lives[3]
+    assert [(set(life.vertices), life.birth) for life in lives[:1]] == [(set("abcd"), 9)]
+    assert sorted(map(len, [lives[1].vertices, lives[2].vertices])) == [5, 16]
+    assert set(lives[lives[0].into].vertices) == set("abcde")
+
+
+WEIGHTED_ERRORS = [
+    pytest.param(lambda: fa.weighted_clique_percolation(K4, 1), nx.NetworkXError, "k=1, k must be greater than 1",
+                 id="k = 1"),
+    pytest.param(lambda: fa.weighted_clique_percolation(nx.DiGraph(K4), 3), nx.NetworkXNotImplemented,
+                 "not implemented for directed type", id="directed"),
+    pytest.param(lambda: fa.weighted_clique_percolation(K4, 3), ValueError, "has no 'weight' attribute",
+                 id="no weights"),
+    pytest.param(lambda: fa.weighted_clique_percolation([(1, 2, 1)], 2.5), TypeError, "integer", id="k not whole"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", WEIGHTED_ERRORS)
+def test_weighted_clique_percolation_errors(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_weighted_result_as_json():
+    result = fa.weighted_clique_percolation([(1, 2, 3), (2, 3, 2.5), (1, 3, 1), (3, 4, 1)], infinite_survivors=True)
+    assert json.loads(json.dumps(result.to_dict())) == {
+        "kind": "weighted communities", "infinite_survivors": True, "lives": [
+            {"k": 2, "communities": [{"vertices": [1, 2], "birth": 3, "death": 2.5, "into": 1},
+                                     {"vertices": [1, 2, 3], "birth": 2.5, "death": 1, "into": 2},
+                                     {"vertices": [1, 2, 3, 4], "birth": 1, "death": None, "into": None}]},
+            {"k": 3, "communities": [{"vertices": [1, 2, 3], "birth": 1, "death": None, "into": None}]}]}
+
+
+def clique_groups(graph, k):
+    """The k-clique communities of `graph` as {k-clique: community id}, by a union-find over the
+    k-cliques that share a (k - 1)-face."""
+    cliques = [frozenset(c) for c in nx.enumerate_all_cliques(graph) if len(c) == k]
+    parent = list(range(len(cliques)))
+
+    def root(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    by_face = {}
+    for i, c in enumerate(cliques):
+        for face in itertools.combinations(sorted(c), k - 1):
+            parent[root(i)] = root(by_face.setdefault(face, i))
+    return {c: root(i) for i, c in enumerate(cliques)}
+
+
+def group_vertices(groups):
+    found = {}
+    for c, g in groups.items():
+        found.setdefault(g, set()).update(c)
+    return found
+
+
+# Clustered graphs with distinct weights in which communities die inside one of two communities
+# covering their vertices, one that goes on with its vertex set unchanged.
+@pytest.mark.parametrize("n, m, p, seed, k", [(200, 10, 0.9, 0, 3), (200, 10, 0.9, 0, 4), (500, 5, 0.6, 1, 3)])
+def test_merges_in_clustered_graphs(n, m, p, seed, k):
+    import random
+
+    graph = nx.powerlaw_cluster_graph(n, m, p, seed=seed)
+    rnd = random.Random(seed)
+    for u, v in graph.edges():
+        graph[u][v]["weight"] = rnd.random()
+    result = fa.weighted_clique_percolation(graph, k)
+    lives = result.lives[k]
+    hard = [life for life in lives if life.into is not None
+            and sum(set(life.vertices) <= c for c in result.at(life.death)[k]) > 1]
+    assert hard  # the cases the vertex sets do not tell; the others are checked on small graphs above
+    for life in hard:
+        at_birth = clique_groups(thresholded(graph, life.birth), k)
+        own = next(g for g, vs in group_vertices(at_birth).items() if vs == set(life.vertices))
+        clique = next(c for c, g in at_birth.items() if g == own)
+        at_death = clique_groups(thresholded(graph, life.death), k)
+        assert group_vertices(at_death)[at_death[clique]] == set(lives[life.into].vertices)

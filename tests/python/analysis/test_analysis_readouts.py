@@ -105,3 +105,52 @@ def test_lives_follow_the_exact_order_of_the_weights(edges, max_q):
     assert Counter((r.q, frozenset(r.vertices), r.birth, r.death) for r in finite.records) == lives
     infinite = fa.persistence(edges, max_q, infinite_survivors=True)
     assert Counter((r.q, frozenset(r.vertices), r.birth) for r in infinite.records if r.death == math.inf) == survivors
+
+
+DESCENDING_WEIGHTS = st.sampled_from([T, T + 1, float(T), 3, 3.0, Fraction(1, 3), 1 / 3, -2, 0.0, math.nan, math.inf])
+DESCENDING_EDGES = st.lists(
+    st.tuples(st.sampled_from("abcde"), st.sampled_from("abcde"), DESCENDING_WEIGHTS), max_size=9)
+
+
+@given(DESCENDING_EDGES, st.sampled_from([None, 2, 3]), st.booleans())
+def test_descending_persistence_is_that_of_the_negated_weights(edges, max_q, infinite_survivors):
+    strongest = fa.persistence(edges, max_q, descending=True, infinite_survivors=infinite_survivors)
+    oracle = fa.persistence([(u, v, -w) for u, v, w in edges], max_q, infinite_survivors=infinite_survivors)
+    expected = Counter((r.q, r.vertices, -r.birth, -r.death) for r in oracle.records)
+    assert Counter(strongest.records) == expected
+    # The records end in the order the edges were added: deaths never increase along the list.
+    deaths = [r.death for r in strongest.records]
+    assert deaths == sorted(deaths, reverse=True)
+    assert all(r.birth >= r.death and r.length == r.birth - r.death for r in strongest.records)
+    # Barcodes run in the order of the edges, strongest first.
+    assert {q: Counter(bars) for q, bars in strongest.barcodes.items()} == {
+        q: Counter(life._replace(birth=-life.birth, death=-life.death) for life in bars)
+        for q, bars in oracle.barcodes.items()}
+    for bars in strongest.barcodes.values():
+        assert [(-x.birth, -x.death) for x in bars] == sorted((-x.birth, -x.death) for x in bars)
+    assert [life.length for life in strongest.longest()] == [life.length for life in oracle.longest()]
+    assert strongest.to_dict()["descending"] is True
+
+
+SURVIVOR_CASES = [
+    # (edges, infinite_survivors, the lives as (q, vertices, birth, death))
+    pytest.param([("a", "b", 5), ("b", "c", 3)], False,
+                 {(0, ("a", "b"), 5, 3), (0, ("a", "b", "c"), 3, 3), (1, ("a", "b"), 5, 3), (1, ("b", "c"), 3, 3)},
+                 id="survivors die at the weakest weight"),
+    pytest.param([("a", "b", 5), ("b", "c", 3)], True,
+                 {(0, ("a", "b"), 5, 3), (0, ("a", "b", "c"), 3, -math.inf), (1, ("a", "b"), 5, -math.inf),
+                  (1, ("b", "c"), 3, -math.inf)},
+                 id="infinite survivors die at -inf"),
+    # Equal weights keep their input order, as negated weights do: b-c enters before a-b.
+    pytest.param([("b", "c", 2), ("a", "b", 2), ("c", "d", 1)], False,
+                 {(0, ("b", "c"), 2, 2), (0, ("a", "b", "c"), 2, 1), (0, ("a", "b", "c", "d"), 1, 1),
+                  (1, ("b", "c"), 2, 1), (1, ("a", "b"), 2, 1), (1, ("c", "d"), 1, 1)},
+                 id="ties in input order"),
+]
+
+
+@pytest.mark.parametrize("edges, infinite, lives", SURVIVOR_CASES)
+def test_descending_lives(edges, infinite, lives):
+    result = fa.persistence(edges, None, descending=True, infinite_survivors=infinite)
+    assert {(r.q, r.vertices, r.birth, r.death) for r in result.records} == lives
+    assert all(r.length >= 0 for r in result.records)

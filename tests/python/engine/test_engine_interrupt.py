@@ -102,6 +102,11 @@ from facetry_analysis import _engine as engine
 
 signal.signal(signal.SIGINT, signal.default_int_handler)
 offsets, vertices, edges = np.array([0, 3, 5]), np.array([1, 2, 3, 3, 4]), np.array([(1, 2), (2, 3)])
+# The imports leave module locks whose weakref callbacks run at a later collection: on PyPy that may
+# come in the loop, and a KeyboardInterrupt raised inside such a callback is printed and dropped.
+import gc
+gc.collect()
+gc.collect()
 print("ready", flush=True)
 caught = 0
 while caught < int(sys.argv[1]):
@@ -119,7 +124,7 @@ def test_no_sigint_is_lost_in_a_loop_of_small_calls():
     """Each Ctrl-C lands in or between short calls, which take SIGINT over and give it back; every one arrives."""
     count = 20
     process = child(LOOP_CHILD, str(count))
-    watchdog = threading.Timer(120, process.kill)  # a lost signal would leave the child looping
+    watchdog = threading.Timer(30, process.kill)  # a lost signal would leave the child looping
     watchdog.start()
     try:
         assert process.stdout.readline() == "ready\n", process.communicate()
