@@ -48,14 +48,16 @@ TOOL_TITLES = {
 }
 
 # The layer cases (ids "L-..."): the analysis layer and the command measured against the engine and the
-# native module on the same input. Which tools apply depends on the function; with --baseline every
-# tool but facetry and numpy_array runs a second time as built at the baseline commit ("<tool>_baseline").
+# native module on the same input. Which tools apply depends on the function; with --baseline the
+# layer and the command run a second time as built at the baseline commit ("<tool>_baseline").
 LAYER_TOOLS = {
     SIMPLICES: ["facetry", "engine", "layer_list", "numpy_array", "command", "command_json"],
     GRAPH: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
     PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command"],
 }
-NOT_REBUILT = ("facetry", "numpy_array")  # the same at every commit: no baseline twin
+# no baseline twin: numpy is the same at every commit, and the native call and the engine, compared
+# with each other in the same run, are what the layer and the command are measured against
+NOT_REBUILT = ("facetry", "engine", "numpy_array")
 
 
 @dataclass(frozen=True)

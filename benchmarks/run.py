@@ -47,7 +47,7 @@ MEMORY_PATTERNS = re.compile(r"MemoryError|bad_alloc|Cannot allocate memory|out 
 UNAVAILABLE = 3
 # --repeat runs a pair once when its first call took longer: the swings of a cold call on a shared
 # machine (caches, clock, a neighbour's burst) are a fraction of a second to a few seconds
-LONG_RUN_S = 20
+LONG_RUN_S = 10
 
 
 def log(message):
@@ -298,8 +298,8 @@ def relative_paths(value):
 
 
 def baseline_tools(case):
-    """The tools run again as built at the baseline commit: the module for a function case; for a
-    layer case the engine, the layer and the command (numpy and the module's call are the same)."""
+    """The tools run again as built at the baseline commit: the module for a function case; the
+    layer and the command for a layer case."""
     if not case.layer:
         return ["facetry_baseline"]
     return [t + "_baseline" for t in case.tool_list() if t not in NOT_REBUILT]
