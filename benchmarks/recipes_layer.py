@@ -147,41 +147,18 @@ def _engine_persistence_fingerprint(history):
                                         weights[np.asarray(history.birth_step)].tolist(), weights[ends].tolist()))
 
 
-def _engine_persistence_entry():
-    """The engine's persistence entry and its parameter names, read from nanobind's signature line."""
+def _prepare_engine_persistence(load):
     entry = getattr(_engine(), "persistence", None)
     if entry is None:
         raise Unavailable("facetry_analysis._engine has no persistence entry in this build")
-    match = re.match(r"\s*\w+\((.*?)\)\s*->", entry.__doc__ or "")
-    if not match:
-        raise Unavailable("_engine.persistence: no signature in its docstring")
-    parameters = [p.split(":")[0].split("=")[0].strip() for p in match.group(1).split(",") if p.strip()]
-    return entry, parameters
-
-
-def _prepare_engine_persistence(load):
-    entry, parameters = _engine_persistence_entry()
     edges = load()
     pairs = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
-    weights = np.array([w for _, _, w in edges], dtype=np.float64)
-    arguments = {}
-    for name in parameters:
-        if "edge" in name:
-            arguments[name] = pairs
-        elif any(word in name for word in ("weight", "time", "rank", "order")):
-            arguments[name] = weights
-        elif name == "max_q":
-            arguments[name] = None
-        else:
-            raise Unavailable(f"_engine persistence entry: parameter {name!r} not understood by the benchmark")
-    return entry, arguments
+    return entry, pairs, np.array([w for _, _, w in edges], dtype=np.float64)
 
 
 def _call_engine_persistence(prepared, max_q):
-    entry, arguments = prepared
-    if "max_q" in arguments:
-        arguments = dict(arguments, max_q=max_q)
-    return entry(**arguments)
+    entry, pairs, weights = prepared
+    return entry(pairs, weights, max_q)
 
 
 # --- the command ---------------------------------------------------------------------------------
@@ -194,7 +171,7 @@ def _command_env():
 
 
 def _run_child(arguments, stdout):
-    """(seconds, peak RSS in MB, stderr) of `python -m facetry_analysis ARGUMENTS`."""
+    """(seconds, peak RSS in MB) of `python -m facetry_analysis ARGUMENTS`."""
     with tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
         child = subprocess.Popen([sys.executable, "-m", "facetry_analysis", *arguments], stdout=stdout,
@@ -206,7 +183,7 @@ def _run_child(arguments, stdout):
         message = errors.read().decode(errors="replace")
     if child.returncode != 0:
         raise RuntimeError(f"facetry {' '.join(arguments)} exited with {child.returncode}: {message[-1000:]}")
-    return took, usage.ru_maxrss / 1024.0, message
+    return took, usage.ru_maxrss / 1024.0
 
 
 def _startup():
@@ -232,7 +209,7 @@ def _command_tool(case, as_json):
         out = tempfile.NamedTemporaryFile(dir=datasets.CACHE_DIR, prefix=OUTPUT_PREFIX, delete=False)
         try:
             with out:
-                _, EXTRA["peak_rss_mb"], _ = _run_child(arguments, out)
+                _, EXTRA["peak_rss_mb"] = _run_child(arguments, out)
         except BaseException:
             os.unlink(out.name)
             raise
@@ -309,8 +286,6 @@ def _layer(name):
     return call
 
 
-
-
 def _nothing(result):
     return {}, {}
 
@@ -327,7 +302,8 @@ def tools(case):
               PERSISTENCE: (recipes_persistence.facetry_records,
                             digest.persistence_records if full_persistence else _native_lives)}[case.function]
     engine = {
-        SIMPLICES: (_loaded(_simplex_csr), lambda csr, max_q: _engine().simplex_components(*csr), _engine_simplex_fingerprint),
+        SIMPLICES: (_loaded(_simplex_csr), lambda csr, max_q: _engine().simplex_components(*csr),
+                    _engine_simplex_fingerprint),
         GRAPH: (_loaded(lambda edges: np.array(edges, dtype=np.uint32).reshape(-1, 2)),
                 lambda edges, max_q: _engine().graph_components(edges, max_q), _engine_graph_fingerprint),
         PERSISTENCE: (_prepare_engine_persistence, _call_engine_persistence, _engine_persistence_fingerprint),
