@@ -98,7 +98,7 @@ def _note(tool, run, runs):
 def _check(tool, case):
     verdict = case.get("checks", {}).get(tool)
     if verdict is None:
-        return "reference" if tool == "facetry" else ""
+        return "reference" if tool == "facetry" and _ok(case["runs"][tool]) else ""
     if verdict.startswith("mismatch"):
         return "**MISMATCH**"
     keys = set(case["runs"][tool].get("fingerprint", {}))
