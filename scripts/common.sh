@@ -42,6 +42,11 @@ cpython_interpreters() {
     return 0
 }
 
+# interpreter_tag PYTHON: the interpreter's wheel tag prefix, cp39 ... cp313 or pp39.
+interpreter_tag() {
+    "$1" -c 'import sys; print(("pp" if sys.implementation.name == "pypy" else "cp") + "%d%d" % sys.version_info[:2])'
+}
+
 # run_python_suite PYTHON [PYTEST_ARGS...]: the whole suite, from a folder outside the source tree so
 # that the module under test comes from site-packages or PYTHONPATH, never from the checkout.
 run_python_suite() {

@@ -14,6 +14,7 @@ declare -A STAGE_PACKAGES=(
     [python-asan]="g++ python3-dev python3-venv"
     [fuzz]="clang-16 libclang-rt-16-dev"
     [docs]="g++ python3-dev python3-venv"
+    [wheels]="g++ python3-dev python3-venv pypy3 pypy3-dev pypy3-venv"
 )
 stages=("$@")
 [ "${#stages[@]}" -gt 0 ] || stages=("${!STAGE_PACKAGES[@]}")

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Every test of the project: installs what they need (Debian packages through apt, so it runs as root),
 # then runs the stages in order and fails at the first failure. `bash scripts/run_tests.sh STAGE...` runs only the stages named (see STAGES below).
-# Builds go to build/ci/ (about 900 MB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
+# Builds go to build/ci/ (about 1.1 GB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
 # sets each fuzzer's time (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-STAGES=(cpp cpython pypy armhf python-asan fuzz docs)
+STAGES=(cpp cpython pypy armhf python-asan fuzz docs wheels)
 declare -A SCRIPT=(
     [cpp]=stage_cpp.sh                  # GoogleTest, natively and under ASan + UBSan
     [cpython]=stage_cpython.sh          # Python suite on every CPython 3.9+ (pip install .)
@@ -15,6 +15,7 @@ declare -A SCRIPT=(
     [python-asan]=stage_python_asan.sh  # Python suite against an ASan/UBSan/LSan build of the module
     [fuzz]=stage_fuzz.sh                # libFuzzer harnesses against brute force
     [docs]=stage_docs.sh                # analysis layer with its optional packages; Sphinx, -W
+    [wheels]=stage_wheels.sh            # sdist and manylinux wheels, each installed without a compiler
 )
 
 selected=("$@")

@@ -72,7 +72,7 @@ python_suite_on() {
         ls "$dir"/facetry_analysis/_engine"$suffix" >/dev/null
         stage_analysis_layer "$dir"
     else
-        echo "Debian's numpy is built for CPython only: for armhf $exe the engine is not built and tests/python/engine skips"
+        echo "Debian's numpy is built for CPython only: for armhf $exe the engine is not built, and tests/python/engine and tests/python/analysis skip"
     fi
     PYTHONPATH=$path FACETRY_EMULATED=1 FACETRY_QUICK_TESTS=1 run_python_suite "$dir/python"
 }

@@ -43,7 +43,8 @@ header "Python suite on CPython $("$base" -c 'import platform; print(platform.py
 # A venv with the test tools only: the modules come from the instrumented build on PYTHONPATH. A second
 # one has numpy and nanobind too, for the engine (of the same base interpreter, so one build serves
 # both): numpy never frees what its initialisation makes, and the interpreter's frames (no frame
-# pointers) cut the stacks short of it, so the engine's tests run apart, without LeakSanitizer.
+# pointers) cut the stacks short of it, so the engine's tests and the analysis layer's (which runs on
+# numpy) run apart, without LeakSanitizer.
 venv=$BUILD/venv-asan-$tag
 make_venv "$base" "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check pytest hypothesis
@@ -61,8 +62,9 @@ asan_python "$venv/bin/python" "$python"
 (cd "$BUILD" && PYTHONPATH=$dir "$python" -c 'import facetry; print("facetry imported from", facetry.__file__)')
 PYTHONPATH=$dir:$(testing_dir "$dir") run_python_suite "$python"
 
-header "the engine's tests against the ASan + UBSan build, without LeakSanitizer (numpy)"
+header "the engine's and the analysis layer's tests against the ASan + UBSan build, without LeakSanitizer (numpy)"
 asan_python "$numpy_venv/bin/python" "$dir/python-asan-numpy" 0
 outside=$(mktemp -d "$BUILD/pytest-run.XXXXXX")
-(cd "$outside" && PYTHONPATH=$dir "$dir/python-asan-numpy" -m pytest -q -rs -p no:cacheprovider "$ROOT/tests/python/engine")
+(cd "$outside" && PYTHONPATH=$dir "$dir/python-asan-numpy" -m pytest -q -rs -p no:cacheprovider "$ROOT/tests/python/engine" \
+    "$ROOT/tests/python/analysis")
 rm -rf "$outside"

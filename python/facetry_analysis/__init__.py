@@ -1,7 +1,8 @@
 """facetry's analysis layer: q-analysis of networkx graphs, arrays, frames and files, with plots.
 
-The native module `facetry` computes the q-connected components; this package converts the
-caller's data (any hashable labels) into its input, maps every result back to those labels, and adds
+The native module `facetry` and the package's engine (`facetry_analysis._engine`, on numpy arrays)
+compute the q-connected components; this package converts the caller's data (any hashable labels)
+into their input, maps every result back to those labels, and adds
 the classic read-outs of q-analysis: the Q-vector, the components with their members, each simplex's
 eccentricity, the persistence barcodes, the file readers of the ``facetry`` command and the plots of
 `facetry_analysis.plot` (matplotlib, ``pip install "facetry[plot]"``).

@@ -222,6 +222,12 @@ def edge_input(
     EdgeInput
         The labelling and the edges over dense ids.
     """
+    return EdgeInput(*labelled_edges(*edge_rows(edges, weighted, weight, source, target), weighted))
+
+
+def edge_rows(edges: Any, weighted: bool, weight: str, source: str, target: str) -> tuple[list, list]:
+    """The edges of any supported form as a list of ``(u, v)`` or ``(u, v, weight)`` rows of labels,
+    each item checked, and the isolated nodes of a networkx graph."""
     isolated: list = []
     if _instance_of(edges, "networkx", "Graph"):
         rows, isolated = _from_graph(edges, weighted, weight)
@@ -237,6 +243,11 @@ def edge_input(
             else "a networkx graph, an N x 2 array, an edge frame or an iterable of " + EDGE_SHAPES
         )
         rows = _from_iterable(_items(edges, what, expected), weighted, weight)
+    return rows, isolated
+
+
+def labelled_edges(rows: list, isolated: list, weighted: bool) -> tuple[Labelling, list]:
+    """The `Labelling` of the rows' labels and the rows over its ids, the isolated nodes as self-loops."""
     for position, row in enumerate(rows):
         _check_hashable(row[0], f"edges[{position}]")
         _check_hashable(row[1], f"edges[{position}]")
@@ -256,7 +267,7 @@ def edge_input(
         converted = [(ids[u], ids[v]) for u, v in rows]
         # A self-loop puts a vertex into the graph without joining it to anything.
         converted.extend((ids[node], ids[node]) for node in isolated)
-    return EdgeInput(labelling, converted)
+    return labelling, converted
 
 
 _PLAIN_SIMPLEX_TYPES = (list, tuple, set, frozenset, range)

@@ -1,16 +1,17 @@
-"""The three q-analyses on the caller's own data: convert, call the native function once, label back."""
+"""The three q-analyses on the caller's own data: convert, call the engine or the native function once, label back."""
 
 from __future__ import annotations
 
-import math
 from typing import Any, Optional
 
 import facetry
+import numpy as np
 
-from . import weights
-from .adapters import edge_input, simplex_input
+from . import _engine, weights
+from .adapters import edge_input
+from .arrays import edge_arrays, simplex_arrays
 from .hypergraphs import simplex_form
-from .results import GraphComponents, Life, Persistence, SimplexComponent, SimplexComponents
+from .results import GraphComponents, Persistence, SimplexComponents
 
 
 SINGLETONS = ("keep", "drop", "all")
@@ -23,7 +24,7 @@ def simplex_components(
 
     At level q the simplices of at least q + 1 vertices take part, and two of them are q-near when
     they share at least q + 1 vertices; the components are the classes of chains of q-near
-    simplices. Calls ``facetry.py_find_hierarchical_q_components`` once.
+    simplices. Calls the engine's ``simplex_components`` once.
 
     Parameters
     ----------
@@ -67,32 +68,9 @@ def simplex_components(
     """
     if singletons not in SINGLETONS:
         raise ValueError(f"singletons must be 'keep', 'drop' or 'all', got {singletons!r}")
-    converted = simplex_input(simplex_form(simplices, edge_col, node_col))
-    hierarchy = facetry.py_find_hierarchical_q_components(converted.simplices)
-    names, ids, simplex_labels = converted.names, converted.simplices, converted.vertex_labels
-    to_labels = converted.labelling.to_labels
-    make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
-    levels = []
-    for q, level in enumerate(hierarchy):
-        singles, groups = [], []
-        for component in level:
-            if len(component) == 1:
-                singles.extend(component)
-            else:
-                groups.append(sorted(component))
-        groups.sort(key=lambda c: (-len(c), c[0]))
-        if singletons == "drop":
-            singles = []
-        elif singletons == "all":  # the simplices too small to take part at level q
-            singles.extend(i for i, s in enumerate(ids) if len(s) <= q)
-        singles.sort()
-        levels.append(
-            [make(SimplexComponent, (tuple(map(names.__getitem__, c)), to_labels({v for i in c for v in ids[i]})))
-             for c in groups]
-            # A component of one simplex covers exactly that simplex's vertices, labelled already.
-            + [make(SimplexComponent, ((names[i],), simplex_labels[i])) for i in singles]
-        )
-    return SimplexComponents(names, converted.vertex_labels, levels)
+    converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
+    engine = _engine.simplex_components(converted.offsets, converted.vertices)
+    return SimplexComponents(converted, engine, singletons)
 
 
 def graph_components(
@@ -101,7 +79,7 @@ def graph_components(
     """The q-connected components of a graph's clique complex, level by level.
 
     Every clique of the graph with at most `max_q` vertices, not only the maximal ones, is a
-    simplex. Calls ``facetry.py_find_hierarchical_q_components_within_graph`` once.
+    simplex. Calls the engine's ``graph_components`` once.
 
     Parameters
     ----------
@@ -140,14 +118,10 @@ def graph_components(
     >>> result.levels[1]
     [('a', 'b', 'c'), ('c', 'd')]
     """
-    converted = edge_input(edges, weighted=False, source=source, target=target)
-    native = facetry.py_find_hierarchical_q_components_within_graph(converted.edges, max_q)
-    label = converted.labelling.labels.__getitem__
-    levels = [
-        [tuple(map(label, c)) for c in sorted((sorted(c) for c in level), key=lambda c: (-len(c), c))]
-        for level in native
-    ]
-    return GraphComponents(max_q, levels)
+    converted = edge_arrays(edges, source=source, target=target)
+    # The native module's own conversion checks max_q, with its messages, on an empty graph.
+    facetry.py_find_hierarchical_q_components_within_graph([], max_q)
+    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q), converted.labels)
 
 
 def persistence(
@@ -167,9 +141,9 @@ def persistence(
     decimals keep their order, which doubles would not. Equal weights keep their input order; NaN
     and infinite weights are ignored. After every edge the components are those of
     `graph_components`; a component, identified by its level and exact vertex set, gets one record
-    per stretch of steps during which it is present. Calls
-    ``facetry.py_calculate_persistent_q_components`` once, and with `infinite_survivors` also
-    ``facetry.py_find_hierarchical_q_components_within_graph`` once on the whole graph.
+    per stretch of steps during which it is present: the records of
+    ``facetry.py_calculate_persistent_q_components``, computed by the analysis layer's engine as a
+    compact history from which each life's vertices are read when it is.
 
     Parameters
     ----------
@@ -200,8 +174,9 @@ def persistence(
     Returns
     -------
     Persistence
-        The records as `Life` tuples in the native order (the order in which the lives end), and
-        the barcodes per level; births and deaths are the caller's own weights (an int stays an
+        The lives, read as `Life` tuples in an order fixed by the input (in the order in which they
+        end, then begin, their levels and vertices), the barcodes per level and the components
+        present at any weight; births and deaths are the caller's own weights (an int stays an
         int).
 
     Raises
@@ -223,40 +198,22 @@ def persistence(
     [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    label = converted.labelling.labels.__getitem__
-    make = tuple.__new__  # Life without its Python-level constructor: records can number millions
-    records = [
-        make(Life, (q, tuple(map(label, vertices)), birth, death))
-        for q, vertices, birth, death in lives(converted.edges, max_q, infinite_survivors, descending)
-    ]
-    return Persistence(max_q, records, infinite_survivors, descending)
+    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending)
 
 
 def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
-    """The persistence records of `edges` over dense ids as ``(q, vertices, birth, death)`` in the
-    native order, births and deaths in the caller's weights."""
+    """The persistence records of `edges` over dense ids as `Life` tuples ``(q, vertices, birth,
+    death)`` with the ids as vertices, in the order of `Persistence.records`, births and deaths in
+    the caller's weights."""
+    vertices = 1 + max((max(u, v) for u, v, _ in edges), default=-1)
+    return _persistence_of(edges, range(vertices), max_q, infinite_survivors, descending).records
+
+
+def _persistence_of(edges: list, labels: Any, max_q: Optional[int], infinite_survivors: bool,
+                    descending: bool) -> Persistence:
+    """The engine's history of `edges` over dense ids (`labels` their labels), on ranks where the
+    weights are not ascending floats."""
     native_weights, values = weights.ranked([w for _, _, w in edges], descending)
-    native_edges = edges
-    if values is not None:
-        native_edges = [(u, v, rank) for (u, v, _), rank in zip(edges, native_weights)]
-    native = facetry.py_calculate_persistent_q_components(native_edges, max_q)
-    births = [birth for _, birth, _ in native]
-    deaths = [death for _, _, death in native]
-    if infinite_survivors and native:
-        # The survivors are the lives of the components of the whole graph; each is the last
-        # record of its key, since records come in order of the step at which they end.
-        final = facetry.py_find_hierarchical_q_components_within_graph(
-            [(u, v) for u, v, w in native_edges if math.isfinite(w)], max_q
-        )
-        alive = {(q, tuple(sorted(c))) for q, level in enumerate(final) for c in level}
-        for i in range(len(native) - 1, -1, -1):
-            (q, vertices), _, _ = native[i]
-            key = (q, tuple(vertices))
-            if key in alive:
-                alive.discard(key)
-                deaths[i] = math.inf
-    if values is not None:  # births and deaths came back as ranks: the caller's values again
-        end = -math.inf if descending else math.inf
-        births = [values[int(birth)] for birth in births]
-        deaths = [end if death == math.inf else values[int(death)] for death in deaths]
-    return [(q, vertices, birth, death) for ((q, vertices), _, _), birth, death in zip(native, births, deaths)]
+    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
+    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
+    return Persistence(max_q, history, labels, values, infinite_survivors, descending)

@@ -241,11 +241,11 @@ def _weight_text(value: Any, unit: Optional[str]) -> str:
 def _summary_persistence(data: list, result: Persistence, top: int, unit: Optional[str]) -> list:
     finite = sum(1 for e in data if weights.is_finite(e[2]))
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
-    lives = len(result.records)
+    lives = len(result)  # counted from the history: no life is built for it
     order = "; strongest first" if result.descending else ""
     lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
              f"{lives} component {'life' if lives == 1 else 'lives'}"]
-    if result.records:
+    if lives:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
         lines.append("Longest lives:")
         for life in result.longest(top):
@@ -438,7 +438,9 @@ def _command(args: argparse.Namespace) -> int:
 
 def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
     if args.json:
-        json.dump(_communities_dict(result) if isinstance(result, dict) else result.to_dict(), out, allow_nan=False)
+        # One string, written once: json.dump writes each of its many small pieces separately.
+        out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),
+                             allow_nan=False))
         out.write("\n")
     elif args.csv:
         _write_csv(result, out, getattr(args, "dates", None))

@@ -60,36 +60,18 @@ class _Lives(NamedTuple):
                              survives=self.survives[keep])
 
 
-def _float(x: Any) -> float:
-    try:
-        return float(x)
-    except OverflowError:  # an int or a Decimal beyond the doubles
-        return float("inf") if x > 0 else float("-inf")
-
-
 def _lives(result: Persistence) -> _Lives:
     """The one reader of `result` in this module: its lives as arrays, ordered by level, birth and
-    death. Cost: one pass over the lives and a sort.
+    death. Cost: a sort of the lives' arrays.
 
-    A survivor is a life whose death is the end of the filtration: infinite when the survivors
-    were asked for as infinite, the last weight otherwise (where a life that the last edges ended
-    is counted with them, as its record looks the same). With the strongest edges first the
-    filtration ends at the smallest weight, and lives are ordered from the strongest birth down.
+    A survivor is a life present after the last edge: its death is infinite when the survivors
+    were asked for as infinite, the last weight otherwise (as is that of a life the last edges
+    ended, which is no survivor). With the strongest edges first the filtration ends at the
+    smallest weight, and lives are ordered from the strongest birth down.
     """
-    records = result.records
-    n = len(records)
-    q = np.fromiter((life.q for life in records), np.int32, n)
-    birth = np.fromiter((_float(life.birth) for life in records), np.float64, n)
-    death = np.fromiter((_float(life.death) for life in records), np.float64, n)
+    q, birth, death, survives = result._arrays()
     descending = bool(result.descending)
-    if result.infinite_survivors:
-        survives = death == (-np.inf if descending else np.inf)
-    elif n:
-        survives = death == (death.min() if descending else death.max())
-    else:
-        survives = np.zeros(0, bool)
-    # The records' order within a step differs from process to process; lives that this order
-    # ties draw the same marks, so the drawing is the same in every process.
+    # Ties in this order draw the same marks; the lives come in an order fixed by the input anyway.
     order = np.lexsort((-death, -birth, q) if descending else (death, birth, q))
     return _Lives(q[order], birth[order], death[order], survives[order], descending)
 

@@ -11,6 +11,7 @@
 #include "engine/sigint_watch.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
+#include "lib/persistence_history.hpp"
 #include "lib/thread_failures.hpp"
 
 namespace facetry::engine {
@@ -59,6 +60,29 @@ nb::tuple graph_components(nb::handle edges_object, nb::handle max_q_object) {
     watch.finish();
     return nb::make_tuple(to_numpy(std::move(flat.levels)), to_numpy(std::move(flat.vertices.offsets)),
                           to_numpy(std::move(flat.vertices.values)));
+}
+
+std::unique_ptr<PersistenceLives> persistence(nb::handle edges_object, nb::handle weights_object, nb::handle max_q_object) {
+    prepare_thread_for_failures();
+    const AnyArray edges_array = as_array(edges_object, "edges");
+    const AnyArray weights_array = as_array(weights_object, "weights", "real numbers");
+    const MaxQ max_q = read_max_q(max_q_object);
+    SigintWatch watch;
+    std::unique_ptr<PersistenceLives> lives;
+    {
+        const nb::gil_scoped_release unlocked;
+        const Interrupt& interrupt = watch.interrupt();
+        std::vector<WeightedEdge> weighted;
+        {
+            const std::vector<Edge> edges = read_edges(edges_array, interrupt);
+            const std::vector<double> weights = read_weights(weights_array, edges.size(), interrupt);
+            weighted.resize(edges.size());
+            for (std::size_t i = 0; i < edges.size(); ++i) weighted[i] = {edges[i].u, edges[i].v, weights[i]};
+        }
+        lives = std::make_unique<PersistenceLives>(calculate_persistence_history(std::move(weighted), max_q, interrupt));
+    }
+    watch.finish();
+    return lives;
 }
 
 }  // namespace facetry::engine

@@ -3,9 +3,14 @@
 
 #include <nanobind/nanobind.h>
 
+#include <memory>
+
+#include "engine/persistence_lives.hpp"
+
 namespace facetry::engine {
 
 nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices);
 nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q);
+std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q);
 
 }  // namespace facetry::engine

@@ -64,23 +64,28 @@ void walk(const AnyArray& array, Take& take, const Interrupt& interrupt) {
 }
 
 // Calls take(i, j, value) for every element of a one- or two-dimensional integer array in C order, the
-// value as the array's own integer type; any other dtype of a non-empty array is ValueError.
+// value as the array's own integer type, and returns true; false for any other dtype.
 template <class Take>
-void for_each_integer(const AnyArray& array, const char* name, Take&& take, const Interrupt& interrupt) {
+bool walk_integers(const AnyArray& array, Take& take, const Interrupt& interrupt) {
     using Code = nb::dlpack::dtype_code;
-    if (array.size() == 0) return;  // numpy.asarray([]) is float64: an empty array needs no integer dtype
     const nb::dlpack::dtype type = array.dtype();
     const bool is_signed = type.code == static_cast<std::uint8_t>(Code::Int);
-    if (type.lanes == 1 && (is_signed || type.code == static_cast<std::uint8_t>(Code::UInt))) {
-        switch (type.bits) {
-            case 8: return is_signed ? walk<std::int8_t>(array, take, interrupt) : walk<std::uint8_t>(array, take, interrupt);
-            case 16: return is_signed ? walk<std::int16_t>(array, take, interrupt) : walk<std::uint16_t>(array, take, interrupt);
-            case 32: return is_signed ? walk<std::int32_t>(array, take, interrupt) : walk<std::uint32_t>(array, take, interrupt);
-            case 64: return is_signed ? walk<std::int64_t>(array, take, interrupt) : walk<std::uint64_t>(array, take, interrupt);
-            default: break;
-        }
+    if (type.lanes != 1 || !(is_signed || type.code == static_cast<std::uint8_t>(Code::UInt))) return false;
+    switch (type.bits) {
+        case 8: is_signed ? walk<std::int8_t>(array, take, interrupt) : walk<std::uint8_t>(array, take, interrupt); return true;
+        case 16: is_signed ? walk<std::int16_t>(array, take, interrupt) : walk<std::uint16_t>(array, take, interrupt); return true;
+        case 32: is_signed ? walk<std::int32_t>(array, take, interrupt) : walk<std::uint32_t>(array, take, interrupt); return true;
+        case 64: is_signed ? walk<std::int64_t>(array, take, interrupt) : walk<std::uint64_t>(array, take, interrupt); return true;
+        default: return false;
     }
-    throw std::invalid_argument(std::string(name) + " must hold integers, got " + dtype_name(type));
+}
+
+// As walk_integers, for an integer array only; any other dtype of a non-empty array is ValueError.
+template <class Take>
+void for_each_integer(const AnyArray& array, const char* name, Take&& take, const Interrupt& interrupt) {
+    if (array.size() == 0) return;  // numpy.asarray([]) is float64: an empty array needs no integer dtype
+    if (!walk_integers(array, take, interrupt))
+        throw std::invalid_argument(std::string(name) + " must hold integers, got " + dtype_name(array.dtype()));
 }
 
 void require_dimensions(const AnyArray& array, const char* name, std::size_t dimensions, const char* shape) {
@@ -105,7 +110,7 @@ bool is_vertex(Integer value) {
 
 }  // namespace
 
-AnyArray as_array(nb::handle object, const char* name) {
+AnyArray as_array(nb::handle object, const char* name, const char* holding) {
     AnyArray array;
     if (nb::try_cast(object, array)) return array;
     static nb::handle numpy_slot;
@@ -116,7 +121,7 @@ AnyArray as_array(nb::handle object, const char* name) {
     const nb::object dtype = converted.attr("dtype");
     converted = converted.attr("astype")(dtype.attr("newbyteorder")("="));
     if (nb::try_cast(converted, array)) return array;
-    throw std::invalid_argument(std::string(name) + " must hold integers, got " + nb::cast<std::string>(dtype.attr("name")));
+    throw std::invalid_argument(std::string(name) + " must hold " + holding + ", got " + nb::cast<std::string>(dtype.attr("name")));
 }
 
 std::vector<std::int64_t> read_offsets(const AnyArray& offsets, std::size_t vertex_count, const Interrupt& interrupt) {
@@ -165,6 +170,40 @@ std::vector<Edge> read_edges(const AnyArray& edges, const Interrupt& interrupt) 
                                       " is not a vertex: vertices are 0 to 4294967295");
         }
         (j == 0 ? read[i].u : read[i].v) = static_cast<Vertex>(value);
+    }, interrupt);
+    return read;
+}
+
+std::vector<double> read_weights(const AnyArray& weights, std::size_t edge_count, const Interrupt& interrupt) {
+    if (weights.ndim() != 1 || weights.shape(0) != edge_count) {
+        throw std::invalid_argument("weights must have shape (m,) for m = " + std::to_string(edge_count) +
+                                    " edges, got " + shape_of(weights));
+    }
+    std::vector<double> read(edge_count);
+    if (edge_count == 0) return read;
+    auto take = [&](std::size_t i, std::size_t, auto value) { read[i] = static_cast<double>(value); };
+    const nb::dlpack::dtype type = weights.dtype();
+    const bool is_float = type.lanes == 1 && type.code == static_cast<std::uint8_t>(nb::dlpack::dtype_code::Float);
+    if (is_float && type.bits == 64) {
+        walk<double>(weights, take, interrupt);
+    } else if (is_float && type.bits == 32) {
+        walk<float>(weights, take, interrupt);
+    } else if (!walk_integers(weights, take, interrupt)) {
+        throw std::invalid_argument("weights must hold real numbers (integers, float32 or float64), got " + dtype_name(type));
+    }
+    return read;
+}
+
+std::vector<std::uint32_t> read_life_indices(const AnyArray& indices, const char* name, std::uint32_t count,
+                                             const Interrupt& interrupt) {
+    require_dimensions(indices, name, 1, "(n,)");
+    std::vector<std::uint32_t> read(indices.shape(0));
+    for_each_integer(indices, name, [&](std::size_t i, std::size_t, auto value) {
+        if (negative(value) || static_cast<std::uint64_t>(value) >= count) {
+            throw std::out_of_range(std::string(name) + "[" + std::to_string(i) + "] = " + std::to_string(value) +
+                                    " is out of range for " + std::to_string(count) + " lives");
+        }
+        read[i] = static_cast<std::uint32_t>(value);
     }, interrupt);
     return read;
 }

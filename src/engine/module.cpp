@@ -1,7 +1,11 @@
 // The extension module facetry_analysis._engine: the analysis layer's array entry points to the core.
 #include <nanobind/nanobind.h>
+#include <nanobind/ndarray.h>
+#include <nanobind/stl/unique_ptr.h>
 
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "engine/entries.hpp"
 #include "engine/sigint_watch.hpp"
@@ -18,7 +22,7 @@ are numpy arrays (or anything numpy.asarray accepts) of any integer dtype (an
 empty one of any dtype) and any strides. A result is a tuple of flat arrays: level q holds the components
 levels[q] .. levels[q + 1] - 1, numbered from 0 across all levels, and component c
 is values[offsets[c] : offsets[c + 1]] of each (offsets, values) pair. levels and
-offsets are int64.
+offsets are int64. persistence() returns an object instead, a PersistenceHistory.
 
 Within a level the components come in lexicographic order of their sorted members,
 each ascending; equal vertex sets of one level are therefore adjacent. The order is
@@ -57,6 +61,97 @@ minus one (none without edges), and component c's vertices vertices[vertex_offse
 facetry.py_find_hierarchical_q_components_within_graph holds the same vertex sets.
 )";
 
+constexpr const char* kPersistenceDoc = R"(The lives of the graph q-components as weighted edges are added, as a compact history.
+
+edges is an (m, 2) array of vertex pairs, weights an array of m numbers (integers,
+float32 or float64; NaN and infinite weights drop their edge) and max_q is None or the
+largest clique size taken into account, 0 counting as 1. The edges are added in
+ascending order of weight, equal weights in input order, one step per edge.
+
+Returns a PersistenceHistory whose lives expand to exactly the records of
+facetry.py_calculate_persistent_q_components.
+)";
+
+constexpr const char* kHistoryDoc = R"(The lives of a persistence() call and how their vertex sets arose.
+
+Step s adds the s-th edge of finite weight in the order of addition; step_weights[s]
+is its weight, bit for bit. Life i (numbered from 0) is present after the steps
+birth_step[i] .. death_step[i] - 1: born at the weight step_weights[birth_step[i]]
+and dead at step_weights[death_step[i]], or, when survives[i], present after the
+last step (death_step[i] is then the number of steps). The lives are in the
+canonical order: by death step, then birth step, q and vertex set lexicographically;
+it is the same in every process.
+
+A life's vertex set is the union of its children's sets (earlier lives of its level,
+children[child_offsets[i] : child_offsets[i + 1]]) and its gained vertices
+(gained[gained_offsets[i] : gained_offsets[i + 1]], vertex ids as given), children
+and gained vertices ascending. The arrays are read-only views that keep this object
+alive; the history takes memory in proportion to the lives, their children and their
+gained vertices, never to the sum of their sizes.
+)";
+
+constexpr const char* kVerticesDoc = R"(Life i's vertices as a uint32 array of the ids given, ascending.
+
+Costs its size times a logarithm. IndexError for i outside 0 .. len(self) - 1.
+)";
+
+constexpr const char* kVerticesOfDoc = R"(The vertex sets of many lives at once, for bulk output.
+
+lives is a one-dimensional integer array of life indices (repeats allowed). Returns
+(offsets, vertices): the k-th life's vertices, ascending, are vertices[offsets[k] :
+offsets[k + 1]] (offsets int64, vertices uint32). Releases the interpreter lock.
+)";
+
+constexpr const char* kAliveAtDoc = R"(The lives of level q present after every edge of weight <= weight is added.
+
+Born at a weight <= weight and not dead by it (a life that dies at weight is gone),
+survivors included: the components of level q of the graph of those edges. Returns
+their indices as an int64 array, ascending; none for a NaN weight. Costs a
+logarithm of the steps and of the lives, and the lives reported.
+)";
+
+// A read-only numpy view of one of the history's arrays; the view keeps the object alive.
+template <class T>
+nb::ndarray<nb::numpy, const T, nb::ndim<1>> view(const T* data, std::size_t size) {
+    return nb::ndarray<nb::numpy, const T, nb::ndim<1>>(data, {size}, nb::handle());
+}
+
+template <class T>
+nb::ndarray<nb::numpy, const T, nb::ndim<1>> view(const std::vector<T>& values) {
+    return view(values.data(), values.size());
+}
+
+void bind_persistence(nb::module_& module) {
+    using facetry::engine::PersistenceLives;
+    constexpr auto internal = nb::rv_policy::reference_internal;
+    nb::class_<PersistenceLives>(module, "PersistenceHistory", kHistoryDoc)
+        .def("__len__", [](const PersistenceLives& lives) { return lives.history().life_count(); })
+        .def_prop_ro("q", [](const PersistenceLives& l) { return view(l.history().q); }, internal, "Each life's level (int32).")
+        .def_prop_ro("birth_step", [](const PersistenceLives& l) { return view(l.history().birth_step); }, internal,
+                     "The step after which each life's component is present (uint32).")
+        .def_prop_ro("death_step", [](const PersistenceLives& l) { return view(l.history().death_step); }, internal,
+                     "The step after which it is gone, the number of steps for a survivor (uint32).")
+        .def_prop_ro("size", [](const PersistenceLives& l) { return view(l.history().size); }, internal,
+                     "Each life's vertex count (uint32).")
+        .def_prop_ro("survives", [](const PersistenceLives& l) {
+            return view(reinterpret_cast<const bool*>(l.survives().data()), l.survives().size());
+        }, internal, "Whether each life is present after the last step (bool).")
+        .def_prop_ro("step_weights", [](const PersistenceLives& l) { return view(l.history().step_weights); }, internal,
+                     "The weight of each step, ascending (float64).")
+        .def_prop_ro("child_offsets", [](const PersistenceLives& l) { return view(l.history().child_offsets); }, internal,
+                     "Life i's children are children[child_offsets[i] : child_offsets[i + 1]] (uint32).")
+        .def_prop_ro("children", [](const PersistenceLives& l) { return view(l.history().children); }, internal,
+                     "The lives each life arose from, ascending (uint32 life indices).")
+        .def_prop_ro("gained_offsets", [](const PersistenceLives& l) { return view(l.history().gained_offsets); }, internal,
+                     "Life i's gained vertices are gained[gained_offsets[i] : gained_offsets[i + 1]] (uint32).")
+        .def_prop_ro("gained", [](const PersistenceLives& l) { return view(l.gained_labels()); }, internal,
+                     "The vertices each life holds that none of its children holds, ascending (uint32 ids).")
+        .def("vertices", &PersistenceLives::vertices, "i"_a, kVerticesDoc)
+        .def("vertices_of", &PersistenceLives::vertices_of, "lives"_a, kVerticesOfDoc)
+        .def("alive_at", &PersistenceLives::alive_at, "weight"_a, "q"_a, kAliveAtDoc);
+    module.def("persistence", &facetry::engine::persistence, "edges"_a, "weights"_a, "max_q"_a.none(), kPersistenceDoc);
+}
+
 }  // namespace
 
 NB_MODULE(_engine, module) {
@@ -70,6 +165,5 @@ NB_MODULE(_engine, module) {
     });
     module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
-    // The persistence of weighted edges, with the compact merge-forest history of its lives, joins here
-    // as a third entry once the core builds that history.
+    bind_persistence(module);
 }

@@ -527,11 +527,9 @@ def long_path(path, n=1_000_000):
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
 @pytest.mark.parametrize("argv, make, message", [
-    # The 658,008 cliques of five vertices of K40 are each a component of their own at level 4:
-    # the result's objects run out.
-    pytest.param(["graph", "--max-q", "5"], complete_graph,
-                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q",
-                 marks=PYPY_ENDS_THE_PROCESS, id="graph"),
+    # The 5,461,512 cliques of five vertices of K60, in the engine's own memory, run out.
+    pytest.param(["graph", "--max-q", "5"], lambda path: complete_graph(path, 60),
+                 "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="graph"),
     # The cliques of the growing graph, in the module's own memory, run out first.
     pytest.param(["persistence", "--max-q", "5"], complete_graph,
                  "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
@@ -558,7 +556,7 @@ MEMORY_HINTS = [
     pytest.param(["communities"], "facetry_analysis.percolation.clique_percolation",
                  "out of memory: the maximal cliques of {path} do not fit; the command needs more memory",
                  id="communities"),
-    pytest.param(["graph", "--json"], "json.dump",
+    pytest.param(["graph", "--json"], "json.dumps",
                  "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
                  id="JSON"),
     pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",

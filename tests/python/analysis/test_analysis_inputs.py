@@ -325,7 +325,8 @@ def test_malformed_inputs(call, exception, message):
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
                     reason="a child interpreter would be the host's, not the emulated one")
 def test_plain_inputs_import_no_optional_package():
-    # The checks for pandas' and numpy's missing values, and for decimals, must not import them.
+    # The checks for pandas' missing values, and for decimals, must not import them (numpy is the
+    # layer's own requirement).
     code = """if True:
         import sys
         import facetry_analysis as fa
@@ -336,7 +337,7 @@ def test_plain_inputs_import_no_optional_package():
             except ValueError:
                 pass
         fa.persistence([("a", "b", 2**60), ("b", "c", 0.5), ("a", "c", "7")], None)
-        print(sorted({"numpy", "pandas", "decimal", "fractions"} & set(sys.modules)))
+        print(sorted({"pandas", "decimal", "fractions"} & set(sys.modules)))
     """
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr

@@ -84,13 +84,14 @@ def test_barcode_marks_zero_length_lives_and_survivors():
     assert ends[:3] == [3, 5, 7] and ends[3:] == [ax.get_xlim()[1]] * 4
 
 
-def test_finite_survivors_are_the_lives_that_reach_the_last_weight():
+def test_survivors_are_the_lives_present_at_the_end():
     infinite = plot._lives(persistence(gadgets(3), None, infinite_survivors=True))
     finite = plot._lives(persistence(gadgets(3), None))
     assert (infinite.q == finite.q).all() and (infinite.birth == finite.birth).all()
+    assert (infinite.survives == finite.survives).all()
     assert infinite.survives.sum() == 9  # three at level 0, six at level 1
-    # The record of {6, 7}, ended at the last weight, looks like a survivor's.
-    assert finite.survives.sum() == 10 and set(finite.death[finite.survives]) == {5.0}
+    # {6, 7}, ended by the last edge, dies at the last weight as the survivors do, but is none of them.
+    assert (finite.death[finite.survives] == 5.0).all() and ((finite.death == 5.0) & ~finite.survives).sum() == 1
 
 
 def test_stacked_levels_choose_their_drawing_each(monkeypatch):

@@ -8,6 +8,7 @@ from facetry_analysis import _engine  # noqa: E402
 
 simplices = _engine.simplex_components
 graph = _engine.graph_components
+persistence = _engine.persistence
 OUT_OF_RANGE = "is not a vertex: vertices are 0 to 4294967295"
 MAX_Q = "max_q must be None or an integer from 0 to 4294967295"
 
@@ -58,10 +59,35 @@ class Index:
         (lambda: graph([[1, 2]], 2**100), OverflowError, MAX_Q),
         (lambda: graph([[1, 2]], 1.5), TypeError, None),
         (lambda: graph([[1, 2]], "2"), TypeError, None),
+        # weights beside the edges
+        (lambda: persistence([[1, 2]], [0.5, 1.0], None), ValueError, "weights must have shape (m,) for m = 1 edges, got (2,)"),
+        (lambda: persistence([[1, 2]], [[0.5]], None), ValueError, "got (1, 1)"),
+        (lambda: persistence([[1, 2]], 0.5, None), ValueError, "got ()"),
+        (lambda: persistence([[1, 2]], [True], None), ValueError, "weights must hold real numbers (integers, float32 or float64), got bool"),
+        (lambda: persistence([[1, 2]], [1j], None), ValueError, "got complex128"),
+        (lambda: persistence([[1, 2]], np.array([1], dtype=np.float16), None), ValueError, "got float16"),
+        (lambda: persistence([[1, 2]], ["1"], None), ValueError, "weights must hold real numbers, got str32"),
+        (lambda: persistence([[1, 2]], [2**64], None), ValueError, "weights must hold real numbers, got object"),
+        (lambda: persistence([[1, 2, 3]], [0.5], None), ValueError, "edges must have shape (m, 2), got (1, 3)"),
+        (lambda: persistence([[1.0, 2.0]], [0.5], None), ValueError, "edges must hold integers, got float64"),
+        (lambda: persistence([[1, 2**32]], [0.5], None), OverflowError, "edges[0, 1] = 4294967296 " + OUT_OF_RANGE),
+        (lambda: persistence([[1, 2]], [0.5], -1), OverflowError, MAX_Q + ", got -1"),
+        (lambda: persistence([[1, 2]], [0.5], "2"), TypeError, None),
+        # the history's read-outs
+        (lambda: persistence([[1, 2]], [0.5], None).vertices(2), IndexError, "life 2 is out of range for 2 lives"),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices(-1), IndexError, "life -1 is out of range"),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices(2**70), TypeError, None),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices_of([0, 2]), IndexError, "lives[1] = 2 is out of range for 2 lives"),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices_of([-1]), IndexError, "lives[0] = -1"),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices_of([[0]]), ValueError, "lives must have shape (n,), got (1, 1)"),
+        (lambda: persistence([[1, 2]], [0.5], None).vertices_of([0.0]), ValueError, "lives must hold integers, got float64"),
+        (lambda: persistence([[1, 2]], [0.5], None).alive_at("1", 0), TypeError, None),
         # not arrays at all
         (lambda: simplices(None, [1]), TypeError, None),
         (lambda: graph(None, None), TypeError, None),
         (lambda: simplices([0, 1]), TypeError, None),
+        (lambda: persistence(None, [], None), TypeError, None),
+        (lambda: persistence([], None, None), TypeError, None),
     ],
 )
 def test_malformed_arguments(call, error, message):
@@ -83,6 +109,10 @@ def test_malformed_arguments(call, error, message):
         lambda: simplices(np.array([0, 1], dtype=np.uint8), np.array([255], dtype=np.uint8)),
         lambda: simplices((0, 2), range(2)),
         lambda: simplices([0, 1], np.array([4294967295], dtype=np.int64)),
+        lambda: persistence(np.empty((0, 2)), [], None),
+        lambda: persistence([[1, 2]], np.array([2**63 - 1]), 0),
+        lambda: persistence([[1, 2]], [0.5], None).vertices_of([]),
+        lambda: persistence([[1, 2]], [0.5], None).alive_at(1, 2**40),  # a level beyond q's range: none
     ],
 )
 def test_accepted_edge_values(call):
@@ -98,3 +128,6 @@ def test_inputs_are_left_as_they_were():
     edges = np.array([[2, 1], [1, 3]])
     graph(edges, None)
     assert edges.tolist() == [[2, 1], [1, 3]]
+    weights = np.array([2.0, 1.0])
+    persistence(edges, weights, None)
+    assert edges.tolist() == [[2, 1], [1, 3]] and weights.tolist() == [2.0, 1.0]

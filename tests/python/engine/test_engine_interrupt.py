@@ -31,6 +31,12 @@ LONG_CALLS = {
         edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
         call = lambda: engine.graph_components(edges, None)
     """,
+    # The same graph's edges one at a time: millions of lives.
+    "persistence with many overlapping maximal cliques": """
+        edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
+        weights = np.random.default_rng(3).random(len(edges))
+        call = lambda: engine.persistence(edges, weights, None)
+    """,
     # 60000 simplices of 30 vertices out of 40: nearly every pair is q-near for many q.
     "simplices with many overlaps": """
         pick = np.random.default_rng(7)
@@ -60,6 +66,7 @@ levels, offsets, vertices = engine.graph_components(np.array([(1, 2), (2, 3)]), 
 assert (levels.tolist(), offsets.tolist(), vertices.tolist()) == ([0, 1, 3], [0, 3, 5, 7], [1, 2, 3, 1, 2, 2, 3])
 levels, member_offsets, members, _, _ = engine.simplex_components(np.array([0, 3, 5]), np.array([1, 2, 3, 3, 4]))
 assert (levels.tolist(), members.tolist()) == ([0, 1, 3, 4], [0, 1, 0, 1, 0])
+assert engine.persistence(np.array([(1, 2)]), np.array([0.5]), None).q.tolist() == [0, 1]
 print("still works", flush=True)
 """
 
@@ -102,6 +109,7 @@ from facetry_analysis import _engine as engine
 
 signal.signal(signal.SIGINT, signal.default_int_handler)
 offsets, vertices, edges = np.array([0, 3, 5]), np.array([1, 2, 3, 3, 4]), np.array([(1, 2), (2, 3)])
+weights, lives = np.array([0.5, 0.25]), np.array([0, 1])
 # The imports leave module locks whose weakref callbacks run at a later collection: on PyPy that may
 # come in the loop, and a KeyboardInterrupt raised inside such a callback is printed and dropped.
 import gc
@@ -114,6 +122,7 @@ while caught < int(sys.argv[1]):
         while True:
             engine.simplex_components(offsets, vertices)
             engine.graph_components(edges, None)
+            engine.persistence(edges, weights, None).vertices_of(lives)
     except KeyboardInterrupt:
         caught += 1
         print("caught", caught, flush=True)

@@ -21,13 +21,25 @@ def overlapping_simplices(count):
     return np.arange(0, len(vertices) + 1, 30), vertices
 
 
-def test_other_threads_run_while_the_engine_computes():
-    offsets, vertices = overlapping_simplices(8000)  # most of a second or more
+def moon_moser_edges(triples):
+    return np.array([(u, v) for u in range(3 * triples) for v in range(u + 1, 3 * triples) if u // 3 != v // 3])
+
+
+# Each a second or more: an entry and its arguments, made before the call is timed.
+LONG_CALLS = {
+    "simplex components": lambda: (_engine.simplex_components, overlapping_simplices(8000)),
+    "persistence": lambda: (_engine.persistence, (moon_moser_edges(12), np.linspace(0, 1, 594), None)),
+}
+
+
+@pytest.mark.parametrize("case", LONG_CALLS)
+def test_other_threads_run_while_the_engine_computes(case):
+    entry, arguments = LONG_CALLS[case]()
     call = {}
 
     def compute():
         call["started"] = time.monotonic()
-        _engine.simplex_components(offsets, vertices)
+        entry(*arguments)
         call["ended"] = time.monotonic()
 
     worker = threading.Thread(target=compute)
@@ -58,7 +70,8 @@ def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
         vm = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status") if line.startswith("VmSize:"))
         resource.setrlimit(resource.RLIMIT_AS, (vm + 60 * 2**20, resource.RLIM_INFINITY))
         for call in (lambda: _engine.simplex_components(offsets, vertices),
-                     lambda: _engine.graph_components(vertices.reshape(-1, 2), None)):
+                     lambda: _engine.graph_components(vertices.reshape(-1, 2), None),
+                     lambda: _engine.persistence(vertices.reshape(-1, 2), vertices[::2], None)):
             try:
                 call()
             except MemoryError:
@@ -67,4 +80,4 @@ def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
         print(levels.tolist(), vertices.tolist())
     """)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
-    assert (done.returncode, done.stdout) == (0, "MemoryError\nMemoryError\n[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
+    assert (done.returncode, done.stdout) == (0, "MemoryError\n" * 3 + "[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
