@@ -39,7 +39,25 @@ TOOL_TITLES = {
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
     "facetry_graph_final": "facetry's graph function on the final graph (the same bound), once",
     "facetry_baseline": "facetry built at the baseline commit (run.py --baseline)",
+    "engine": "facetry_analysis._engine on numpy arrays of the same ids",
+    "layer_array": "facetry_analysis on a numpy array of the input",
+    "layer_list": "facetry_analysis on the Python lists",
+    "numpy_array": "numpy over the same Python lists (the conversion floor)",
+    "command": "the facetry command on a file of the input, summary output",
+    "command_json": "the facetry command on a file of the input, --json",
 }
+
+# The layer cases (ids "L-..."): the analysis layer and the command measured against the engine and the
+# native module on the same input. Which tools apply depends on the function; with --baseline the
+# layer and the command run a second time as built at the baseline commit ("<tool>_baseline").
+LAYER_TOOLS = {
+    SIMPLICES: ["facetry", "engine", "layer_list", "numpy_array", "command", "command_json"],
+    GRAPH: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
+    PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command"],
+}
+# no baseline twin: numpy is the same at every commit, and the native call and the engine, compared
+# with each other in the same run, are what the layer and the command are measured against
+NOT_REBUILT = ("facetry", "engine", "numpy_array")
 
 
 @dataclass(frozen=True)
@@ -54,8 +72,11 @@ class Case:
     size_hint: int = 0  # orders the members of a series; the real size is measured from the input
     tools: tuple = field(default=())
     limit_s: float = 0  # overrides the function's time limit when set
+    layer: bool = False  # a layer case: its own tools and table, and facetry too skips after a failure
 
     def tool_list(self):
+        if self.layer:
+            return list(self.tools or LAYER_TOOLS[self.function])
         if self.tools:
             return list(self.tools)
         # Without a bound the levels below the top are clique percolation's communities, and the
@@ -165,7 +186,36 @@ def _f3():
     return cases
 
 
-ALL_CASES = _f1() + _f2() + _f3()
+def _layer():
+    """The analysis layer's cases, all generated: 1M random simplices, the Barabási–Albert and the
+    1M-edge Holme–Kim graph, and the Holme–Kim persistence series from 10k to 1M edges (m = 5, so
+    about 5n edges), its edges in random order with the timestamps 1, 2, ... ."""
+    cases = [
+        Case("L-simplices-random-1M", SIMPLICES, "random 1M simplices (≤10 vertices)",
+             ("random_simplices", 1_000_000, 42), "layer-simplices", size_hint=1_000_000, layer=True),
+        Case("L-graph-ba-100k", GRAPH, "Barabási–Albert n=100k, m=5", ("barabasi_albert", 100_000, 5, 42),
+             "layer-ba", None, size_hint=500_000, layer=True),
+        Case("L-graph-hk-1M", GRAPH, "Holme–Kim n=200k (1M edges, random order)",
+             ("holme_kim_shuffled", 200_000, 5, 0.5, 42), "layer-hk", None, size_hint=1_000_000, layer=True),
+    ]
+    # The 1M-edge runs take most of the group's time: the layer on an array and the conversion
+    # floor, measured up to 500k edges, are left out there.
+    largest = ("facetry", "engine", "layer_list", "command")
+    for n, label in [(2_000, "10k"), (6_000, "30k"), (20_000, "100k"), (100_000, "500k"), (200_000, "1M")]:
+        cases.append(Case(f"L-persistence-hk-{label}-K4", PERSISTENCE,
+                          f"Holme–Kim n={n:,} ({label} edges, time order random), K=4",
+                          ("holme_kim_temporal", n, 5, 0.5, 42), "layer-hk-persistence", 4, size_hint=5 * n,
+                          tools=largest if n == 200_000 else (), layer=True))
+    # No bound: more cliques on the same edges, so the largest member of the series (a tool that ran
+    # out on the bounded 1M edges is not tried here)
+    cases.append(Case("L-persistence-hk-1M-unbounded", PERSISTENCE,
+                      "Holme–Kim n=200,000 (1M edges, time order random), K=∞",
+                      ("holme_kim_temporal", 200_000, 5, 0.5, 42), "layer-hk-persistence", None,
+                      size_hint=5 * 200_000 + 1, tools=largest, layer=True))
+    return cases
+
+
+ALL_CASES = _f1() + _f2() + _f3() + _layer()
 CASES_BY_ID = {c.id: c for c in ALL_CASES}
 
 

@@ -7,6 +7,7 @@ project); generated inputs use fixed seeds, so every tool of a case sees the ver
 """
 
 import argparse
+import functools
 import pickle
 import random
 import sys
@@ -131,8 +132,20 @@ def _graph_edges(g):
     return [(int(u), int(v)) for u, v in g.edges()]
 
 
+@functools.lru_cache(maxsize=2)  # several cases share one large graph
 def holme_kim(n, m, p, seed):
     return _graph_edges(_nx().powerlaw_cluster_graph(n, m, p, seed=seed))
+
+
+def holme_kim_temporal(n, m, p, seed):
+    """The Holme–Kim graph's edges in a random order, stamped 1, 2, ... in that order."""
+    edges = holme_kim(n, m, p, seed)
+    order = np.random.default_rng(seed + 2).permutation(len(edges)).tolist()
+    return [(*edges[i], t) for t, i in enumerate(order, start=1)]
+
+
+def barabasi_albert(n, m, seed):
+    return _graph_edges(_nx().barabasi_albert_graph(n, m, seed=seed))
 
 
 def gnm(n, m, seed):
@@ -182,6 +195,12 @@ def build_input(case):
         return gnm(*args)
     if kind == "holme_kim":
         return holme_kim(*args)
+    if kind == "holme_kim_temporal":
+        return holme_kim_temporal(*args)
+    if kind == "holme_kim_shuffled":
+        return [(u, v) for u, v, _ in holme_kim_temporal(*args)]
+    if kind == "barabasi_albert":
+        return barabasi_albert(*args)
     if kind == "holme_kim_weighted":
         return with_uniform_weights(holme_kim(*args), args[-1])
     if kind == "planted_clique":
@@ -191,6 +210,19 @@ def build_input(case):
 
 def cache_path(case):
     return CACHE_DIR / f"{case.id}-v{CACHE_VERSION}.pickle"
+
+
+def case_file(case):
+    """The input as the facetry command reads it (layer cases): one simplex or edge a line."""
+    return CACHE_DIR / f"{case.id}-v{CACHE_VERSION}.txt"
+
+
+def write_case_file(case, data):
+    path = case_file(case)
+    tmp = path.with_suffix(".tmp")
+    with open(tmp, "w") as f:
+        f.writelines(" ".join(map(str, item)) + "\n" for item in data)
+    tmp.replace(path)
 
 
 def describe(case, data):
@@ -208,10 +240,13 @@ def load_input(case):
 
 def prepare(case):
     path = cache_path(case)
-    if path.is_file():
+    if path.is_file() and (not case.layer or case_file(case).is_file()):
         with open(path, "rb") as f:
             return pickle.load(f)["size"]
     data = build_input(case)
+    if case.layer:
+        CACHE_DIR.mkdir(exist_ok=True)
+        write_case_file(case, data)
     size = describe(case, data)
     CACHE_DIR.mkdir(exist_ok=True)
     tmp = path.with_suffix(".tmp")

@@ -23,16 +23,27 @@ def _component_hashes(level):
     return [hash(tuple(sorted(c))) for c in level]
 
 
+def q_vector(counts):
+    """The number of components per level: all that a summary of the result shows."""
+    return ",".join(map(str, counts))
+
+
+def lives_per_q(counts):
+    """{q: number of lives}, the persistence result's summary."""
+    return ",".join(f"{q}:{n}" for q, n in sorted(counts.items()))
+
+
 def simplex_levels(levels):
     """levels[q] = list of sets of simplex indices; level 0 in its given order."""
     parts = [_bytes_digest(_component_hashes(level), ordered=(q == 0)) for q, level in enumerate(levels)]
-    return {"levels": _combine(parts)}, {"components_per_level": [len(level) for level in levels]}
+    counts = [len(level) for level in levels]
+    return {"levels": _combine(parts), "q_vector": q_vector(counts)}, {"components_per_level": counts}
 
 
 def graph_levels(levels):
     """levels[q] = list of vertex sets, any order within a level."""
     parts = [_bytes_digest(_component_hashes(level), ordered=False) for level in levels]
-    fingerprint = {"levels": _combine(parts), "m": str(len(levels))}
+    fingerprint = {"levels": _combine(parts), "m": str(len(levels)), "q_vector": q_vector(map(len, levels))}
     if levels:
         fingerprint["top"] = parts[-1]
         fingerprint["vertices"] = _bytes_digest(set().union(*levels[0]), ordered=False)
@@ -58,6 +69,22 @@ def _record_hash(record):
     return hash((q, tuple(vertices), birth, death))
 
 
+def lives(items):
+    """A multiset of lives by (q, size, birth, death): what a compact history tells without
+    expanding any vertex set."""
+    return _bytes_digest((hash(item) for item in items), ordered=False)
+
+
+def persistence_lives(items):
+    """The fingerprint of a persistence result given as (q, size, birth, death) per life."""
+    items = list(items)
+    per_q = {}
+    for q, *_ in items:
+        per_q[q] = per_q.get(q, 0) + 1
+    summary = {"records": len(items), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
+    return {"lives_per_q": lives_per_q(per_q), "lives": lives(items)}, summary
+
+
 def persistence_records(records, level0_only=False):
     """records = [((q, [vertices ascending]), birth, death)]; a level-0-only recipe gives just "q0"."""
     q0 = [_record_hash(r) for r in records if r[0][0] == 0]
@@ -68,6 +95,8 @@ def persistence_records(records, level0_only=False):
     summary = {"records": len(records), "records_per_q": {str(k): v for k, v in sorted(per_q.items())}}
     if not level0_only:
         fingerprint["records"] = _bytes_digest(map(_record_hash, records), ordered=False)
+        fingerprint["lives_per_q"] = lives_per_q(per_q)
+        fingerprint["lives"] = lives((q, len(vertices), birth, death) for (q, vertices), birth, death in records)
     return fingerprint, summary
 
 

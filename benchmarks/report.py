@@ -10,6 +10,7 @@ from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+import report_layer  # noqa: E402
 from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
@@ -149,7 +150,7 @@ def markdown(results):
             f"{k} ({v})" for k, v in results["skipped_missing_data"].items()) + ".", ""]
     by_function = defaultdict(list)
     for case in results["cases"]:
-        by_function[case["function"]].append(case)
+        by_function["L" if case.get("layer") else case["function"]].append(case)
     for function in ("F1", "F2", "F3"):
         cases = by_function.get(function)
         if not cases:
@@ -185,6 +186,8 @@ def markdown(results):
             cells += [_extra(case), _check(case)]
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")
+    if by_function.get("L"):
+        lines += report_layer.markdown(by_function["L"], results)
     if results.get("mismatches"):
         lines += ["## MISMATCHES", ""] + [f"- {m}" for m in results["mismatches"]] + [""]
     return "\n".join(lines)
@@ -202,7 +205,8 @@ def plot(results, stem):
     written = []
     by_function = defaultdict(list)
     for case in results["cases"]:
-        by_function[case["function"]].append(case)
+        if not case.get("layer"):  # the layer's tools are compared in its tables
+            by_function[case["function"]].append(case)
     for function, cases in sorted(by_function.items()):
         fig, ax = plt.subplots(figsize=(9, 6))
         for i, tool in enumerate(TOOLS[function]):

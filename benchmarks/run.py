@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Benchmark facetry against the tools its users would pick instead.
 
-    python3 benchmarks/run.py            every case (about an hour on a 15-core machine)
+    python3 benchmarks/run.py            every case (over an hour on a 15-core machine)
     python3 benchmarks/run.py --quick    a small subset, under two minutes once installed
 
 It creates benchmarks/.venv, installs the peers (benchmarks/requirements.txt) and facetry itself
@@ -32,7 +32,7 @@ BENCH_DIR = Path(__file__).resolve().parent
 REPO_ROOT = BENCH_DIR.parent
 sys.path.insert(0, str(BENCH_DIR))
 
-from cases import ALL_CASES, PERSISTENCE, data_file_of  # noqa: E402
+from cases import ALL_CASES, NOT_REBUILT, data_file_of  # noqa: E402
 
 VENV = BENCH_DIR / ".venv"
 VENV_PYTHON = VENV / "bin" / "python"
@@ -45,6 +45,9 @@ LOAD_LIMIT = 180
 VERIFY_LIMIT = 300
 MEMORY_PATTERNS = re.compile(r"MemoryError|bad_alloc|Cannot allocate memory|out of memory", re.I)
 UNAVAILABLE = 3
+# --repeat runs a pair once when its first call took longer: the swings of a cold call on a shared
+# machine (caches, clock, a neighbour's burst) are a fraction of a second to a few seconds
+LONG_RUN_S = 10
 
 
 def log(message):
@@ -213,14 +216,18 @@ def fastest(tried):
 
 def check_case(runs):
     """Every peer that finished against facetry (or, when facetry did not, against the first full
-    peer result). Returns {tool: 'ok' | 'mismatch: ...'}; a peer's fingerprint carries only what its
-    result determines (a clique listing, level 0 alone), and only those parts are compared."""
+    peer result, or without one against the first partial one). Returns {tool: 'ok' | 'mismatch: ...'};
+    a peer's fingerprint carries only what its result determines (a clique listing, level 0 alone),
+    and only those parts are compared."""
     checks = {}
     finished = [t for t, r in runs.items() if r.get("status") == "ok"]
     full = [t for t in finished if {"levels", "records"} & set(runs[t]["fingerprint"])]
-    if not full:
+    # Without a whole result (a layer case too large for any tool to expand) the partial ones are
+    # compared with each other on what they share.
+    candidates = full or [t for t in finished if runs[t]["fingerprint"]]
+    if not candidates:
         return checks
-    reference = "facetry" if "facetry" in full else full[0]
+    reference = "facetry" if "facetry" in candidates else candidates[0]
     ref = runs[reference]
     for tool in finished:
         for problem in runs[tool].get("order_problems", []):
@@ -231,8 +238,11 @@ def check_case(runs):
         mine = runs[tool]["fingerprint"]
         if not mine:  # a timing reference that determines nothing of the result
             continue
-        differing = [k for k in mine if k in ref["fingerprint"] and mine[k] != ref["fingerprint"][k]]
-        missing = [k for k in mine if k not in ref["fingerprint"]]
+        shared = [k for k in mine if k in ref["fingerprint"]]
+        if not full and not shared:  # two partial results that tell nothing in common
+            continue
+        differing = [k for k in shared if mine[k] != ref["fingerprint"][k]]
+        missing = [k for k in mine if k not in ref["fingerprint"]] if full else []
         if differing or missing:
             checks[tool] = (f"mismatch with {reference} in {differing + missing}: "
                             f"{tool} {runs[tool]['summary']} vs {reference} {ref['summary']}")
@@ -287,6 +297,14 @@ def relative_paths(value):
     return value
 
 
+def baseline_tools(case):
+    """The tools run again as built at the baseline commit: the module for a function case; the
+    layer and the command for a layer case."""
+    if not case.layer:
+        return ["facetry_baseline"]
+    return [t + "_baseline" for t in case.tool_list() if t not in NOT_REBUILT]
+
+
 def select_cases(args):
     cases = [c for c in ALL_CASES if c.quick] if args.quick else list(ALL_CASES)
     if args.only:
@@ -306,7 +324,7 @@ def main():
     parser.add_argument("--output", metavar="STEM", help="results path without suffix")
     parser.add_argument("--repeat", type=int, default=1, metavar="N",
                         help="run every (case, tool) pair N times, each round starting with another tool, "
-                             "and keep the fastest")
+                             f"and keep the fastest (once when the first call takes over {LONG_RUN_S} s)")
     parser.add_argument("--baseline", metavar="COMMIT",
                         help="also run facetry as built at COMMIT (tool facetry_baseline), checked like a peer")
     args = parser.parse_args()
@@ -349,10 +367,10 @@ def main():
     mismatches = []
     for case in cases:
         limit = args.timeout or (case.limit_s if case.limit_s and not args.quick else limits[case.function])
-        entry = {"id": case.id, "function": case.function, "label": case.label, "series": case.series,
-                 "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
+        entry = {"id": case.id, "function": case.function, "layer": case.layer, "label": case.label,
+                 "series": case.series, "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
                  "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
-        tools = [t for t in case.tool_list() + (["facetry_baseline"] if baseline_commit else [])
+        tools = [t for t in case.tool_list() + (baseline_tools(case) if baseline_commit else [])
                  if not wanted_tools or t in wanted_tools]
         attempts = {tool: [] for tool in tools}
         for round_ in range(args.repeat):
@@ -363,8 +381,13 @@ def main():
                 tried = attempts[tool]
                 if tried and tried[-1]["status"] != "ok":
                     continue  # no repeats after a failure
+                if tried and tried[0]["compute_s"] > LONG_RUN_S:
+                    continue  # a long call averages out the swings that repeats are for
                 earlier = failed_at.get((tool, case.series))
-                if not tried and tool != "facetry" and earlier is not None and case.size_hint > earlier[0]:
+                # facetry is the reference of the function cases and always runs; the layer cases
+                # compare the tools with each other, and none of them is retried on a larger input
+                if not tried and (tool != "facetry" or case.layer) and earlier is not None \
+                        and case.size_hint > earlier[0]:
                     tried.append({"status": "skipped", "reason": f"{earlier[1]} on a smaller case of this series"})
                     continue
                 run = run_tool(case, tool, limit, memory_bytes)

@@ -26,6 +26,7 @@ import digest  # noqa: E402
 from cases import CASES_BY_ID, GRAPH, PERSISTENCE, SIMPLICES  # noqa: E402
 
 UNAVAILABLE = 3
+BASELINE_SUFFIX = "_baseline"  # "<tool>_baseline": the tool as built at the baseline commit
 FACETRY_SHAPED = ("facetry", "facetry_baseline")  # results whose objects _result_objects counts
 
 
@@ -57,10 +58,7 @@ def _tool(function, tool):
                                     lambda r: digest.top_cliques(*g.igraph_largest_maximal_cliques(r))),
         (GRAPH, "networkx_kcc"): (g.networkx_kcc_levels, ["networkx"], digest.graph_levels),
         (PERSISTENCE, "facetry"): (p.facetry_records, ["facetry"], digest.persistence_records),
-        (SIMPLICES, "facetry_baseline"): (s.facetry_levels, ["facetry"], digest.simplex_levels),
-        (GRAPH, "facetry_baseline"): (g.facetry_levels, ["facetry"], digest.graph_levels),
         (PERSISTENCE, "facetry_graph_final"): (p.facetry_graph_final, ["facetry"], lambda r: ({}, digest.graph_levels(r)[1])),
-        (PERSISTENCE, "facetry_baseline"): (p.facetry_records, ["facetry"], digest.persistence_records),
         (PERSISTENCE, "gudhi_per_edge"): (p.gudhi_per_edge, ["gudhi", "scipy.sparse.csgraph"],
                                           digest.persistence_records),
         (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
@@ -127,7 +125,8 @@ def _time_collection():
 def _versions(modules):
     from importlib.metadata import PackageNotFoundError, version
     names = {"facetry": "facetry", "hypernetx": "hypernetx", "networkx": "networkx", "gudhi": "gudhi",
-             "igraph": "igraph", "scipy.sparse.csgraph": "scipy"}
+             "igraph": "igraph", "scipy.sparse.csgraph": "scipy", "facetry_analysis": "facetry",
+             "facetry_analysis._engine": "facetry", "numpy": "numpy"}
     out = {}
     for module in modules:
         try:
@@ -137,22 +136,40 @@ def _versions(modules):
     return out
 
 
+def _unavailable(error):
+    print(f"unavailable: {type(error).__name__}: {error}", file=sys.stderr)
+    sys.exit(UNAVAILABLE)
+
+
 def main():
     case_id, tool = sys.argv[1], sys.argv[2]
     limit = os.environ.get("FACETRY_BENCH_MEM_BYTES")
     if limit:
         resource.setrlimit(resource.RLIMIT_AS, (int(limit), int(limit)))
     case = CASES_BY_ID[case_id]
-    if tool == "facetry_baseline":  # the module built at an earlier commit (run.py --baseline)
+    base_tool = tool[:-len(BASELINE_SUFFIX)] if tool.endswith(BASELINE_SUFFIX) else tool
+    if base_tool != tool:  # the package built at an earlier commit (run.py --baseline) comes first
         sys.path.insert(0, os.environ["FACETRY_BENCH_BASELINE"])
-    fn, modules, fingerprint_of = _tool(case.function, tool)
+    if case.layer:
+        import recipes_layer
+        if base_tool != tool:
+            recipes_layer.BASELINE_SITE = os.environ["FACETRY_BENCH_BASELINE"]
+        prepare, fn, fingerprint_of, modules = recipes_layer.tools(case)[base_tool]
+    else:
+        prepare = None
+        fn, modules, fingerprint_of = _tool(case.function, base_tool)
     try:
         for module in modules:
             __import__(module)
     except Exception as error:  # a peer that does not install or import on this Python
-        print(f"unavailable: {type(error).__name__}: {error}", file=sys.stderr)
-        sys.exit(UNAVAILABLE)
-    data = datasets.load_input(case)
+        _unavailable(error)
+    if prepare is None:
+        data = datasets.load_input(case)
+    else:
+        try:
+            data = prepare(lambda: datasets.load_input(case))
+        except recipes_layer.Unavailable as error:  # an entry this build does not have yet
+            _unavailable(error)
     gc.collect()
     base_rss = _current_rss_mb()
 
@@ -162,18 +179,21 @@ def main():
     compute_s = time.perf_counter() - start
     peak_rss = _peak_rss_mb()
     print("phase verify", flush=True)
-    collect_s = _time_collection() if tool in FACETRY_SHAPED else None
+    measure_output = tool in FACETRY_SHAPED and not case.layer
+    collect_s = _time_collection() if measure_output else None
 
     del data
     fingerprint, summary = fingerprint_of(result)
     report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
               "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
+    if case.layer:
+        report.update(recipes_layer.EXTRA)  # a child process's own peak replaces this one's
     if collect_s is not None:
         report["collect_s"] = collect_s
         report["result_objects"] = _result_objects(case.function, result)
-    if tool == "facetry":
-        if case.function == PERSISTENCE:
-            report["order_problems"] = digest.persistence_order_problems(result)
+    if tool == "facetry" and case.function == PERSISTENCE:
+        report["order_problems"] = digest.persistence_order_problems(result)
+    if tool == "facetry" and measure_output:
         frozen = _frozen_copy(case.function, result)
         del result
         report["floor_s"] = _time_rebuild(case.function, frozen)
