@@ -23,7 +23,7 @@ TOOLS = {
     SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
     GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
     PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
-    PERCOLATION: ["facetry", "facetry_edges", "clique_percolation", "networkx_kcc_k"],
+    PERCOLATION: ["facetry", "facetry_edges", "clique_percolation", "networkx_kcc_k", "shared_faces"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
@@ -51,6 +51,8 @@ TOOL_TITLES = {
     "facetry_edges": "facetry_analysis.k_clique_communities on the edge list (not a networkx Graph)",
     "clique_percolation": "facetry_analysis.clique_percolation: every k at once, checked at the case's k",
     "networkx_kcc_k": "networkx k_clique_communities(G, k)",
+    "shared_faces": "networkx find_cliques, the cliques of k or more vertices joined through their shared "
+                    "(k − 1)-subsets in a Python union-find (networkx's definition by another route)",
 }
 
 # The layer cases (ids "L-..."): the analysis layer and the command measured against the engine and the

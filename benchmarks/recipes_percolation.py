@@ -6,7 +6,8 @@ is the timed part. A user of `k_clique_communities` holds a networkx Graph, so n
 drop-in both get the same Graph, built before the clock; `facetry_edges` takes the edge list itself
 (the drop-in's conversion of a Graph is the difference). A generator is drained inside the clock.
 `clique_percolation` computes every k from 2 to the clique number and is checked on its entry for
-the case's k.
+the case's k; `shared_faces` is networkx's definition by another route, a check where networkx does not
+finish.
 """
 
 import digest
@@ -46,6 +47,36 @@ def networkx_communities(graph, k):
     return list(k_clique_communities(graph, k))
 
 
+def shared_face_communities(graph, k):
+    """networkx's communities by another route, a check where networkx runs out of time: the maximal
+    cliques of at least k vertices, two of them joined when they share k - 1 vertices, that is a
+    (k - 1)-subset, found through a table of the subsets each clique holds. Cost: the (k - 1)-subsets
+    of the maximal cliques."""
+    from collections import defaultdict
+    from itertools import combinations
+
+    import networkx as nx
+    cliques = [sorted(c) for c in nx.find_cliques(graph) if len(c) >= k]
+    parent = list(range(len(cliques)))
+
+    def root(i):
+        while parent[i] != i:
+            parent[i] = parent[parent[i]]
+            i = parent[i]
+        return i
+
+    first_holder = {}
+    for i, clique in enumerate(cliques):
+        for face in combinations(clique, k - 1):
+            j = first_holder.setdefault(face, i)
+            if j != i:
+                parent[root(i)] = root(j)
+    members = defaultdict(set)
+    for i, clique in enumerate(cliques):
+        members[root(i)].update(clique)
+    return [frozenset(m) for m in members.values()]
+
+
 def facetry_communities(graph, k):
     return list(_analysis("k_clique_communities")(graph, k))
 
@@ -66,4 +97,5 @@ def tools(case):
                                lambda every_k: digest.communities(every_k.get(k, []), every_k),
                                ["facetry_analysis", "networkx"]),
         "networkx_kcc_k": (_graph, networkx_communities, digest.communities, ["networkx"]),
+        "shared_faces": (_graph, shared_face_communities, digest.communities, ["networkx"]),
     }

@@ -19,7 +19,8 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy Báµ
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph", "facetry_edges": "facetry on the edge list",
-         "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities"}
+         "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
+         "shared_faces": "shared (k âˆ’ 1)-subsets"}
 LARGE_RESULT = 1_000_000  # objects
 INPUT_NOTES = {"CP": "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
                      "built before the clock: what a caller of `k_clique_communities` holds. facetry is "
