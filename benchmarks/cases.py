@@ -226,9 +226,8 @@ def _layer():
 def _percolation():
     """The k-clique communities at one k against networkx, which lists the maximal cliques and
     compares every two of them that share a vertex: its cost grows with the square of the cliques
-    that overlap.
-    The k rides in `max_q`: level k - 2 of the clique complex bounded at k vertices holds the
-    communities, so k is the clique bound that answers the question."""
+    that overlap. The k rides in `max_q`: level k - 2 of the clique complex bounded at k vertices
+    holds the communities, so k is the clique bound that answers the question."""
     graphs = [("email-Eu-core", 4), ("ca-GrQc", 4), ("ca-HepTh", 4), ("jazz", 5), ("netscience", 3),
               ("power-grid", 3)]
     return [Case(f"CP-{name}-k{k}", PERCOLATION, f"{name}, k={k}", ("edges_file", f"{name}.edges"),

@@ -11,7 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import report_layer  # noqa: E402
-from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
+from cases import FUNCTION_TITLES, PERCOLATION, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
          "gudhi": "GUDHI+scipy", "igraph_cliques": "igraph cliques (enum. only)",
@@ -22,10 +22,12 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
          "shared_faces": "shared (k − 1)-subsets"}
 LARGE_RESULT = 1_000_000  # objects
-INPUT_NOTES = {"CP": "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
-                     "built before the clock: what a caller of `k_clique_communities` holds. facetry is "
-                     "`facetry_analysis.k_clique_communities(G, k)`, drained into a list as networkx's is; "
-                     "communities are compared as sets of vertex sets, with their count."}
+INPUT_NOTES = {
+    PERCOLATION: "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
+                 "built before the clock: what a caller of `k_clique_communities` holds. facetry is "
+                 "`facetry_analysis.k_clique_communities(G, k)`, drained into a list as networkx's is; "
+                 "communities are compared as sets of vertex sets, with their count.",
+}
 
 
 def _seconds(s):
@@ -48,7 +50,7 @@ def _size(case):
         text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
     else:
         text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
-    if case["function"] == "CP":  # the clique size k rides in max_q
+    if case["function"] == PERCOLATION:  # the clique size k rides in max_q
         text += f", k={case['max_q']}"
     elif case["function"] != "F1":
         text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
@@ -161,7 +163,7 @@ def markdown(results):
     by_function = defaultdict(list)
     for case in results["cases"]:
         by_function["L" if case.get("layer") else case["function"]].append(case)
-    for function in ("F1", "F2", "F3", "CP"):
+    for function in ("F1", "F2", "F3", PERCOLATION):
         cases = by_function.get(function)
         if not cases:
             continue
@@ -176,7 +178,7 @@ def markdown(results):
         if function in INPUT_NOTES:
             lines += [INPUT_NOTES[function], ""]
         collected = any(_large_result(c["runs"].get("facetry")) for c in cases)
-        floored = function != "CP"  # the floor is that of the native module's result shapes
+        floored = function != PERCOLATION  # the floor is that of the native module's result shapes
         header = ["case", "input"] + [SHORT[t] for t in tools] + (["floor"] if floored else []) + \
             (["gc.collect() after"] if collected else []) + ["result", "check"]
         lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
