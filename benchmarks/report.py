@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import report_layer  # noqa: E402
+import report_scaling  # noqa: E402
 from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy Báµ€B", "networkx": "networkx",
@@ -18,7 +19,7 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy Báµ
          "igraph_maximal": "igraph maximal_cliques() (enum. only)", "networkx_kcc": "networkx k_clique_communities",
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
-         "facetry_graph_final": "graph function, final graph"}
+         "facetry_graph_final": "graph function, final graph", "core": "core alone (C++ driver)"}
 LARGE_RESULT = 1_000_000  # objects
 
 
@@ -52,7 +53,7 @@ def _failure(run, case, results):
     if status == "timeout":
         return f"timeout (>{case['compute_limit_s']:.0f} s)"
     if status == "memout":
-        return f"memout (>{results['settings']['memory_limit_gb']:.0f} GB)"
+        return f"memout (>{case.get('memory_limit_gb', results['settings']['memory_limit_gb']):.0f} GB)"
     if status == "skipped":
         return "skipped (" + run.get("reason", "").split(" ")[0] + " on smaller)"
     return status
@@ -186,6 +187,7 @@ def markdown(results):
             cells += [_extra(case), _check(case)]
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")
+    lines += report_scaling.markdown(results["cases"])
     if by_function.get("L"):
         lines += report_layer.markdown(by_function["L"], results)
     if results.get("mismatches"):

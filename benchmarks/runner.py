@@ -150,7 +150,13 @@ def main():
     base_tool = tool[:-len(BASELINE_SUFFIX)] if tool.endswith(BASELINE_SUFFIX) else tool
     if base_tool != tool:  # the package built at an earlier commit (run.py --baseline) comes first
         sys.path.insert(0, os.environ["FACETRY_BENCH_BASELINE"])
-    if case.layer:
+    if base_tool == "core":  # the C++ driver on the case's flat input file, in a child process
+        import recipes_core
+        if not recipes_core.DRIVER.exists():
+            _unavailable(FileNotFoundError("the core driver is not built (run.py builds it)"))
+        prepare, fn, fingerprint_of = recipes_core.tool(case, datasets.core_input_file(case))
+        modules = []
+    elif case.layer:
         import recipes_layer
         if base_tool != tool:
             recipes_layer.BASELINE_SITE = os.environ["FACETRY_BENCH_BASELINE"]
@@ -186,8 +192,10 @@ def main():
     fingerprint, summary = fingerprint_of(result)
     report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
               "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
-    if case.layer:
+    if case.layer and base_tool != "core":
         report.update(recipes_layer.EXTRA)  # a child process's own peak replaces this one's
+    if base_tool == "core":
+        report.update(recipes_core.EXTRA)  # the driver's core time and its own peak replace this one's
     if collect_s is not None:
         report["collect_s"] = collect_s
         report["result_objects"] = _result_objects(case.function, result)
