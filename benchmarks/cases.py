@@ -24,8 +24,7 @@ TOOLS = {
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
-# the skewed family measures facetry's scaling: the call and the core alone (the peers ran out at 1M
-# on the random family already)
+# the skewed family measures facetry's own scaling to 10M simplices: the call and the core alone
 SKEWED_TOOLS = ("facetry", "core")
 
 TOOL_TITLES = {
