@@ -34,7 +34,7 @@ def _series_table(cases):
     reference = next((c for c in cases if _items(c) == REFERENCE_SIZE and _ok(c["runs"].get("core"))), None)
     call_of = lambda c: c["runs"]["facetry"]["compute_s"] if _ok(c["runs"].get("facetry")) else None  # noqa: E731
     core_of = lambda c: c["runs"]["core"]["compute_s"] if _ok(c["runs"].get("core")) else None  # noqa: E731
-    header = ["input", "simplices" if unit == "simplex" else "edges", "core", f"core µs/{unit}", f"× {REFERENCE_SIZE // 1000}k's", "core slope",
+    header = ["input", "simplices" if unit == "simplex" else "edges", "core", "core CPU", f"core µs/{unit}", f"× {REFERENCE_SIZE // 1000}k's", "core slope",
               f"instructions/{unit}", f"L1D / LLC read misses per {unit}", "core peak RSS",
               "call", "call slope", "floor", "call / floor", "(call − core) / floor", "call peak RSS"]
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
@@ -51,12 +51,14 @@ def _series_table(cases):
             misses = "–"
             if "l1d_read_misses" in events and "llc_read_misses" in events:
                 misses = f"{events['l1d_read_misses'] / items:.3g} / {events['llc_read_misses'] / items:.3g}"
-            cells += [_seconds(core["compute_s"]), _per_item(core["compute_s"], items), ratio,
+            cpu = core.get("core", {}).get("core_cpu_s")
+            cells += [_seconds(core["compute_s"]), _seconds(cpu) if cpu is not None else "–",
+                      _per_item(core["compute_s"], items), ratio,
                       _slope(previous, case, core_of),
                       f"{events['instructions'] / items:,.0f}" if "instructions" in events else "–", misses,
                       _megabytes(core["peak_rss_mb"])]
         else:
-            cells += [core["status"] if core else "–"] + ["–"] * 7
+            cells += [core["status"] if core else "–"] + ["–"] * 8
         if _ok(call):
             floor = call.get("floor_s")
             cells += [_seconds(call["compute_s"]), _slope(previous, case, call_of),
@@ -83,7 +85,8 @@ def markdown(cases):
         return []
     lines = ["## Scaling: the call and the core alone along each series", "",
              "*core*: the core's entry alone, timed by the C++ driver on the input read from flat arrays "
-             "(no Python), its event counts over that call (user space); *× 100k's*: its cost per item "
+             "(no Python), with its thread's CPU time (*core CPU*: without the stretches a shared machine "
+             "gives to other processes) and its event counts over that call (user space); *× 100k's*: its cost per item "
              "against the series' 100k member; *slope*: log-log slope of the time against the member "
              "before; *call*: facetry's call on the Python lists; *floor* as in the function tables; "
              "(call − core) / floor: what the call adds to the core, against the floor of building its "

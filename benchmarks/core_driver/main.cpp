@@ -4,11 +4,13 @@
 //
 // The file's kind picks the entry: simplices -> find_hierarchical_q_components; edges ->
 // find_all_q_connected_components (--max-q K bounds the cliques, none by default); weighted edges ->
-// calculate_persistent_q_components. Reported: the entry's wall time (core_s), the time to read the
-// file into the entry's input (read_s), the peak RSS after reading and at the end, the hardware event
-// counts of the entry's user-space code where the kernel grants them, and what the result shows (the
-// components per level, or the lives per level) for the benchmark to check against the module.
+// calculate_persistent_q_components. Reported: the entry's wall and CPU time (core_s, core_cpu_s), the
+// time to read the file into the entry's input (read_s), the peak RSS after reading and at the end,
+// the hardware event counts of the entry's user-space code where the kernel grants them, and what the
+// result shows (the components per level, or the lives per level) for the benchmark to check against
+// the module.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,15 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The CPU time of this thread: on a shared machine the wall time also counts the stretches the
+// scheduler gives to other processes, the CPU time only the entry's own (cache and memory-bandwidth
+// contention still show in both).
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The peak RSS of this program's own memory: VmHWM, since ru_maxrss after an exec also holds the
 // peak of the process image it replaced (for a child started by vfork, its parent's).
 double peak_rss_mb() {
@@ -49,7 +60,10 @@ double peak_rss_mb() {
 template <class Levels>
 std::string q_vector_json(const Levels& levels) {
     std::string out = "[";
-    for (std::size_t q = 0; q < levels.size(); ++q) out += (q ? "," : "") + std::to_string(levels[q].size());
+    for (std::size_t q = 0; q < levels.size(); ++q) {
+        if (q) out += ',';
+        out += std::to_string(levels[q].size());
+    }
     return out + "]";
 }
 
@@ -57,23 +71,28 @@ std::string lives_per_q_json(const std::vector<PersistenceRecord>& records) {
     std::map<Level, std::size_t> per_q;
     for (const PersistenceRecord& r : records) ++per_q[r.q];
     std::string out = "{";
-    for (const auto& [q, n] : per_q) out += (out.size() > 1 ? ",\"" : "\"") + std::to_string(q) + "\":" + std::to_string(n);
+    for (const auto& [q, n] : per_q) {
+        if (out.size() > 1) out += ',';
+        out += '"' + std::to_string(q) + "\":" + std::to_string(n);
+    }
     return out + "}";
 }
 
 // Runs the entry between the clock and the counters; the result is read out (and freed) after both stop.
 struct Timed {
     double core_s = 0;
+    double core_cpu_s = 0;
     std::string result_json;
 };
 
 template <class Entry, class Describe>
 Timed time_entry(bench::EventCounters& counters, Entry entry, Describe describe) {
     const Clock::time_point start = Clock::now();
+    const double cpu_start = thread_cpu_seconds();
     counters.start();
     auto result = entry();
     counters.stop();
-    Timed timed{seconds_since(start), {}};
+    Timed timed{seconds_since(start), thread_cpu_seconds() - cpu_start, {}};
     timed.result_json = describe(result);
     return timed;
 }
@@ -107,12 +126,13 @@ int run(const std::string& path, MaxQ max_q) {
     }
     std::string events = "{";
     for (const auto& [name, count] : counters.counts()) {
-        events += (events.size() > 1 ? ",\"" : "\"") + name + "\":" + std::to_string(count);
+        if (events.size() > 1) events += ',';
+        events += '"' + name + "\":" + std::to_string(count);
     }
     events += "}";
-    std::printf("{\"kind\":\"%s\",\"core_s\":%.6f,\"read_s\":%.6f,\"rss_after_read_mb\":%.1f,\"peak_rss_mb\":%.1f,"
+    std::printf("{\"kind\":\"%s\",\"core_s\":%.6f,\"core_cpu_s\":%.6f,\"read_s\":%.6f,\"rss_after_read_mb\":%.1f,\"peak_rss_mb\":%.1f,"
                 "\"events\":%s,%s}\n",
-                kind, timed.core_s, read_s, rss_after_read, peak_rss_mb(), events.c_str(), timed.result_json.c_str());
+                kind, timed.core_s, timed.core_cpu_s, read_s, rss_after_read, peak_rss_mb(), events.c_str(), timed.result_json.c_str());
     return 0;
 }
 
