@@ -116,6 +116,14 @@ def _extra(case):
     return "; ".join(parts)
 
 
+def _own_memory_limits(results):
+    """The cases whose address-space limit is their own, as ' (case: N GB, ...)'."""
+    default = results["settings"]["memory_limit_gb"]
+    own = [f"{c['id']}: {c['memory_limit_gb']:.0f} GB" for c in results["cases"]
+           if c.get("memory_limit_gb", default) != default]
+    return f" ({', '.join(own)})" if own else ""
+
+
 def markdown(results):
     lines = [f"# facetry benchmarks, {results['date']}{' (quick)' if results['quick'] else ''}", ""]
     machine = results["machine"]
@@ -138,7 +146,8 @@ def markdown(results):
               f"{measured}, cases one at a time; (×r) = peer time / "
               "facetry time; then the peak RSS of that process when the call returned. "
               f"Limits per call: {', '.join(f'{k} {v:.0f} s' for k, v in settings['compute_limit_s'].items())}; "
-              f"address space {settings['memory_limit_gb']:.0f} GB. A tool that ran out of time or memory on a "
+              f"address space {settings['memory_limit_gb']:.0f} GB{_own_memory_limits(results)}. "
+              "A tool that ran out of time or memory on a "
               "case is skipped on the larger cases of the same series. *floor* = building facetry's result "
               "shape in Python from already computed tuples and the result's own ints, with the collector paused "
               "as facetry pauses it (facetry / floor in brackets). *gc.collect() after*, for results of over "
