@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "event_counters.hpp"
@@ -67,9 +68,20 @@ std::string q_vector_json(const Levels& levels) {
     return out + "]";
 }
 
-std::string lives_per_q_json(const std::vector<PersistenceRecord>& records) {
+// The entry's records: the result itself, or its `records` where the result also carries the labels.
+template <class Result>
+const std::vector<PersistenceRecord>& records_of(const Result& result) {
+    if constexpr (std::is_same_v<Result, std::vector<PersistenceRecord>>) {
+        return result;
+    } else {
+        return result.records;
+    }
+}
+
+template <class Result>
+std::string lives_per_q_json(const Result& result) {
     std::map<Level, std::size_t> per_q;
-    for (const PersistenceRecord& r : records) ++per_q[r.q];
+    for (const PersistenceRecord& r : records_of(result)) ++per_q[r.q];
     std::string out = "{";
     for (const auto& [q, n] : per_q) {
         if (out.size() > 1) out += ',';
@@ -97,7 +109,10 @@ Timed time_entry(bench::EventCounters& counters, Entry entry, Describe describe)
     return timed;
 }
 
-int run(const std::string& path, MaxQ max_q) {
+// The clique-size bound as the graph entries take it (absent: none).
+using Bound = std::optional<std::uint32_t>;
+
+int run(const std::string& path, Bound max_q) {
     const Clock::time_point read_start = Clock::now();
     bench::CaseInput input = bench::read_case_input(path);
     const double read_s = seconds_since(read_start);
@@ -121,7 +136,7 @@ int run(const std::string& path, MaxQ max_q) {
             kind = "weighted_edges";
             timed = time_entry(counters,
                                [&] { return calculate_persistent_q_components(std::move(input.weighted_edges), max_q); },
-                               [](const std::vector<PersistenceRecord>& r) { return "\"lives_per_q\":" + lives_per_q_json(r); });
+                               [](const auto& r) { return "\"lives_per_q\":" + lives_per_q_json(r); });
             break;
     }
     std::string events = "{";
@@ -144,7 +159,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        MaxQ max_q;
+        Bound max_q;
         if (argc == 4) max_q = static_cast<std::uint32_t>(std::stoul(argv[3]));
         return run(argv[1], max_q);
     } catch (const std::exception& error) {
