@@ -20,13 +20,15 @@ FUNCTION_TITLES = {
 
 # Peers per function; "facetry" is always first and is the reference for every check.
 TOOLS = {
-    SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
-    GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
-    PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
+    SIMPLICES: ["facetry", "core", "hnx", "scipy_incidence"],
+    GRAPH: ["facetry", "core", "networkx", "gudhi", "igraph_cliques"],
+    PERSISTENCE: ["facetry", "core", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
     PERCOLATION: ["facetry", "facetry_edges", "clique_percolation", "networkx_kcc_k", "shared_faces"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
+# the skewed family measures facetry's own scaling to 10M simplices: the call and the core alone
+SKEWED_TOOLS = ("facetry", "core")
 
 TOOL_TITLES = {
     "facetry": "facetry",
@@ -42,6 +44,7 @@ TOOL_TITLES = {
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
     "facetry_graph_final": "facetry's graph function on the final graph (the same bound), once",
     "facetry_baseline": "facetry built at the baseline commit (run.py --baseline)",
+    "core": "the core's entry alone, timed by the C++ driver on the input as flat arrays (core_driver/)",
     "engine": "facetry_analysis._engine on numpy arrays of the same ids",
     "layer_array": "facetry_analysis on a numpy array of the input",
     "layer_list": "facetry_analysis on the Python lists",
@@ -81,6 +84,7 @@ class Case:
     tools: tuple = field(default=())
     limit_s: float = 0  # overrides the function's time limit when set
     layer: bool = False  # a layer case: its own tools and table, and facetry too skips after a failure
+    memory_gb: float = 0  # raises the address-space limit for this case when set
 
     def tool_list(self):
         if self.layer:
@@ -107,6 +111,13 @@ def _f1():
                             (1_000_000, "1M", False)]:
         cases.append(Case(f"F1-random-{label}", SIMPLICES, f"random {label} simplices (≤10 vertices)",
                           ("random_simplices", n, 42), "random", quick=quick, size_hint=n))
+    # Skewed random simplices, 1 to 10 vertices, vertex int(V u^1.8) with V = n/2: the core's scaling
+    # from cache-sized to memory-sized inputs (the 10M call peaks near 15 GB).
+    for n, label in [(10_000, "10k"), (100_000, "100k"), (1_000_000, "1M"), (3_000_000, "3M"),
+                     (10_000_000, "10M")]:
+        cases.append(Case(f"F1-skewed-{label}", SIMPLICES, f"skewed {label} simplices (1–10 vertices, V u^1.8)",
+                          ("skewed_simplices", n, 42), "skewed", size_hint=n, tools=SKEWED_TOOLS,
+                          memory_gb=16 if n >= 10_000_000 else 0))
     # One simplex far larger than the rest (a hyperedge holding every vertex): 10^5 levels, and every
     # other simplex lies inside it.
     cases.append(Case("F1-large-simplex", SIMPLICES, "one simplex of 100k vertices and its 33k triples",

@@ -101,6 +101,20 @@ def random_simplices(n, seed):
     return out
 
 
+def skewed_simplices(n, seed):
+    """n simplices of 1 to 10 draws (uniform), each draw the vertex int(V u^1.8) for u uniform in [0, 1)
+    and V = n/2, repeats within a simplex dropped: vertex v is drawn with a density falling as
+    v^(1/1.8 - 1) = v^-0.44, so the low vertices sit in many simplices and most of the rest in few."""
+    rng = np.random.default_rng(seed)
+    sizes = rng.integers(1, 11, size=n)
+    draws = (n // 2 * rng.random(int(sizes.sum())) ** 1.8).astype(np.int64).tolist()
+    out, pos = [], 0
+    for k in sizes.tolist():
+        out.append(sorted(set(draws[pos:pos + k])))
+        pos += k
+    return out
+
+
 def large_simplex(n):
     """The simplex 0..n-1 and the disjoint triples inside it."""
     return [list(range(n))] + [[i, i + 1, i + 2] for i in range(0, n - 2, 3)]
@@ -174,6 +188,8 @@ def build_input(case):
         return read_simplices(data_path(args[0]))[0]
     if kind == "random_simplices":
         return random_simplices(*args)
+    if kind == "skewed_simplices":
+        return skewed_simplices(*args)
     if kind == "large_simplex":
         return large_simplex(*args)
     if kind == "sunflower":
@@ -225,6 +241,11 @@ def write_case_file(case, data):
     tmp.replace(path)
 
 
+def core_input_file(case):
+    """The input as the core driver reads it (cases with the tool "core"): flat arrays."""
+    return CACHE_DIR / f"{case.id}-v{CACHE_VERSION}.core"
+
+
 def describe(case, data):
     """Sizes of an input, for the table and the plots' x axis."""
     if case.function == "F1":
@@ -240,19 +261,28 @@ def load_input(case):
 
 def prepare(case):
     path = cache_path(case)
-    if path.is_file() and (not case.layer or case_file(case).is_file()):
+    wants_core = "core" in case.tool_list()
+    size = None
+    if path.is_file():
         with open(path, "rb") as f:
-            return pickle.load(f)["size"]
-    data = build_input(case)
-    if case.layer:
-        CACHE_DIR.mkdir(exist_ok=True)
-        write_case_file(case, data)
-    size = describe(case, data)
+            stored = pickle.load(f)
+        if (not case.layer or case_file(case).is_file()) and (not wants_core or core_input_file(case).is_file()):
+            return stored["size"]
+        data, size = stored["data"], stored["size"]
+    else:
+        data = build_input(case)
     CACHE_DIR.mkdir(exist_ok=True)
-    tmp = path.with_suffix(".tmp")
-    with open(tmp, "wb") as f:
-        pickle.dump({"size": size, "data": data}, f, protocol=pickle.HIGHEST_PROTOCOL)
-    tmp.replace(path)
+    if case.layer:
+        write_case_file(case, data)
+    if wants_core:
+        import recipes_core
+        recipes_core.write_input(case.function, data, core_input_file(case))
+    if size is None:
+        size = describe(case, data)
+        tmp = path.with_suffix(".tmp")
+        with open(tmp, "wb") as f:
+            pickle.dump({"size": size, "data": data}, f, protocol=pickle.HIGHEST_PROTOCOL)
+        tmp.replace(path)
     return size
 
 

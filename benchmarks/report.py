@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import report_layer  # noqa: E402
+import report_scaling  # noqa: E402
 from cases import FUNCTION_TITLES, PERCOLATION, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
@@ -20,7 +21,7 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph", "facetry_edges": "facetry on the edge list",
          "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
-         "shared_faces": "shared (k − 1)-subsets"}
+         "shared_faces": "shared (k − 1)-subsets", "core": "core alone (C++ driver)"}
 LARGE_RESULT = 1_000_000  # objects
 INPUT_NOTES = {
     PERCOLATION: "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
@@ -62,7 +63,7 @@ def _failure(run, case, results):
     if status == "timeout":
         return f"timeout (>{case['compute_limit_s']:.0f} s)"
     if status == "memout":
-        return f"memout (>{results['settings']['memory_limit_gb']:.0f} GB)"
+        return f"memout (>{case.get('memory_limit_gb', results['settings']['memory_limit_gb']):.0f} GB)"
     if status == "skipped":
         return "skipped (" + run.get("reason", "").split(" ")[0] + " on smaller)"
     return status
@@ -127,6 +128,14 @@ def _extra(case):
     return "; ".join(parts)
 
 
+def _own_memory_limits(results):
+    """The cases whose address-space limit is their own, as ' (case: N GB, ...)'."""
+    default = results["settings"]["memory_limit_gb"]
+    own = [f"{c['id']}: {c['memory_limit_gb']:.0f} GB" for c in results["cases"]
+           if c.get("memory_limit_gb", default) != default]
+    return f" ({', '.join(own)})" if own else ""
+
+
 def markdown(results):
     lines = [f"# facetry benchmarks, {results['date']}{' (quick)' if results['quick'] else ''}", ""]
     machine = results["machine"]
@@ -149,7 +158,8 @@ def markdown(results):
               f"{measured}, cases one at a time; (×r) = peer time / "
               "facetry time; then the peak RSS of that process when the call returned. "
               f"Limits per call: {', '.join(f'{k} {v:.0f} s' for k, v in settings['compute_limit_s'].items())}; "
-              f"address space {settings['memory_limit_gb']:.0f} GB. A tool that ran out of time or memory on a "
+              f"address space {settings['memory_limit_gb']:.0f} GB{_own_memory_limits(results)}. "
+              "A tool that ran out of time or memory on a "
               "case is skipped on the larger cases of the same series. *floor* = building facetry's result "
               "shape in Python from already computed tuples and the result's own ints, with the collector paused "
               "as facetry pauses it (facetry / floor in brackets). *gc.collect() after*, for results of over "
@@ -201,6 +211,7 @@ def markdown(results):
             cells += [_extra(case), _check(case)]
             lines.append("| " + " | ".join(cells) + " |")
         lines.append("")
+    lines += report_scaling.markdown(results["cases"])
     if by_function.get("L"):
         lines += report_layer.markdown(by_function["L"], results)
     if results.get("mismatches"):

@@ -55,7 +55,7 @@ def _status(run, case, results):
     if status == "timeout":
         return f"timeout (>{case['compute_limit_s']:.0f} s)"
     if status == "memout":
-        return f"memout (>{results['settings']['memory_limit_gb']:.0f} GB)"
+        return f"memout (>{case.get('memory_limit_gb', results['settings']['memory_limit_gb']):.0f} GB)"
     if status == "skipped":
         return "skipped (" + run.get("reason", "").split(" ")[0] + " on smaller)"
     return status

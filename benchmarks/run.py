@@ -342,11 +342,17 @@ def main():
         baseline_commit, BASELINE_SITE = build_baseline(args.baseline)
 
     cases = select_cases(args)
+    wanted_tools = set(args.tools.split(",")) | {"facetry"} if args.tools else None
     from data_paths import missing_data
     skipped_missing = {c.id: missing_data(c) for c in cases if missing_data(c)}
     cases = [c for c in cases if c.id not in skipped_missing]
     for case_id, name in skipped_missing.items():
         log(f"skipping {case_id}: data file {name} not found")
+    if any("core" in c.tool_list() for c in cases) and (not wanted_tools or "core" in wanted_tools):
+        import recipes_core
+        log("building the core driver (release)")
+        if recipes_core.build_driver(BUILD_DIR / "core_driver.log") != 0:
+            log(f"  building the core driver failed (the tool core will say 'unavailable'); see {BUILD_DIR / 'core_driver.log'}")
     log(f"preparing inputs for {len(cases)} cases")
     sizes = prepare_inputs(cases)
 
@@ -354,8 +360,6 @@ def main():
     stem = Path(args.output).resolve() if args.output else \
         BENCH_DIR / "results" / (f"quick/{today}" if args.quick else today)
     stem.parent.mkdir(parents=True, exist_ok=True)
-    memory_bytes = int(args.memory_gb * 2**30)
-    wanted_tools = set(args.tools.split(",")) | {"facetry"} if args.tools else None
     limits = {f: (args.timeout or (QUICK_COMPUTE_LIMIT if args.quick else v)) for f, v in COMPUTE_LIMITS.items()}
     results = {"date": today, "quick": args.quick, "machine": machine_info(facetry_path),
                "baseline_commit": baseline_commit,
@@ -367,9 +371,11 @@ def main():
     mismatches = []
     for case in cases:
         limit = args.timeout or (case.limit_s if case.limit_s and not args.quick else limits[case.function])
+        memory_bytes = int(max(args.memory_gb, case.memory_gb) * 2**30)
         entry = {"id": case.id, "function": case.function, "layer": case.layer, "label": case.label,
                  "series": case.series, "max_q": case.max_q, "size": sizes[case.id], "size_hint": case.size_hint,
-                 "data_file": data_file_of(case), "compute_limit_s": limit, "runs": {}}
+                 "data_file": data_file_of(case), "compute_limit_s": limit,
+                 "memory_limit_gb": max(args.memory_gb, case.memory_gb), "runs": {}}
         tools = [t for t in case.tool_list() + (baseline_tools(case) if baseline_commit else [])
                  if not wanted_tools or t in wanted_tools]
         attempts = {tool: [] for tool in tools}

@@ -151,7 +151,13 @@ def main():
     if base_tool != tool:  # the package built at an earlier commit (run.py --baseline) comes first
         sys.path.insert(0, os.environ["FACETRY_BENCH_BASELINE"])
     recipes = None  # the cases whose tools prepare their own input: (prepare, call, fingerprint, modules)
-    if case.layer:
+    if base_tool == "core":  # the C++ driver on the case's flat input file, in a child process
+        import recipes_core
+        if not recipes_core.DRIVER.exists():
+            _unavailable(FileNotFoundError("the core driver is not built (run.py builds it)"))
+        prepare, fn, fingerprint_of = recipes_core.tool(case, datasets.core_input_file(case))
+        modules = []
+    elif case.layer:
         import recipes_layer as recipes
         if base_tool != tool:
             recipes.BASELINE_SITE = os.environ["FACETRY_BENCH_BASELINE"]
@@ -159,7 +165,7 @@ def main():
         import recipes_percolation as recipes
     if recipes is not None:
         prepare, fn, fingerprint_of, modules = recipes.tools(case)[base_tool]
-    else:
+    elif base_tool != "core":
         prepare = None
         fn, modules, fingerprint_of = _tool(case.function, base_tool)
     try:
@@ -190,8 +196,10 @@ def main():
     fingerprint, summary = fingerprint_of(result)
     report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
               "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
-    if case.layer:
+    if case.layer and base_tool != "core":
         report.update(recipes.EXTRA)  # a child process's own peak replaces this one's
+    if base_tool == "core":
+        report.update(recipes_core.EXTRA)  # the driver's core time and its own peak replace this one's
     if collect_s is not None:
         report["collect_s"] = collect_s
         report["result_objects"] = _result_objects(case.function, result)
