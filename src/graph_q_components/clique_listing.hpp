@@ -13,6 +13,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
+#include "lib/bit_rows.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
@@ -72,7 +73,7 @@ public:
         const std::size_t k = neighbourhood_.size();
         words_ = neighbourhood_.words();
         sets_.assign((k + 2) * words_, 0);
-        for (std::size_t i = 0; i < k; ++i) LaterNeighbourhood::set_bit(sets_.data(), i);
+        for (std::size_t i = 0; i < k; ++i) set_bit(sets_.data(), i);
     }
 
     // Adds the cliques of 2 to k vertices through v, stopping once `total` exceeds `cap`.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
 
@@ -13,7 +14,6 @@ namespace facetry {
 namespace {
 
 constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -160,7 +160,7 @@ std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_
                grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end(), std::back_inserter(merged_));
     grown_.swap(merged_);
     const std::uint32_t slot = live_.find(grown_, hash);
-    ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
+    ensure(slot != kNoId, "no maximal clique holds a clique of the graph");
     return slot;
 }
 
@@ -207,10 +207,10 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     // Many: level 2 through each common neighbour; above it the flips of each among the maximal
     // cliques of the common neighbourhood, a flip sharing c common neighbours joining at level c + 1
     // (the levels below follow from the holders).
-    clique_through_.assign(all_locals_.size(), kNone);
+    clique_through_.assign(all_locals_.size(), kNoId);
     for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
         for (const std::uint32_t local : locals_of(new_cliques_[i])) {
-            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
+            if (clique_through_[local] != kNoId) join(2, clique_through_[local], i);
             clique_through_[local] = i;
         }
         interrupt.tick();

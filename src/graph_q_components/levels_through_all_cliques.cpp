@@ -7,6 +7,7 @@
 #include "graph_q_components/clique_enumeration.hpp"
 #include "graph_q_components/clique_listing.hpp"
 #include "lib/dsu.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/short_sort.hpp"
 
@@ -61,7 +62,7 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
     std::vector<Dsu> joins(std::max<std::size_t>(faces_by_size.size(), 1) + 1);
     joins[1] = Dsu(n);
     for (std::size_t s = 2; s < joins.size(); ++s) {
-        if (faces_by_size[s - 1] < Dsu::kNone) joins[s] = Dsu(static_cast<std::uint32_t>(faces_by_size[s - 1]));
+        if (faces_by_size[s - 1] < kNoId) joins[s] = Dsu(static_cast<std::uint32_t>(faces_by_size[s - 1]));
     }
     const auto grow = [&](std::size_t s) -> Dsu& {
         if (joins.size() <= s) joins.resize(s + 1);

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "lib/ids.hpp"
+
 namespace facetry {
 
 struct Dsu {
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
     std::vector<std::uint32_t> parent;  // parent[x] == x at a root
     std::vector<std::uint32_t> size;    // member count, meaningful at roots
     std::vector<std::uint32_t> next;    // circular member list: the members of root r are r, next[r], ...

@@ -5,12 +5,11 @@
 #include <limits>
 #include <span>
 
+#include "lib/ids.hpp"
 #include "lib/seeded_hash.hpp"
 
 namespace facetry {
 namespace {
-
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -51,7 +50,7 @@ std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Inte
     });
 
     Kernels kernels;
-    std::vector<std::uint32_t> offsets{0}, labels, twin_of_distinct, distinct_of_set(family.count(), kNone);
+    std::vector<std::uint32_t> offsets{0}, labels, twin_of_distinct, distinct_of_set(family.count(), kNoId);
     for (std::size_t k = 0; k < keyed.size(); ++k) {
         const auto current = kernel(keyed[k].set);
         if (k == 0 || keyed[k].hash != keyed[k - 1].hash || !std::ranges::equal(current, kernel(keyed[k - 1].set))) {
@@ -63,7 +62,7 @@ std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Inte
         interrupt.tick();
     }
     std::vector<Keyed>().swap(keyed);
-    kernels.of_set.assign(family.count(), kNone);
+    kernels.of_set.assign(family.count(), kNoId);
     if (twin_of_distinct.empty()) return kernels;  // every vertex is private: nothing joins
 
     kernels.family = make_set_family(offsets, labels, interrupt);
@@ -74,7 +73,7 @@ std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Inte
         kernels.twin_of[id] = twin_of_distinct[kernels.family.input_index[id]];
     }
     for (std::uint32_t s = 0; s < family.count(); ++s) {
-        if (distinct_of_set[s] != kNone) kernels.of_set[s] = id_of_distinct[distinct_of_set[s]];
+        if (distinct_of_set[s] != kNoId) kernels.of_set[s] = id_of_distinct[distinct_of_set[s]];
     }
     return kernels;
 }

@@ -5,6 +5,8 @@
 #include <numeric>
 #include <span>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
@@ -46,7 +48,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
     index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoContainer) continue;
+        if (container[t] != kNoId) continue;
         for (const std::uint32_t v : family.prefix(t, 1)) ++index.offsets[v + 1];
     }
     std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
@@ -54,7 +56,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     index.summaries.resize(count);
     std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
     for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoContainer) continue;
+        if (container[t] != kNoId) continue;
         Summary summary{family.set(t).back(), 0, 0};
         for (const std::uint32_t v : family.prefix(t, 1)) {
             if (v >= index.popular_base) {
@@ -77,12 +79,12 @@ public:
         : family_(family), levels_(levels), interrupt_(interrupt),
           index_(index_prefixes(family, family.at_least[kLowest], container)),
           meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
-          in_current_((std::size_t{family.vertex_count} + 63) / 64, 0),
+          in_current_(words_for(family.vertex_count), 0),
           cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
 
     void join_from(std::uint32_t s) {
         const auto vertices = family_.set(s);
-        for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
+        for (const std::uint32_t v : vertices) set_bit(in_current_.data(), v);
         const std::uint32_t touched = count_prefix_overlaps(s);
         const std::uint32_t last = vertices.back();
         const bool popular = last >= index_.popular_base;
@@ -102,11 +104,11 @@ public:
             if (shared > kLowest) join_pair_at_levels(levels_, s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
-        for (const std::uint32_t v : vertices) in_current_[v / 64] = 0;
+        for (const std::uint32_t v : vertices) clear_word_of(in_current_.data(), v);
     }
 
 private:
-    bool in_current(std::uint32_t v) const { return ((in_current_[v / 64] >> (v % 64)) & 1u) != 0; }
+    bool in_current(std::uint32_t v) const { return test_bit(in_current_.data(), v); }
 
     // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices, and
     // lists each t that reaches two in touched_; returns how many. A count is s + 1 in its high
@@ -159,7 +161,7 @@ void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const In
     if (levels.size() <= kLowest) return;
     PairWalk walk(sets, levels, interrupt, container);
     for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
-        if (container[s] == kNoContainer) walk.join_from(s);
+        if (container[s] == kNoId) walk.join_from(s);
     }
     join_contained_sets(sets, container, levels);
 }

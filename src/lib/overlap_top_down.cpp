@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <numeric>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
+
 namespace facetry {
 namespace {
 
@@ -43,7 +46,7 @@ TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interr
     : family_(family), classes_(classes), interrupt_(interrupt), container_(container), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), searched_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
-      in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
+      in_search_(words_for(family.vertex_count), 0),
       first_popular_(first_popular_vertex(family)),
       popular_(family.count(), 0), unpopular_(family.count(), 0) {
     for (std::uint32_t s = 0; s < family.count(); ++s) {
@@ -97,7 +100,7 @@ void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part
     }
 }
 
-// Marks as live the vertices held by two classes (first_root_ == kNone); returns the incidences of
+// Marks as live the vertices held by two classes (first_root_ == kNoId); returns the incidences of
 // the sets taking part, or 0 when they form one class: nothing to join.
 std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
     played_.clear();
@@ -118,7 +121,7 @@ std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
                 first_root_[v] = root_[s];
                 played_.push_back(v);
             } else if (first_root_[v] != root_[s]) {
-                first_root_[v] = kNone;
+                first_root_[v] = kNoId;
             }
         }
         interrupt_.tick();
@@ -188,7 +191,7 @@ bool TopDownPasses::rest_shares(std::span<const std::uint32_t> rest, std::uint32
     std::uint32_t shared = 0;
     for (std::size_t k = 0; k < rest.size(); ++k) {
         if (shared + (rest.size() - k) < needed) return false;
-        shared += static_cast<std::uint32_t>((in_search_[rest[k] / 64] >> (rest[k] % 64)) & 1u);
+        shared += static_cast<std::uint32_t>(test_bit(in_search_.data(), rest[k]));
         if (shared == needed) return true;
     }
     return shared >= needed;
@@ -198,7 +201,7 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
     const auto vertices = family_.set(s);
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
-    for (const std::uint32_t v : vertices) in_search_[v / 64] |= std::uint64_t{1} << (v % 64);
+    for (const std::uint32_t v : vertices) set_bit(in_search_.data(), v);
     const std::uint64_t popular = popular_[s];
     std::uint32_t current = classes_.find(s);
     joined_[root_[s]] = search_;
@@ -241,7 +244,7 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
             at = entry.block_end;
         }
     }
-    for (const std::uint32_t v : vertices) in_search_[v / 64] = 0;
+    for (const std::uint32_t v : vertices) clear_word_of(in_search_.data(), v);
 }
 
 }  // namespace facetry

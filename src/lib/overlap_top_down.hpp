@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/dsu.hpp"
+#include "lib/ids.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/set_family.hpp"
 
@@ -48,7 +49,7 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 // before them. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
-    // `container`: for each set of >= 3 vertices a larger set holding it or kNoContainer, as
+    // `container`: for each set of >= 3 vertices a larger set holding it or kNoId, as
     // containers_of gives it; or empty. A set inside another joins it at every pass and is left out
     // of the rest, since its pairs are implied by its container's.
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
@@ -69,15 +70,13 @@ private:
     };
 
     std::uint64_t find_live_vertices(std::uint32_t taking_part);
-    bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNone; }
-    bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNone; }
+    bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNoId; }
+    bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNoId; }
     std::uint32_t group_by_class(std::uint32_t taking_part);
     void build_index(std::uint32_t weight, std::uint32_t taking_part);
     void search_from(std::uint32_t s, std::uint32_t weight);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
     std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
-
-    static constexpr std::uint32_t kNone = Dsu::kNone;
 
     const SetFamily& family_;
     Dsu& classes_;
