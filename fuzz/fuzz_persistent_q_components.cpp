@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto expected = lives_by_definition(edges, max_q);
-    const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q);
+    const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q).records;
 
     std::size_t total = 0;
     for (const auto& group : expected) total += group.size();

@@ -44,7 +44,7 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
         for (const std::uint32_t v : family.set(s)) shared += holder_root[v] == kShared ? 1u : 0u;
         joins[s] = shared >= 2;
     }
-    const PrefixPostings postings = index_prefixes(family, 1, interrupt);
+    const PrefixPostings postings = index_prefixes(family, {.count = family.count()}, interrupt);
     std::vector<bool> walks(family.count(), false);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (!joins[s]) continue;

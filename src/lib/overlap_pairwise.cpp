@@ -10,6 +10,7 @@
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
+#include "lib/overlap_postings.hpp"
 #include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
@@ -33,28 +34,19 @@ struct Summary {
     std::uint64_t bloom;    // of the other prefix vertices
 };
 
-// For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
-// Summary (one per set rather than per entry keeps them in cache).
+// The prefix postings of the sets the walk meets, and each set's Summary (one per set rather than
+// per entry keeps them in cache). Sets lying inside a larger one are left out (overlap_containers).
 struct PrefixIndex {
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> sets;
+    PrefixPostings postings;
     std::vector<Summary> summaries;  // per set
     std::uint32_t popular_base = 0;
 };
 
-// Sets lying inside a larger one are left out of the walk (overlap_containers).
-PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container) {
-    PrefixIndex index;
+PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container,
+                           const Interrupt& interrupt) {
+    PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false}, interrupt), {}, 0};
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
-    index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoId) continue;
-        for (const std::uint32_t v : family.prefix(t, 1)) ++index.offsets[v + 1];
-    }
-    std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
-    index.sets.resize(index.offsets.back());
     index.summaries.resize(count);
-    std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
     for (std::uint32_t t = 0; t < count; ++t) {
         if (container[t] != kNoId) continue;
         Summary summary{family.set(t).back(), 0, 0};
@@ -66,7 +58,6 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
             }
         }
         index.summaries[t] = summary;
-        for (const std::uint32_t v : family.prefix(t, 1)) index.sets[fill[v]++] = t;
     }
     return index;
 }
@@ -77,10 +68,10 @@ public:
     PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
              const std::vector<std::uint32_t>& container)
         : family_(family), levels_(levels), interrupt_(interrupt),
-          index_(index_prefixes(family, family.at_least[kLowest], container)),
+          index_(index_prefixes(family, family.at_least[kLowest], container, interrupt)),
           meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
           in_current_(words_for(family.vertex_count), 0),
-          cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
+          cursor_(index_.postings.offsets.begin(), index_.postings.offsets.end() - 1) {}
 
     void join_from(std::uint32_t s) {
         const auto vertices = family_.set(s);
@@ -116,7 +107,7 @@ private:
     std::uint32_t count_prefix_overlaps(std::uint32_t s) {
         std::uint64_t* const meetings = meetings_.data();
         std::uint32_t* const touched = touched_.data();
-        const std::uint32_t* const sets = index_.sets.data();
+        const std::uint32_t* const sets = index_.postings.sets.data();
         const std::uint64_t mine = std::uint64_t{s + 1} << 32;
         std::uint32_t found = 0;
         for (const std::uint32_t v : family_.prefix(s, 1)) {
@@ -124,7 +115,7 @@ private:
             // so the later sets holding v are exactly the rest of the list.
             const std::uint32_t at = cursor_[v]++;
             ensure(sets[at] == s, "prefix list out of step with the set order");
-            const std::uint32_t end = index_.offsets[v + 1];
+            const std::uint32_t end = index_.postings.offsets[v + 1];
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
                 const std::uint64_t m = meetings[t];

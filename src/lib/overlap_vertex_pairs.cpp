@@ -53,7 +53,7 @@ std::uint32_t overlap_from(std::span<const std::uint32_t> s, std::span<const std
 class PairGroups {
 public:
     PairGroups(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
-        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, 1, interrupt)),
+        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, {.count = family.count()}, interrupt)),
           seen_under_(family.vertex_count, kNoId), first_holder_(family.vertex_count), run_of_(family.vertex_count),
           met_(family.count(), false) {}
 

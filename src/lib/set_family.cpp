@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
@@ -31,9 +32,8 @@ void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsig
 }
 
 // Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value;
-// fills the inverse map as well. Labels that are small next to their count (the usual 0..n-1) are
-// counted in a table of one slot per value, O(I + largest label); others are sorted with their
-// positions, O(I) in radix passes.
+// fills the inverse map as well. O(I + largest label) through a label table (label_table_fits), else
+// O(I) in radix passes over (label, position) pairs.
 std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32_t>& labels,
                                                    std::vector<std::uint32_t>& label_of_id) {
     struct Run {  // the occurrences of one label: a stretch of `keyed` below, or just its count
@@ -44,7 +44,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
     std::uint32_t largest = 0;
     for (const std::uint32_t label : labels) largest = std::max(largest, label);
 
-    if (!labels.empty() && std::uint64_t{largest} <= 4 * std::uint64_t{labels.size()}) {
+    if (label_table_fits(largest, labels.size())) {
         std::vector<std::uint32_t> id_of(std::size_t{largest} + 1, 0);  // first the frequency
         for (const std::uint32_t label : labels) ++id_of[label];
         std::vector<Run> present;  // begin holds the label

@@ -10,7 +10,6 @@
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
-#include "lib/relabelling.hpp"
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/conversions.hpp"
@@ -66,9 +65,8 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
         const MaxQ max_q = to_max_q(py_max_q.get());
-        std::vector<Vertex> vertices = dense_endpoints(std::span<const WeightedEdge>(edges)).labels;
-        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
-                                        std::move(vertices), interrupt);
+        PersistentComponents persistent = calculate_persistent_q_components(std::move(edges), max_q, interrupt);
+        return from_persistence_records(persistent.records, std::move(persistent.vertices), interrupt);
     });
 }
 

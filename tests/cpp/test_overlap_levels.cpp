@@ -283,7 +283,7 @@ TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
     const SetFamily family = make_set_family(offsets, labels);
     ASSERT_GT(family.vertex_count, 4096u);
     for (const std::size_t dropped : {std::size_t{1}, std::size_t{2}}) {
-        const PrefixPostings postings = index_prefixes(family, dropped, {});
+        const PrefixPostings postings = index_prefixes(family, {.dropped = dropped, .count = family.count()}, {});
         std::vector<std::vector<std::uint32_t>> sets(family.vertex_count), rests(family.vertex_count);
         for (std::uint32_t s = 0; s < family.count(); ++s) {
             const auto prefix = family.prefix(s, dropped);

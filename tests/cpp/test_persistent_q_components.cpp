@@ -137,21 +137,21 @@ void expect_well_formed(const std::vector<PersistenceRecord>& records) {
 }
 
 TEST(PersistentQComponents, NothingToFollow) {
-    EXPECT_TRUE(calculate_persistent_q_components({}, std::nullopt).empty());
-    EXPECT_TRUE(calculate_persistent_q_components({{1, 2, kNaN}, {2, 3, kInf}, {3, 4, -kInf}}, std::nullopt).empty());
+    EXPECT_TRUE(calculate_persistent_q_components({}, std::nullopt).records.empty());
+    EXPECT_TRUE(calculate_persistent_q_components({{1, 2, kNaN}, {2, 3, kInf}, {3, 4, -kInf}}, std::nullopt).records.empty());
 }
 
 TEST(PersistentQComponents, NonFiniteWeightsTakeNoPart) {
     const std::vector<WeightedEdge> finite{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
     std::vector<WeightedEdge> mixed{{9, 1, kNaN}, {1, 2, 1.0}, {2, 3, 2.0}, {2, 9, kInf}, {1, 3, 3.0}, {1, 3, -kInf}};
-    EXPECT_EQ(rows(calculate_persistent_q_components(mixed, std::nullopt)),
-              rows(calculate_persistent_q_components(finite, std::nullopt)));
+    EXPECT_EQ(rows(calculate_persistent_q_components(mixed, std::nullopt).records),
+              rows(calculate_persistent_q_components(finite, std::nullopt).records));
 }
 
 TEST(PersistentQComponents, SingleEdgeLivesForNoLength) {
-    EXPECT_EQ(rows(calculate_persistent_q_components({{7, 3, 2.5}}, std::nullopt)),
+    EXPECT_EQ(rows(calculate_persistent_q_components({{7, 3, 2.5}}, std::nullopt).records),
               sorted({row(0, {3, 7}, 2.5, 2.5), row(1, {3, 7}, 2.5, 2.5)}));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{5, 5, -1.0}}, std::nullopt)), sorted({row(0, {5}, -1.0, -1.0)}));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{5, 5, -1.0}}, std::nullopt).records), sorted({row(0, {5}, -1.0, -1.0)}));
 }
 
 // After (1, 2) alone its level-0 component exists for one step; (2, 3) at the same weight ends it.
@@ -161,17 +161,17 @@ TEST(PersistentQComponents, EqualWeightsAreSeparateStepsInInputOrder) {
     a_first.push_back(row(0, {1, 2}, 1.0, 1.0));
     std::vector<Row> b_first = survivors;
     b_first.push_back(row(0, {2, 3}, 1.0, 1.0));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 1.0}}, std::nullopt)), sorted(a_first));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{2, 3, 1.0}, {1, 2, 1.0}}, std::nullopt)), sorted(b_first));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 1.0}}, std::nullopt).records), sorted(a_first));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{2, 3, 1.0}, {1, 2, 1.0}}, std::nullopt).records), sorted(b_first));
 }
 
 TEST(PersistentQComponents, RepeatedEdgeIsAStepOfItsOwn) {
-    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 1, 5.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 1, 5.0}}, std::nullopt).records;
     EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 5.0), row(1, {1, 2}, 1.0, 5.0)}));
 }
 
 TEST(PersistentQComponents, GrowingComponentEndsAndIsBornAgainAsAnother) {
-    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}}, std::nullopt).records;
     expect_well_formed(records);
     EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
                                      row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 2, 3}, 3.0, 3.0),
@@ -185,27 +185,27 @@ TEST(PersistentQComponents, CliqueSizeBoundLimitsTheLevels) {
     const std::vector<WeightedEdge> triangle{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
     for (const std::uint32_t max_q : {0u, 1u}) {
         SCOPED_TRACE("max_q " + std::to_string(max_q));
-        EXPECT_EQ(rows(calculate_persistent_q_components(triangle, max_q)),
+        EXPECT_EQ(rows(calculate_persistent_q_components(triangle, max_q).records),
                   sorted({row(0, {1}, 1.0, 3.0), row(0, {2}, 1.0, 3.0), row(0, {3}, 2.0, 3.0)}));
     }
-    EXPECT_EQ(rows(calculate_persistent_q_components(triangle, 2u)),
+    EXPECT_EQ(rows(calculate_persistent_q_components(triangle, 2u).records),
               sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
                       row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 3}, 3.0, 3.0)}));
 }
 
 // Equal weights of both signs keep their input order, and each weight is reported bit for bit.
 TEST(PersistentQComponents, SignedZerosKeepTheirOrderAndSign) {
-    const auto plus_first = calculate_persistent_q_components({{1, 2, 0.0}, {3, 4, -0.0}}, std::nullopt);
+    const auto plus_first = calculate_persistent_q_components({{1, 2, 0.0}, {3, 4, -0.0}}, std::nullopt).records;
     EXPECT_EQ(rows(plus_first), sorted({row(0, {1, 2}, 0.0, -0.0), row(1, {1, 2}, 0.0, -0.0),
                                         row(0, {3, 4}, -0.0, -0.0), row(1, {3, 4}, -0.0, -0.0)}));
-    const auto minus_first = calculate_persistent_q_components({{3, 4, -0.0}, {1, 2, 0.0}}, std::nullopt);
+    const auto minus_first = calculate_persistent_q_components({{3, 4, -0.0}, {1, 2, 0.0}}, std::nullopt).records;
     EXPECT_EQ(rows(minus_first), sorted({row(0, {1, 2}, 0.0, 0.0), row(1, {1, 2}, 0.0, 0.0),
                                          row(0, {3, 4}, -0.0, 0.0), row(1, {3, 4}, -0.0, 0.0)}));
     for (const PersistenceRecord& r : minus_first) EXPECT_FALSE(std::signbit(r.death));
 }
 
 TEST(PersistentQComponents, LargeSparseLabels) {
-    const auto records = calculate_persistent_q_components({{4294967295u, 0, -3.0}, {0, 2147483648u, 7.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{4294967295u, 0, -3.0}, {0, 2147483648u, 7.0}}, std::nullopt).records;
     EXPECT_EQ(rows(records), sorted({row(0, {0, 4294967295u}, -3.0, 7.0), row(1, {0, 4294967295u}, -3.0, 7.0),
                                      row(0, {0, 2147483648u, 4294967295u}, 7.0, 7.0), row(1, {0, 2147483648u}, 7.0, 7.0)}));
 }
@@ -227,7 +227,7 @@ TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
         }
         const MaxQ max_q = bounds[random() % std::size(bounds)];
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto records = calculate_persistent_q_components(edges, max_q);
+        const auto records = calculate_persistent_q_components(edges, max_q).records;
         expect_well_formed(records);
         EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, max_q)));
     }
@@ -239,7 +239,7 @@ TEST(PersistentQComponents, ManyEqualWeightsKeepTheirInputOrder) {
     std::vector<WeightedEdge> edges;
     for (Vertex i = 0; i < 60; ++i) edges.push_back({i, i + 1, i % 7 == 0 ? 2.0 : 1.0});
     std::shuffle(edges.begin(), edges.end(), std::mt19937(5));
-    const auto records = calculate_persistent_q_components(edges, std::nullopt);
+    const auto records = calculate_persistent_q_components(edges, std::nullopt).records;
     expect_well_formed(records);
     EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, std::nullopt)));
 }
