@@ -1,7 +1,8 @@
 // The k-cliques of a graph, each once, by listing over an acyclic orientation (Danisch, Balalau and
 // Sozio's kClist): a k-clique is grown from its earliest vertex through the later neighbours common to
 // all vertices taken so far. Over the degeneracy orientation every candidate set has at most d
-// vertices, so listing costs O(k m (d / 2)^(k - 2)) for degeneracy d.
+// vertices, so listing costs O(k m (d / 2)^(k - 2)) for degeneracy d. The reference walker of the
+// cliques: the walk with facets (clique_enumeration.hpp) is tested against it.
 #pragma once
 
 #include <algorithm>

@@ -8,9 +8,10 @@
 // neighbours in P spares the branches on P ∩ N(u): any maximal clique through one of them and not
 // through u is found from a branch on a non-neighbour of u.
 //
-// Two forms of the same search: over ascending vertex lists and a caller's neighbour lookup, which
-// serves a growing graph (for_each_maximal_clique_extending); and, for all maximal cliques of a static
-// graph, over bit sets of each start vertex's at most d later neighbours (for_each_maximal_clique).
+// Two forms of the same search: the reference, over ascending vertex lists and a caller's neighbour
+// lookup, which serves a growing graph (for_each_maximal_clique_extending); and, for all maximal
+// cliques of a static graph, over bit sets of each start vertex's at most d later neighbours
+// (for_each_maximal_clique), tested against the reference.
 #pragma once
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
+#include "lib/class_readout.hpp"
 #include "lib/dsu.hpp"
 #include "lib/overlap_levels.hpp"
 #include "lib/set_family.hpp"
@@ -99,59 +100,30 @@ std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& o
     return incidences;
 }
 
-// Appends the labels of ascending dense ids as the next component.
-void add_labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending, FlatComponents<Vertex>& level) {
-    for (const std::uint32_t v : ascending) level.members.push_back(graph.vertices[v]);
-    level.close_component();
-}
-
 // One component per class of the maximal cliques taking part at level q: the union of its cliques'
 // vertices. Only sets taking part are ever joined at or above q, so a class's members are exactly its
 // cliques. A class of one clique (most of them at the higher levels of a sparse graph) is that clique,
-// read ascending from the enumeration's list; a larger one is gathered with a stamp per vertex and
-// sorted. O(incidences of the level's cliques + Σ c log c over the larger classes).
-class ComponentReader {
-public:
-    ComponentReader(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques)
-        : graph_(graph), family_(family), cliques_(cliques), stamp_(graph.vertex_count(), 0) {}
-
-    FlatComponents<Vertex> level(std::size_t q, const Dsu& classes, const Interrupt& interrupt) {
-        FlatComponents<Vertex> components;
-        for (std::uint32_t root = 0; root < family_.at_least[q]; ++root) {
-            if (!classes.is_root(root)) continue;
-            interrupt.tick();
-            if (classes.size[root] == 1) {
-                const std::uint32_t input = family_.input_index[root];
-                add_labels_of(graph_, {cliques_.vertices.data() + cliques_.offsets[input],
-                                       cliques_.vertices.data() + cliques_.offsets[input + 1]}, components);
-                continue;
+// read ascending from the enumeration's list; a larger one goes through the class read-out.
+FlatComponents<Vertex> read_level(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques,
+                                  std::size_t q, const Dsu& classes, ClassReadout& readout, const Interrupt& interrupt) {
+    FlatComponents<Vertex> components;
+    for (std::uint32_t root = 0; root < family.at_least[q]; ++root) {
+        if (!classes.is_root(root)) continue;
+        interrupt.tick();
+        if (classes.size[root] == 1) {
+            const std::uint32_t input = family.input_index[root];
+            for (std::uint32_t k = cliques.offsets[input]; k < cliques.offsets[input + 1]; ++k) {
+                components.members.push_back(graph.vertices[cliques.vertices[k]]);
             }
-            const std::uint32_t mark = ++next_stamp_;  // one per class; classes are fewer than cliques
-            covered_.clear();
-            classes.for_each_member(root, [&](std::uint32_t member) {
-                interrupt.tick();
-                for (const std::uint32_t v : family_.set(member)) {
-                    const std::uint32_t dense = family_.vertex_label[v];
-                    if (stamp_[dense] != mark) {
-                        stamp_[dense] = mark;
-                        covered_.push_back(dense);
-                    }
-                }
-            });
-            std::sort(covered_.begin(), covered_.end());
-            add_labels_of(graph_, covered_, components);
+            components.close_component();
+            continue;
         }
-        return components;
+        readout.add_class(classes, root, [&](std::uint32_t member, auto&& visit) {
+            for (const std::uint32_t v : family.set(member)) visit(family.vertex_label[v]);
+        }, [&](std::uint32_t dense) { return graph.vertices[dense]; }, components, interrupt);
     }
-
-private:
-    const Adjacency& graph_;
-    const SetFamily& family_;
-    const MaximalCliqueList& cliques_;
-    std::vector<std::uint32_t> stamp_;
-    std::uint32_t next_stamp_ = 0;
-    std::vector<std::uint32_t> covered_;
-};
+    return components;
+}
 
 }  // namespace
 
@@ -203,9 +175,9 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
 
     // The levels below a bounded top come from the maximal cliques, the top one from its K-cliques.
     const std::size_t from_maximal = bound >= clique_number ? top : top - 1;
-    ComponentReader reader(graph, family, maximal);
+    ClassReadout readout(n);
     join_overlapping_sets(family, from_maximal, [&](std::size_t q, Dsu& classes) {
-        levels[q] = reader.level(q, classes, interrupt);
+        levels[q] = read_level(graph, family, maximal, q, classes, readout, interrupt);
     }, interrupt);
 
     if (from_maximal < top) {

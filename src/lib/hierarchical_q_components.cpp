@@ -8,7 +8,6 @@
 #include "lib/hierarchical_q_components.hpp"
 
 #include <algorithm>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "lib/equal_sets.hpp"
 #include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_levels.hpp"
-#include "lib/seeded_hash.hpp"
 #include "lib/set_family.hpp"
 #include "lib/size_limit.hpp"
 
@@ -35,43 +34,14 @@ struct DistinctSets {
 // Expects every simplex sorted and duplicate-free.
 DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simplices, const Interrupt& interrupt) {
     const auto n = static_cast<std::uint32_t>(simplices.size());
-
-    // Group equal sets: sort by a seeded hash first, by content only to break hash ties, then by
-    // index, so the first index of each run is the group's smallest.
-    struct Keyed {
-        std::uint64_t hash;
-        std::uint32_t index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!simplices[i].empty()) keyed.push_back({hash_values(std::span<const Vertex>(simplices[i])), i});
-        interrupt.tick();
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        interrupt.tick();  // a throw leaves `keyed` valid but unsorted, and it is discarded
-        if (a.hash != b.hash) return a.hash < b.hash;
-        const auto by_content = simplices[a.index] <=> simplices[b.index];
-        if (by_content != 0) return by_content < 0;
-        return a.index < b.index;
-    });
-    std::vector<std::uint32_t> first_of(n, kNoId);
-    for (std::size_t k = 0; k < keyed.size(); ++k) {
-        const bool starts_run = k == 0 || keyed[k].hash != keyed[k - 1].hash ||
-                                simplices[keyed[k].index] != simplices[keyed[k - 1].index];
-        first_of[keyed[k].index] = starts_run ? keyed[k].index : first_of[keyed[k - 1].index];
-        interrupt.tick();
-    }
-    std::vector<Keyed>().swap(keyed);
+    const EqualSetGroups groups = group_equal_sets(
+        n, [&](std::uint32_t i) { return std::span<const Vertex>(simplices[i]); }, interrupt);
 
     // The groups in order of first occurrence, which keeps the sets of one size in that order and
     // the accesses of the read-out, in input order, close together.
-    std::vector<std::uint32_t> group_of(n, kNoId);
     std::vector<std::uint32_t> offsets{0};
     std::vector<Vertex> labels;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (first_of[i] != i) continue;
-        group_of[i] = static_cast<std::uint32_t>(offsets.size() - 1);
+    for (const std::uint32_t i : groups.first) {
         checked_count(labels.size() + simplices[i].size(), "vertex incidences", kNoId - 1);
         labels.insert(labels.end(), simplices[i].begin(), simplices[i].end());
         offsets.push_back(static_cast<std::uint32_t>(labels.size()));
@@ -82,7 +52,7 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     for (std::uint32_t id = 0; id < sets.family.count(); ++id) id_of_group[sets.family.input_index[id]] = id;
     sets.of_simplex.assign(n, kNoId);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (first_of[i] != kNoId) sets.of_simplex[i] = id_of_group[group_of[first_of[i]]];
+        if (groups.group_of[i] != kNoId) sets.of_simplex[i] = id_of_group[groups.group_of[i]];
     }
     return sets;
 }
