@@ -91,7 +91,7 @@ void check_levels(const ComponentLevels& found, const NestedLevels<Vertex>& expe
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ByteReader in(data, size);
-    const MaxQ max_q = in.max_q();
+    const CliqueBound max_q = in.max_q();
     const std::uint32_t alphabet = 1 + in.below(8);
     std::vector<Edge> edges(in.below(29));
     for (Edge& e : edges) e = {in.vertex(alphabet), in.vertex(alphabet)};

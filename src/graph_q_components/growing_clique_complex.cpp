@@ -18,7 +18,7 @@ constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 // A bound at or above the vertex count never cuts a clique: such a complex is unbounded.
-GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
+GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, CliqueBound max_q)
     : clique_bound_(max_q && *max_q < vertex_count ? clique_size_bound(max_q, kUnbounded) : kUnbounded),
       bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),

@@ -19,7 +19,7 @@ namespace facetry {
 
 namespace {
 
-// Route choice. Walking every clique of at most K vertices costs a few union-find steps per clique; the
+// Route choice. Walking every clique of at most K vertices costs a few Dsu steps per clique; the
 // maximal cliques cost their vertex incidences and the overlap engine over them, and when K < ω both
 // routes list the K-cliques for the top level (when K = ω they are maximal cliques, counted among the
 // incidences). So what the walk adds is its cliques of fewer than K vertices. Measured (those cliques
@@ -127,7 +127,7 @@ FlatComponents<Vertex> read_level(const Adjacency& graph, const SetFamily& famil
 
 }  // namespace
 
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt,
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt,
                                                 GraphRoute route) {
     const std::uint32_t n = graph.vertex_count();
     if (n == 0) return {};
@@ -199,7 +199,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     return levels;
 }
 
-GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
+GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, CliqueBound max_q,
                                                      const Interrupt& interrupt) {
     Adjacency graph = make_adjacency(edges);
     ComponentLevels levels = find_all_q_connected_components(graph, max_q, interrupt);

@@ -28,7 +28,7 @@ namespace facetry {
 // (levels_through_all_cliques), chosen by a cost estimate (the cliques of fewer than K vertices,
 // counted with a cap of four per maximal-clique incidence); every route gives the same levels.
 enum class GraphRoute { by_cost, maximal_cliques, all_cliques };  // by_cost outside tests
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt = {},
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt = {},
                                                 GraphRoute route = GraphRoute::by_cost);
 
 // The same for the graph of `edges` (make_adjacency), with the graph's vertex labels (ascending), among
@@ -37,7 +37,7 @@ struct GraphComponentLevels {
     std::vector<Vertex> vertices;
     ComponentLevels levels;
 };
-GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
+GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, CliqueBound max_q,
                                                      const Interrupt& interrupt = {});
 
 }  // namespace facetry

@@ -1,4 +1,4 @@
-// The read-out of a level: each class of a union-find over sets becomes the component whose vertex
+// The read-out of a level: each class of a Dsu over sets becomes the component whose vertex
 // set is the union of its members' sets, ascending. The one read-out of the graph routes (maximal
 // cliques and every clique): a stamp per dense vertex, one per class, drops the repeats, so a class
 // costs its members' incidences and a sort of its union, O(Σ incidences + c log c).

@@ -1,4 +1,4 @@
-// Dense ids: vertices, sets, cliques, union-find elements and slots numbered 0..n-1 in 32 bits.
+// Dense ids: vertices, sets, cliques, Dsu elements and slots numbered 0..n-1 in 32 bits.
 // The largest 32-bit value is the one "no id" marker, so every count of ids stays below it.
 #pragma once
 

@@ -72,7 +72,7 @@ private:
 // Runs the filtration through a growing clique complex: after step s has added its edge and the
 // live keys have taken its changes in, on_step(s, changes, complex) runs.
 template <class OnStep>
-void follow_lives(const EdgeFiltration& filtration, MaxQ max_q, LiveKeys& live, const Interrupt& interrupt,
+void follow_lives(const EdgeFiltration& filtration, CliqueBound max_q, LiveKeys& live, const Interrupt& interrupt,
                   OnStep&& on_step) {
     GrowingCliqueComplex complex(checked_count(filtration.endpoints.labels.size(), "vertices"), max_q);
     ComponentChanges changes;

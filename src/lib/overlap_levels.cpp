@@ -82,7 +82,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
     Dsu classes(family.count());
     if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
     if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
-    // The routes that meet each pair once join it at all its levels, each level in its own union-find.
+    // The routes that meet each pair once join it at all its levels, each level in its own Dsu.
     const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
     // The sets inside others are left out of the routes that meet each pair once, and, where the sets
     // are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
@@ -96,7 +96,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
     if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
         // A pair joined at level q has two sets of q + 1 vertices or more: a level where fewer take part
-        // has nothing to join and no union-find (one simplex of 100k vertices has 100k such levels).
+        // has nothing to join and no Dsu (one simplex of 100k vertices has 100k such levels).
         for (std::size_t q = 0; q < level_count; ++q) {
             by_level.emplace_back(q >= lowest && family.at_least[q] >= 2 ? family.at_least[q] : 0);
         }

@@ -76,7 +76,7 @@ std::uint64_t TopDownPasses::popular_after(std::uint32_t s, std::uint32_t v) con
 // shares a popular vertex and one search joins them all (a sunflower), each later search would walk
 // the whole list again. So the index is rebuilt once the stale blocks met outweigh its build, and the
 // pass ends once one class is left; the sets that searched already have joined every partner.
-void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
+void TopDownPasses::join_sharing(std::uint32_t shared, std::uint32_t taking_part) {
     ++join_;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
         if (contained(s)) classes_.unite(container_[s], s);
@@ -87,12 +87,12 @@ void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part
         const std::uint64_t incidences = find_live_vertices(taking_part);
         if (incidences == 0) return;
         const std::uint32_t largest = group_by_class(taking_part);
-        build_index(weight, taking_part);
+        build_index(shared, taking_part);
         stale_budget_ = incidences + index_.size();
         rebuilt = false;
         for (std::uint32_t s = 0; s < taking_part && !rebuilt; ++s) {
             if (searched_[s] == join_ || root_[s] == largest || contained(s)) continue;
-            search_from(s, weight);
+            search_from(s, shared);
             searched_[s] = join_;
             if (classes_left_ == 1) return;
             rebuilt = stale_budget_ == 0;
@@ -149,11 +149,11 @@ std::uint32_t TopDownPasses::group_by_class(std::uint32_t taking_part) {
 // Each live vertex's list of the sets holding it in their prefix, grouped by class in ascending
 // root order, each entry knowing where its class's block ends, so that a search skips the blocks
 // of its own class and of the classes it has joined.
-void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part) {
+void TopDownPasses::build_index(std::uint32_t shared, std::uint32_t taking_part) {
     for (const std::uint32_t v : played_) index_end_[v] = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
         if (contained(s)) continue;
-        for (const std::uint32_t v : family_.prefix(s, weight - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
+        for (const std::uint32_t v : family_.prefix(s, shared - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
     }
     std::uint32_t total = 0;
     for (const std::uint32_t v : played_) {
@@ -167,7 +167,7 @@ void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part)
         const auto vertices = family_.set(s);
         const auto size = static_cast<std::uint32_t>(vertices.size());
         const std::uint32_t begin = family_.offsets[s];
-        for (std::uint32_t i = 0; i + weight <= size; ++i) {
+        for (std::uint32_t i = 0; i + shared <= size; ++i) {
             if (!is_live(vertices[i])) continue;
             const std::uint32_t unpopular = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
             index_[index_end_[vertices[i]]++] = {s, root_[s], 0, begin + i + 1, unpopular,
@@ -197,7 +197,7 @@ bool TopDownPasses::rest_shares(std::span<const std::uint32_t> rest, std::uint32
     return shared >= needed;
 }
 
-void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
+void TopDownPasses::search_from(std::uint32_t s, std::uint32_t shared) {
     const auto vertices = family_.set(s);
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
@@ -207,8 +207,8 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
     joined_[root_[s]] = search_;
     const Entry* const list = index_.data();
     const std::uint32_t* const rest_of = family_.vertices.data();
-    const std::uint32_t needed = weight - 1;  // shared vertices after the first common one
-    for (std::uint32_t i = 0; i + weight <= size; ++i) {
+    const std::uint32_t needed = shared - 1;  // shared vertices after the first common one
+    for (std::uint32_t i = 0; i + shared <= size; ++i) {
         if (!is_live(vertices[i])) continue;
         const std::uint32_t unpopular_after = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
         std::uint32_t at = index_start_[vertices[i]];

@@ -55,9 +55,10 @@ public:
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
                   const std::vector<std::uint32_t>& container);
 
-    // The pass for w = weight: the sets taking part are the ids below taking_part, all of at least
-    // `weight` vertices, and every two of them sharing more than `weight` are joined already.
-    void join_sharing(std::uint32_t weight, std::uint32_t taking_part);
+    // The pass joining the pairs that share `shared` vertices: the sets taking part are the ids below
+    // taking_part, all of at least `shared` vertices, and every two of them sharing more are joined
+    // already.
+    void join_sharing(std::uint32_t shared, std::uint32_t taking_part);
 
 private:
     struct Entry {
@@ -73,8 +74,8 @@ private:
     bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNoId; }
     bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNoId; }
     std::uint32_t group_by_class(std::uint32_t taking_part);
-    void build_index(std::uint32_t weight, std::uint32_t taking_part);
-    void search_from(std::uint32_t s, std::uint32_t weight);
+    void build_index(std::uint32_t shared, std::uint32_t taking_part);
+    void search_from(std::uint32_t s, std::uint32_t shared);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
     std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
 

@@ -223,7 +223,7 @@ void index_lives_by_step(PersistenceHistory& h, const Interrupt& interrupt) {
 
 }  // namespace
 
-PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, MaxQ max_q,
+PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                  const Interrupt& interrupt) {
     EdgeFiltration filtration = edge_filtration(std::move(edges));
     PersistenceHistory built;

@@ -23,7 +23,7 @@ PersistenceRecord make_record(ComponentKey&& key, double birth, double death, st
 // components changed, so a step costs the cliques it adds rather than a recomputation of the whole
 // graph. Each record takes its key's vertex set over as it ends, so the records cost the sum of the
 // lives' sizes (calculate_persistence_history keeps the same lives in the space of their merges).
-PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, MaxQ max_q,
+PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                        const Interrupt& interrupt) {
     PersistentComponents result;
     std::vector<PersistenceRecord>& records = result.records;

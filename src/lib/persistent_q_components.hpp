@@ -14,7 +14,7 @@ struct PersistentComponents {
     std::vector<Vertex> vertices;
     std::vector<PersistenceRecord> records;
 };
-PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, MaxQ max_q,
+PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                        const Interrupt& interrupt = {});
 
 }  // namespace facetry

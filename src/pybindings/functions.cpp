@@ -64,7 +64,7 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
-        const MaxQ max_q = to_max_q(py_max_q.get());
+        const CliqueBound max_q = to_max_q(py_max_q.get());
         PersistentComponents persistent = calculate_persistent_q_components(std::move(edges), max_q, interrupt);
         return from_persistence_records(persistent.records, std::move(persistent.vertices), interrupt);
     });
@@ -77,7 +77,7 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
         const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
-        const MaxQ max_q = to_max_q(py_max_q.get());
+        const CliqueBound max_q = to_max_q(py_max_q.get());
         GraphComponentLevels components = find_all_q_connected_components(edges, max_q, interrupt);
         return from_vertex_levels(std::move(components.levels), components.vertices, interrupt);
     });

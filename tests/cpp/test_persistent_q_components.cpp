@@ -28,7 +28,7 @@ using Key = std::pair<Level, std::vector<Vertex>>;
 // The (level, vertex set) pairs of a graph's clique complex, straight from the definitions: every
 // clique of at most K vertices, joined at level q when two share q + 1 vertices (all pairs compared).
 std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
-                                       const std::set<std::pair<Vertex, Vertex>>& edges, MaxQ max_q) {
+                                       const std::set<std::pair<Vertex, Vertex>>& edges, CliqueBound max_q) {
     const std::size_t bound = max_q ? std::max<std::uint32_t>(*max_q, 1) : vertices.size();
     const auto adjacent = [&](Vertex a, Vertex b) { return edges.count({std::min(a, b), std::max(a, b)}) > 0; };
     // Every clique, grown from each smaller one by a larger vertex adjacent to all of it.
@@ -75,7 +75,7 @@ std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
 }
 
 // Lives of the components with the graph recomputed after every retained edge, in sorted order.
-std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, MaxQ max_q) {
+std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, CliqueBound max_q) {
     std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
     std::stable_sort(edges.begin(), edges.end(),
                      [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
@@ -215,7 +215,7 @@ TEST(PersistentQComponents, LargeSparseLabels) {
 TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
     std::mt19937 random(99);
     const double weights[] = {-kMax, -2.0, -0.0, 0.0, 0.5, 1.0, 1.0, 3.0, kMax, kNaN, kInf};
-    const MaxQ bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u};
+    const CliqueBound bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u};
     for (int round = 0; round < 300; ++round) {
         const auto vertex_count = std::uniform_int_distribution<Vertex>(1, 7)(random);
         const auto edge_count = std::uniform_int_distribution<int>(0, 14)(random);
@@ -225,7 +225,7 @@ TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
             const Vertex v = std::uniform_int_distribution<Vertex>(0, vertex_count - 1)(random) * 1000u;
             edges.push_back({u, v, weights[random() % std::size(weights)]});
         }
-        const MaxQ max_q = bounds[random() % std::size(bounds)];
+        const CliqueBound max_q = bounds[random() % std::size(bounds)];
         SCOPED_TRACE("round " + std::to_string(round));
         const auto records = calculate_persistent_q_components(edges, max_q).records;
         expect_well_formed(records);
