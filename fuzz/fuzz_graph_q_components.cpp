@@ -15,6 +15,7 @@
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
+#include "tuning_choice.hpp"
 
 using namespace facetry;
 
@@ -96,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Edge> edges(in.below(29));
     for (Edge& e : edges) e = {in.vertex(alphabet), in.vertex(alphabet)};
 
+    const TuningScope scope(fuzz::tuning_from(in));
     const fuzz::SmallGraph expected_graph = fuzz::small_graph(edges);
     const Adjacency graph = make_adjacency(edges);
     check_adjacency(graph, expected_graph);

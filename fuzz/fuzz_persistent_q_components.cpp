@@ -17,6 +17,7 @@
 #include "byte_reader.hpp"
 #include "lib/persistence_history.hpp"
 #include "lib/persistent_q_components.hpp"
+#include "tuning_choice.hpp"
 
 using namespace facetry;
 
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto expected = lives_by_definition(edges, max_q);
+    const TuningScope scope(fuzz::tuning_from(in));
     const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q).records;
 
     std::size_t total = 0;

@@ -31,6 +31,7 @@
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
 #include "lib/bit_rows.hpp"
+#include "lib/tuning.hpp"
 #include "lib/ids.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
@@ -114,7 +115,7 @@ public:
         // Cliques of three or more vertices through v are searched over bit rows of v's later
         // neighbours when these are many; a few are intersected as sorted lists, as loading the rows
         // costs a look-up per entry of their own rows, scattered over the graph.
-        bits_used_ = bound_ > 2 && row.size() > kListedCandidates;
+        bits_used_ = bound_ > 2 && row.size() > listed_candidates_;
         if (bits_used_) {
             neighbourhood_.load(graph_, v, LaterNeighbourhood::Rows::oriented, interrupt_);
             words_ = neighbourhood_.words();
@@ -129,8 +130,8 @@ public:
     }
 
 private:
-    // Measured: the lists are faster on Holme–Kim n = 100k, the bit rows on G(200, 10000) and jazz.
-    static constexpr std::size_t kListedCandidates = 16;
+    // The lists are faster for sparse graphs of many small neighbourhoods, the bit rows for dense ones.
+    const std::size_t listed_candidates_ = tuning().cliques.listed_candidates;
 
     // child_facets_[s][i * c + j] = id of f_i + u_j among the faces of s vertices, for the c
     // candidates u_j of P.

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "lib/ids.hpp"
+#include "lib/tuning.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
 
@@ -194,8 +195,7 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     if (joined_levels() < 3) return;
 
     // Few new cliques: each pair directly, at the one level its holders leave to it.
-    constexpr std::size_t kPairwiseUpTo = 16;
-    if (new_cliques_.size() <= kPairwiseUpTo) {
+    if (new_cliques_.size() <= tuning().cliques.pairwise_links_up_to) {
         for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
             for (std::uint32_t j = i + 1; j < new_cliques_.size(); ++j) {
                 const std::size_t q = std::size_t{count_shared_sorted(locals_of(new_cliques_[i]), locals_of(new_cliques_[j]))} + 1;

@@ -6,6 +6,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "lib/interrupt.hpp"
+#include "lib/tuning.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
@@ -26,10 +27,10 @@ namespace facetry {
 // read-out, O(incidences) per level; and, when K < ω, the listing of the K-cliques.
 // The route: through the maximal cliques as above, or walking every clique of at most K vertices
 // (levels_through_all_cliques), chosen by a cost estimate (the cliques of fewer than K vertices,
-// counted with a cap of four per maximal-clique incidence); every route gives the same levels.
-enum class GraphRoute { by_cost, maximal_cliques, all_cliques };  // by_cost outside tests
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt = {},
-                                                GraphRoute route = GraphRoute::by_cost);
+// counted with a cap of four per maximal-clique incidence); every route gives the same levels. The
+// plan (GraphPlan) follows the thread's tuning, which may force the route, and is logged to its
+// scope (tuning.hpp).
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt = {});
 
 // The same for the graph of `edges` (make_adjacency), with the graph's vertex labels (ascending), among
 // which are all that the components hold: the entry the binding calls, so the edges are relabelled once.

@@ -5,6 +5,7 @@
 
 #include "lib/equal_sets.hpp"
 #include "lib/ids.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
@@ -18,11 +19,13 @@ std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Inte
     }
     std::uint32_t private_count = 0;
     while (private_count < family.vertex_count && frequency[private_count] == 1) ++private_count;
-    if (std::uint64_t{private_count} * 16 < family.vertices.size()) return std::nullopt;
+    const OverlapTuning& t = tuning().overlap;
+    const bool worth = t.kernels.value_or(std::uint64_t{private_count} * t.kernel_private_share >= family.vertices.size());
+    if (!worth) return std::nullopt;
     std::vector<std::uint32_t>().swap(frequency);
     const auto kernel = [&](std::uint32_t s) {
         const auto set = family.set(s);
-        return set.subspan(static_cast<std::size_t>(std::upper_bound(set.begin(), set.end(), private_count - 1) - set.begin()));
+        return set.subspan(static_cast<std::size_t>(std::lower_bound(set.begin(), set.end(), private_count) - set.begin()));
     };
 
     const EqualSetGroups groups = group_equal_sets(family.count(), kernel, interrupt);

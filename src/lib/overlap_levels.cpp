@@ -12,15 +12,10 @@
 #include "lib/overlap_pairwise.hpp"
 #include "lib/overlap_top_down.hpp"
 #include "lib/overlap_vertex_pairs.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 namespace {
-
-constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular = 32;
-constexpr std::uint64_t kWalkStepsPerMeeting = 8;
-constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
-constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
-constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // a vertex in sets of 64 vertices on average
 
 // Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
 // the incidences (dense families, where the passes' filters and early merges pay off). Measured:
@@ -42,27 +37,28 @@ constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // a vertex in sets of 
 // incidence: jazz's maximal cliques, 48 pairs per incidence and 83 % popular, join in 2.5 ms against
 // 6.1 ms by the walk. Of the families above 32 pairs per incidence the next most popular is the tags
 // (55 %; congress 26 %, random 100k and 1M 18 % and 11 %), which stay with the pairs.
-OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
+OverlapRoute route_by_cost(const SetFamily& family, const OverlapTuning& t, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     const std::uint64_t incidences = family.vertices.size();
-    if (walk > kPairsPerIncidence * incidences) return OverlapRoute::top_down;
-    if (walk > kPairsPerIncidenceWhenPopular * incidences &&
-        4 * popular_incidences(family, interrupt) >= 3 * incidences) {
+    if (walk > t.pairs_per_incidence * incidences) return OverlapRoute::top_down;
+    if (walk > t.pairs_per_incidence_when_popular * incidences &&
+        4 * popular_incidences(family, interrupt) >= t.popular_quarters * incidences) {
         return OverlapRoute::top_down;
     }
     OverlapRoute best = OverlapRoute::pairwise;
-    std::uint64_t best_cost = walk * kWalkStepCost;
-    if (bit_count_memory_words(family) <= kBitRowWordsPerIncidence * incidences) {
-        const std::uint64_t bits = bit_count_words(family) * kBitWordCost;
+    std::uint64_t best_cost = walk * t.walk_step_cost;
+    if (bit_count_memory_words(family) <= t.bit_row_words_per_incidence * incidences) {
+        const std::uint64_t bits = bit_count_words(family) * t.bit_word_cost;
         if (bits < best_cost) {
             best = OverlapRoute::bit_counts;
             best_cost = bits;
         }
     }
     // At or above this many entries the vertex pairs cannot be the cheaper route.
-    const std::uint64_t losing_entries = (best_cost + kVertexPairCost - 1) / kVertexPairCost;
+    const std::uint64_t cost = std::max<std::uint64_t>(t.vertex_pair_cost, 1);
+    const std::uint64_t losing_entries = (best_cost + cost - 1) / cost;
     const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);
-    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < best_cost) {
+    if ((pairs.entries + pairs.meetings * t.walk_steps_per_meeting) * t.vertex_pair_cost < best_cost) {
         return OverlapRoute::vertex_pairs;
     }
     return best;
@@ -76,22 +72,33 @@ std::uint64_t squared_sizes(const SetFamily& family) {
     return total;
 }
 
+// The route and the containers for the family the levels are joined on (the sets or their kernels).
+// The sets inside others are left out of the routes that meet each pair once, and, where the sets
+// are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
+// faces listed with their simplices).
+void plan_route(const SetFamily& family, std::size_t level_count, OverlapPlan& plan, const Interrupt& interrupt) {
+    const OverlapTuning& t = tuning().overlap;
+    if (level_count <= 2) {
+        plan.route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
+    } else {
+        plan.route = t.route ? *t.route : route_by_cost(family, t, interrupt);
+    }
+    plan.containers = plan.route == OverlapRoute::pairwise || plan.route == OverlapRoute::bit_counts ||
+                      t.containers.value_or(false) ||
+                      squared_sizes(family) > t.squared_sizes_per_incidence * family.vertices.size();
+}
+
 void join_sets(const SetFamily& family, std::size_t level_count,
                const std::function<void(std::size_t q, Dsu& classes)>& read_level, const Interrupt& interrupt,
-               OverlapRoute route) {
+               OverlapPlan plan) {
+    plan_route(family, level_count, plan, interrupt);
+    log_plan(plan);
+    const OverlapRoute route = plan.route;
     Dsu classes(family.count());
-    if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
-    if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
     // The routes that meet each pair once join it at all its levels, each level in its own Dsu.
     const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
-    // The sets inside others are left out of the routes that meet each pair once, and, where the sets
-    // are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
-    // faces listed with their simplices).
     std::vector<std::uint32_t> container;
-    if (route == OverlapRoute::pairwise || route == OverlapRoute::bit_counts ||
-        squared_sizes(family) > kSquaredSizesPerIncidence * family.vertices.size()) {
-        container = containers_of(family, interrupt);
-    }
+    if (plan.containers) container = containers_of(family, interrupt);
     std::vector<Dsu> by_level;
     if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
@@ -127,12 +134,17 @@ void join_sets(const SetFamily& family, std::size_t level_count,
 // vertices joins a twin of its kernel's class root, and the others join nothing.
 void join_through_kernels(const SetFamily& family, const Kernels& kernels, std::size_t level_count,
                           const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                          const Interrupt& interrupt, OverlapRoute route) {
+                          const Interrupt& interrupt) {
     Dsu classes(family.count());
     const SetFamily& of_kernels = kernels.family;
     const std::size_t kernel_levels = std::min(level_count, of_kernels.at_least.size());
     for (std::size_t q = level_count; q-- > kernel_levels;) read_level(q, classes);
-    if (kernel_levels == 0) return;
+    OverlapPlan plan;
+    plan.kernels = true;
+    if (kernel_levels == 0) {
+        log_plan(plan);
+        return;
+    }
     join_sets(of_kernels, kernel_levels, [&](std::size_t q, Dsu& kernel_classes) {
         for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
             const std::uint32_t kernel = kernels.of_set[s];
@@ -140,18 +152,20 @@ void join_through_kernels(const SetFamily& family, const Kernels& kernels, std::
             interrupt.tick();
         }
         read_level(q, classes);
-    }, interrupt, route);
+    }, interrupt, plan);
 }
 
 }  // namespace
 
+// The plan comes first: kernels or not, then, on the family that choice gives, the route and the
+// containers; then it is carried out.
 void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                           const Interrupt& interrupt, OverlapRoute route) {
+                           const Interrupt& interrupt) {
     if (const std::optional<Kernels> kernels = kernels_worth_joining(family, interrupt)) {
-        join_through_kernels(family, *kernels, level_count, read_level, interrupt, route);
+        join_through_kernels(family, *kernels, level_count, read_level, interrupt);
     } else {
-        join_sets(family, level_count, read_level, interrupt, route);
+        join_sets(family, level_count, read_level, interrupt, OverlapPlan{});
     }
 }
 

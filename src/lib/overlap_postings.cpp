@@ -3,12 +3,12 @@
 #include <numeric>
 
 #include "lib/ids.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 namespace {
 
 constexpr unsigned kLowBits = 11;  // the first of the two radix passes: 2,048 buckets
-constexpr std::uint32_t kDirectScatter = std::uint32_t{1} << 12;  // vertex counts filled in one pass
 
 struct Posting {
     std::uint32_t vertex;
@@ -42,7 +42,7 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
         postings.sets[at] = s;
         if (selection.rests) postings.rests[at] = {rest_begin, family.offsets[s + 1]};
     };
-    if (family.vertex_count <= kDirectScatter) {
+    if (family.vertex_count == 0 || family.vertex_count <= tuning().overlap.direct_scatter_vertices) {
         std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
         for (std::uint32_t s = 0; s < count; ++s) {
             if (left_out(s)) continue;

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "lib/size_limit.hpp"
+#include "lib/tuning.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
 
 // Whether `count` labels up to `largest` are numbered through a table of one slot per label value,
-// O(count + largest) and no sort: when the largest label is at most four times the count (the usual
-// 0..n-1 and their gappy variants). Otherwise the labels are sorted with their positions. The one
-// choice of every dense numbering of labels in the core.
+// O(count + largest) and no sort: when the largest label is at most label_table_spread (4) times the
+// count (the usual 0..n-1 and their gappy variants). Otherwise the labels are sorted with their
+// positions. The one choice of every dense numbering of labels in the core.
 inline bool label_table_fits(std::uint32_t largest, std::size_t count) {
-    return count > 0 && std::uint64_t{largest} <= 4 * std::uint64_t{count};
+    return count > 0 && std::uint64_t{largest} <= tuning().numbering.label_table_spread * std::uint64_t{count};
 }
 
 // The labels (ascending, distinct) and, for edge i, the dense indices of its endpoints at ends[2i]

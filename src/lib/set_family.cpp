@@ -5,17 +5,18 @@
 
 #include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
 namespace {
 
 // Stable sort of items by a key of `bits` bits: LSD radix passes of 16 bits, or a comparison sort
-// when there are too few items to repay the bucket tables.
+// when there are too few items to repay the bucket tables (below radix_sort_from, 65,536).
 template <class Item, class Key>
 void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsigned bits) {
     constexpr std::size_t kBuckets = std::size_t{1} << 16;
-    if (items.size() < kBuckets) {
+    if (items.size() < tuning().numbering.radix_sort_from) {
         std::stable_sort(items.begin(), items.end(),
                          [&](const Item& a, const Item& b) { return (key(a) >> shift) < (key(b) >> shift); });
         return;

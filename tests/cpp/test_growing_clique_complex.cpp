@@ -10,6 +10,7 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/growing_clique_complex.hpp"
 #include "graph_q_components/q_connected_components.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -58,6 +59,9 @@ TEST(GrowingCliqueComplex, MatchesRecomputationAfterEveryEdge) {
             const std::uint32_t n = 1 + random() % shape.max_vertices;
             const std::uint32_t edge_count = random() % shape.max_edges;
             const CliqueBound max_q = random() % 3 == 0 ? CliqueBound{} : CliqueBound{random() % 7};
+            // Every few trials with the thresholds at an extreme.
+            const std::vector<NamedTuning> tunings = extreme_tunings();
+            const TuningScope scope(tunings[trial % tunings.size()].tuning);
             GrowingCliqueComplex complex(n, max_q);
             ComponentChanges changes;
             KeyCounts replayed;

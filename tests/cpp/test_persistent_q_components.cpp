@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/persistent_q_components.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -227,9 +228,13 @@ TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
         }
         const CliqueBound max_q = bounds[random() % std::size(bounds)];
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto records = calculate_persistent_q_components(edges, max_q).records;
-        expect_well_formed(records);
-        EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, max_q)));
+        const auto expected = rows(persistence_by_definition(edges, max_q));
+        for (const NamedTuning& named : extreme_tunings()) {
+            const TuningScope scope(named.tuning);
+            const auto records = calculate_persistent_q_components(edges, max_q).records;
+            expect_well_formed(records);
+            EXPECT_EQ(rows(records), expected) << named.name;
+        }
     }
 }
 
