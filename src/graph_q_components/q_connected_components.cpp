@@ -82,7 +82,7 @@ MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t in
 // cover its edges, and each holds at most core(v) of them, as a clique of k vertices lies in the
 // (k - 1)-core; an isolated vertex is a maximal clique of its own. So v lies in at least
 // ceil(deg(v) / core(v)) of them. This is never below max(n, 2m / d), and above it where the degrees
-// spread (Holme–Kim n = 100k: 236 k against 200 k, of 816 k incidences; enough to settle its walk).
+// spread.
 std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& order) {
     std::uint64_t incidences = 0;
     for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {

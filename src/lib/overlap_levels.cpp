@@ -17,26 +17,18 @@
 namespace facetry {
 namespace {
 
-// Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
-// the incidences (dense families, where the passes' filters and early merges pay off). Measured:
-// congress-bills' cosponsor sets meet 210 pairs per incidence (pairwise 0.66 s, passes 3.1 s), the
-// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the
-// ways to meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
-// vertices about C(c, 2) times, each meeting costing a few entries; the bit counts add up 64 sets a
-// word, whatever the vertices' popularity, but every set against every later one. Measured on the
-// joins alone (walk steps, entries + 8 x meetings, bit words; pairwise, vertex pairs, bit counts):
-// random simplices of at most 10 vertices, 10k (1.1 M, 0.35 M, -; 17 ms, 20 ms, -) and 100k (25 M,
-// 2.8 M, -; 0.33 s, 0.20 s, -); the first 150k question tags of math.stackexchange (8.0 M, 2.1 M, 19 M;
-// 48 ms, 27 ms, 52 ms); congress-bills (69 M, 211 M, 114 M; 0.49 s, 4 s, 0.26 s); the maximal cliques
-// of jazz (0.34 M, -, 0.10 M; 5 ms, 30 ms, 3 ms). A bit word costs 2.3-2.7 ns and a walk step 6-7 ns:
-// the weights 2 : 7 : 1 put the boundaries between the 10k family and the tags, and between the tags
-// and congress. The bit rows take one bit per (vertex, set): kept to a few words per incidence.
-//
-// The passes' bound is exact on the 64 most frequent vertices, so where those hold three quarters of
-// the incidences most pairs met cost one popcount, and the passes win from far fewer pairs per
-// incidence: jazz's maximal cliques, 48 pairs per incidence and 83 % popular, join in 2.5 ms against
-// 6.1 ms by the walk. Of the families above 32 pairs per incidence the next most popular is the tags
-// (55 %; congress 26 %, random 100k and 1M 18 % and 11 %), which stay with the pairs.
+// The route for the levels >= 2. Meeting every overlapping pair once beats the top-down passes unless
+// the pairs far outnumber the incidences I (dense families, where the passes' filters and early
+// merges pay off): with W the pairs that the prefix walk meets (pairs_met_by_prefixes), the passes
+// when W > pairs_per_incidence · I, or W > pairs_per_incidence_when_popular · I where the 64 most
+// frequent vertices hold popular_quarters / 4 of the incidences (there the passes' bound is exact and
+// most pairs met cost one popcount). Otherwise the cheapest of three ways to meet the pairs, by
+// weighted work: the walk, walk_step_cost · W; the bit counts, which add up 64 sets a word whatever
+// the vertices' popularity but every set against every later one, bit_word_cost · words, when their
+// rows take at most bit_row_words_per_incidence · I words; the vertex pairs, which skip the pairs
+// sharing one vertex but meet a pair sharing c vertices about C(c, 2) times, vertex_pair_cost ·
+// (entries + walk_steps_per_meeting · meetings). docs/design.rst gives the benchmarks behind the
+// constants (OverlapTuning).
 OverlapRoute route_by_cost(const SetFamily& family, const OverlapTuning& t, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     const std::uint64_t incidences = family.vertices.size();

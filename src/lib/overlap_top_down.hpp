@@ -36,7 +36,7 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 //   against the searching set's bits) plus the fewer of the two rests' unpopular counts bound the
 //   overlap, so most pairs that cannot reach w are turned away from the entry alone, before the
 //   seen mark, the find and the set's vertices are read; a pair that passes counts only its
-//   unpopular rest. On email-Eu-core's maximal cliques 98 % of the pairs counted before fail here.
+//   unpopular rest.
 // - Each list groups its entries by the class at the start of the pass. A search skips the block of
 //   its own class and of every class it has joined or found joined: one find per class met, not per
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
