@@ -17,7 +17,7 @@
 // lives' sizes (calculate_persistence_history keeps the same lives in the space of their merges).
 // Errors: SizeLimitExceeded past a 32-bit count; the interrupt's exception.
 // References: Das, Svendsen and Tirthapura, "Change-sensitive algorithms for maintaining maximal
-// cliques in a dynamic graph" (2019), for the update of the maximal cliques.
+// cliques in a dynamic graph", for the update of the maximal cliques.
 #pragma once
 
 #include <vector>
