@@ -31,12 +31,12 @@
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
 #include "lib/bit_rows.hpp"
-#include "lib/tuning.hpp"
 #include "lib/ids.hpp"
-#include "lib/sorted_intersection.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"
+#include "lib/sorted_intersection.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 

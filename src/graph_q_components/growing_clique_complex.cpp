@@ -6,9 +6,9 @@
 #include <numeric>
 
 #include "lib/ids.hpp"
-#include "lib/tuning.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 

@@ -31,7 +31,6 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "lib/interrupt.hpp"
-#include "lib/tuning.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
