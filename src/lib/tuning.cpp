@@ -134,7 +134,9 @@ std::string describe(const PlanLog& log) {
 }
 
 Tuning extreme_tuning(bool high) {
-    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max() / 1024;  // products stay in range
+    // Large enough to decide every test input alike, small enough that a product with a 32-bit count
+    // stays in range.
+    constexpr std::uint64_t kMost = std::uint64_t{1} << 24;
     Tuning t;
     GraphTuning& g = t.graph;
     g.cliques_per_incidence = high ? kMost : 0;
