@@ -9,6 +9,7 @@
 // docs/design.rst gives each threshold's rule and the benchmark that set it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
