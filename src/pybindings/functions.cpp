@@ -24,12 +24,10 @@ namespace {
 constexpr std::string_view kSimplicesParameter[] = {"py_simplices"};
 constexpr std::string_view kGraphParameters[] = {"edges", "max_q"};
 
-constexpr ParameterDescription kHierarchicalParameters{
-    "py_find_hierarchical_q_components", {}, kSimplicesParameter, 0, 1, {}};
-constexpr ParameterDescription kPersistentParameters{
-    "py_calculate_persistent_q_components", {}, kGraphParameters, 0, 2, {}};
-constexpr ParameterDescription kWithinGraphParameters{
-    "py_find_hierarchical_q_components_within_graph", {}, kGraphParameters, 0, 2, {}};
+constexpr ParameterDescription kHierarchicalParameters{"py_find_hierarchical_q_components", kSimplicesParameter};
+constexpr ParameterDescription kPersistentParameters{"py_calculate_persistent_q_components", kGraphParameters};
+constexpr ParameterDescription kWithinGraphParameters{"py_find_hierarchical_q_components_within_graph",
+                                                      kGraphParameters};
 
 template <std::size_t N>
 std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,

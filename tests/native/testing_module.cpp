@@ -47,7 +47,7 @@ constexpr std::string_view kKindSeconds[] = {"kind", "seconds"};
 constexpr std::string_view kWithTuning[] = {"settings", "callable", "args"};
 
 constexpr ParameterDescription describe(std::string_view name, std::span<const std::string_view> parameters) {
-    return {name, {}, parameters, 0, parameters.size(), {}};
+    return {name, parameters};
 }
 
 std::string text_of(PyObject* object) {
@@ -178,15 +178,13 @@ PyObject* build_results(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     });
 }
 
-// match(a, /, b, c, d=None, *, e, f=None): the matched arguments as {name: value}.
-constexpr std::string_view kProbePositional[] = {"a", "b", "c", "d"};
-constexpr python::KeywordOnlyParameter kProbeKeywordOnly[] = {{"e", true}, {"f", false}};
-constexpr ParameterDescription kProbeParameters{"match", {}, kProbePositional, 1, 3, kProbeKeywordOnly};
-constexpr std::string_view kProbeNames[] = {"a", "b", "c", "d", "e", "f"};
+// match(a, b, c): the matched arguments as {name: value}.
+constexpr std::string_view kProbeNames[] = {"a", "b", "c"};
+constexpr ParameterDescription kProbeParameters{"match", kProbeNames};
 
 PyObject* match_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded_call([&] {
-        const auto slots = match<6>(kProbeParameters, args, nargs, kwnames);
+        const auto slots = match<3>(kProbeParameters, args, nargs, kwnames);
         Ref matched = checked(PyDict_New());
         for (std::size_t i = 0; i < slots.size(); ++i) {
             if (slots[i] == nullptr) continue;
@@ -252,7 +250,7 @@ std::array<PyMethodDef, 14> functions{{
     {"internal_failure_type", python::as_method(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
     {"tick", python::as_method(tick), kFlags, "tick(ticks)\n--\n\n"},
     {"build_results", python::as_method(build_results), kFlags, "build_results(kind, rounds)\n--\n\n"},
-    {"match", python::as_method(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
+    {"match", python::as_method(match_probe), kFlags, "match(a, b, c)\n--\n\n"},
     {"vectorcall", python::as_method(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
     {"with_tuning", python::as_method(with_tuning), kFlags, "with_tuning(settings, callable, args)\n--\n\n"},
 }};
