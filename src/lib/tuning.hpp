@@ -1,7 +1,7 @@
 // Every threshold of the core's route choices in one place, with the production defaults, and the
 // plans the engines make from them as values.
 //
-// A computation reads the tuning of its thread once, where it decides (tuning()); it is the
+// A computation reads its thread's tuning where it decides (tuning()); that is the
 // production default unless a TuningScope on that thread says otherwise. The facetry module never
 // opens a scope, so it always runs the defaults; the C++ tests, the fuzzers, the test-only extension
 // and the analysis engine open one to force routes or move thresholds to their extremes, and to
