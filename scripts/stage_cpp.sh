@@ -14,6 +14,10 @@ ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$BUILD/cpp-asan" -j"$JOBS" --output-on-failure
 
+header "C++ unit tests with a weak hash (every key collides: the branches that tell keys apart)"
+configure_and_build "$BUILD/cpp-weak-hash" -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUILD_MODULE=OFF -DFACETRY_WEAK_HASH=ON
+ctest --test-dir "$BUILD/cpp-weak-hash" -j"$JOBS" --output-on-failure
+
 # CMakeLists.txt declares the oldest CMake it supports: configure (module and tests) with exactly that one.
 minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$ROOT/CMakeLists.txt")
 header "Configure with the declared minimum CMake $minimum"
