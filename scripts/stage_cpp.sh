@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# C++ unit tests of the core (GoogleTest through ctest): a plain build, then one instrumented with
-# AddressSanitizer and UndefinedBehaviorSanitizer; and a configure with the oldest CMake the build declares.
+# C++ unit tests of the core (GoogleTest through ctest): a plain build, one instrumented with
+# AddressSanitizer and UndefinedBehaviorSanitizer, one with a weak hash; and a configure with the
+# oldest CMake the build declares.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
