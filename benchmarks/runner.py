@@ -6,7 +6,8 @@ Protocol, one line each, so the parent can hold each phase to its own time limit
     phase compute      the timed call starts now (input loaded, imports done)
     phase verify       it returned; the collection after it (facetry) and fingerprinting start
     result {json}      compute_s, peak RSS at return, fingerprint, summary, and for facetry the output
-                       floor and the full collection right after the call (collect_s, result_objects)
+                       floor, the full collection right after the call (collect_s, result_objects)
+                       and the plans the core made (plan, untimed)
 Exit code 3 means the tool cannot be imported here (unavailable).
 """
 
@@ -141,6 +142,25 @@ def _unavailable(error):
     sys.exit(UNAVAILABLE)
 
 
+def _plan_of(case):
+    """The plans the core makes for the case, through the engine (the facetry module reports none):
+    one more untimed run, or None where the engine is missing."""
+    try:
+        import numpy as np
+        from facetry_analysis import _engine
+    except ImportError:
+        return None
+    data = datasets.load_input(case)
+    if case.function == GRAPH:
+        args = (np.asarray(data, dtype=np.uint32).reshape(-1, 2), case.max_q)
+        function = _engine.graph_components
+    else:
+        offsets = np.cumsum([0] + [len(simplex) for simplex in data], dtype=np.int64)
+        vertices = np.fromiter((v for simplex in data for v in simplex), dtype=np.uint32, count=int(offsets[-1]))
+        args, function = (offsets, vertices), _engine.simplex_components
+    return _engine.with_tuning("", function, *args)[1].strip()
+
+
 def main():
     case_id, tool = sys.argv[1], sys.argv[2]
     limit = os.environ.get("FACETRY_BENCH_MEM_BYTES")
@@ -209,6 +229,8 @@ def main():
         frozen = _frozen_copy(case.function, result)
         del result
         report["floor_s"] = _time_rebuild(case.function, frozen)
+    if tool == "facetry" and not case.layer and case.function in (GRAPH, SIMPLICES):
+        report["plan"] = _plan_of(case)
     print("result " + json.dumps(report), flush=True)
 
 

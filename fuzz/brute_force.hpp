@@ -129,14 +129,14 @@ inline std::vector<std::uint32_t> cliques_up_to(const SmallGraph& g, std::uint32
     return cliques;
 }
 
-inline std::uint32_t clique_bound(const SmallGraph& g, MaxQ max_q) {
+inline std::uint32_t clique_bound(const SmallGraph& g, CliqueBound max_q) {
     if (!max_q) return static_cast<std::uint32_t>(g.vertices.size());
     return std::max(*max_q, 1u);
 }
 
 // Components of the clique complex (cliques of at most K vertices) per level, each the ascending
 // union of its cliques' labels; each level sorted, so two results compare as multisets.
-inline NestedLevels<Vertex> graph_components(const SmallGraph& g, MaxQ max_q) {
+inline NestedLevels<Vertex> graph_components(const SmallGraph& g, CliqueBound max_q) {
     const std::vector<std::uint32_t> cliques = cliques_up_to(g, clique_bound(g, max_q));
     std::uint32_t largest = 0;
     for (std::uint32_t c : cliques) largest = std::max(largest, static_cast<std::uint32_t>(std::popcount(c)));

@@ -28,7 +28,7 @@ public:
 
     // Absent one time in five, otherwise 0 to 6: small enough for brute force, and past the largest
     // clique of a small graph often enough to mean "no bound".
-    MaxQ max_q() {
+    CliqueBound max_q() {
         const std::uint8_t b = byte();
         if (b % 5 == 0) return std::nullopt;
         return static_cast<std::uint32_t>((b / 5) % 7);

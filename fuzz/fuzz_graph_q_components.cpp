@@ -15,6 +15,7 @@
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
+#include "tuning_choice.hpp"
 
 using namespace facetry;
 
@@ -91,11 +92,12 @@ void check_levels(const ComponentLevels& found, const NestedLevels<Vertex>& expe
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::ByteReader in(data, size);
-    const MaxQ max_q = in.max_q();
+    const CliqueBound max_q = in.max_q();
     const std::uint32_t alphabet = 1 + in.below(8);
     std::vector<Edge> edges(in.below(29));
     for (Edge& e : edges) e = {in.vertex(alphabet), in.vertex(alphabet)};
 
+    const TuningScope scope(fuzz::tuning_from(in));
     const fuzz::SmallGraph expected_graph = fuzz::small_graph(edges);
     const Adjacency graph = make_adjacency(edges);
     check_adjacency(graph, expected_graph);

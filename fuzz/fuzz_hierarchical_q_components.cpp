@@ -7,6 +7,7 @@
 #include "brute_force.hpp"
 #include "byte_reader.hpp"
 #include "lib/hierarchical_q_components.hpp"
+#include "tuning_choice.hpp"
 
 using namespace facetry;
 
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const NestedLevels<SimplexIndex> expected = fuzz::simplex_list_components(simplices);
+    const TuningScope scope(fuzz::tuning_from(in));
     NestedLevels<SimplexIndex> actual = nested(find_hierarchical_q_components(simplices));
 
     fuzz::expect(actual.size() == expected.size(), "number of levels");

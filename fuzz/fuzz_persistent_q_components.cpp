@@ -17,6 +17,7 @@
 #include "byte_reader.hpp"
 #include "lib/persistence_history.hpp"
 #include "lib/persistent_q_components.hpp"
+#include "tuning_choice.hpp"
 
 using namespace facetry;
 
@@ -42,7 +43,7 @@ bool same_records(std::vector<PersistenceRecord> a, std::vector<PersistenceRecor
 }
 
 // Records grouped by the step that ends them, the survivors of the last step as a last group.
-std::vector<std::vector<PersistenceRecord>> lives_by_definition(std::vector<WeightedEdge> edges, MaxQ max_q) {
+std::vector<std::vector<PersistenceRecord>> lives_by_definition(std::vector<WeightedEdge> edges, CliqueBound max_q) {
     std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
     std::stable_sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; });
     std::vector<std::vector<PersistenceRecord>> groups;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN(), inf, -inf, 4.0};
 
     fuzz::ByteReader in(data, size);
-    const MaxQ max_q = in.max_q();
+    const CliqueBound max_q = in.max_q();
     const std::uint32_t alphabet = 1 + in.below(7);
     std::vector<WeightedEdge> edges(in.below(15));
     for (WeightedEdge& e : edges) {
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const auto expected = lives_by_definition(edges, max_q);
-    const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q);
+    const TuningScope scope(fuzz::tuning_from(in));
+    const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q).records;
 
     std::size_t total = 0;
     for (const auto& group : expected) total += group.size();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# C++ unit tests of the core (GoogleTest through ctest): a plain build, then one instrumented with
-# AddressSanitizer and UndefinedBehaviorSanitizer; and a configure with the oldest CMake the build declares.
+# C++ unit tests of the core (GoogleTest through ctest): a plain build, one instrumented with
+# AddressSanitizer and UndefinedBehaviorSanitizer, one with a weak hash; and a configure with the
+# oldest CMake the build declares.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,6 +14,10 @@ configure_and_build "$BUILD/cpp-asan" -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUIL
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$BUILD/cpp-asan" -j"$JOBS" --output-on-failure
+
+header "C++ unit tests with a weak hash (every key collides: the branches that tell keys apart)"
+configure_and_build "$BUILD/cpp-weak-hash" -- -DFACETRY_BUILD_TESTS=ON -DFACETRY_BUILD_MODULE=OFF -DFACETRY_WEAK_HASH=ON
+ctest --test-dir "$BUILD/cpp-weak-hash" -j"$JOBS" --output-on-failure
 
 # CMakeLists.txt declares the oldest CMake it supports: configure (module and tests) with exactly that one.
 minimum=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' "$ROOT/CMakeLists.txt")

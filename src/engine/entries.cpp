@@ -47,7 +47,7 @@ nb::tuple simplex_components(nb::handle offsets_object, nb::handle vertices_obje
 nb::tuple graph_components(nb::handle edges_object, nb::handle max_q_object) {
     prepare_thread_for_failures();
     const AnyArray edges_array = as_array(edges_object, "edges");
-    const MaxQ max_q = read_max_q(max_q_object);
+    const CliqueBound max_q = read_max_q(max_q_object);
     SigintWatch watch;
     VertexLevels flat;
     {
@@ -66,7 +66,7 @@ std::unique_ptr<PersistenceLives> persistence(nb::handle edges_object, nb::handl
     prepare_thread_for_failures();
     const AnyArray edges_array = as_array(edges_object, "edges");
     const AnyArray weights_array = as_array(weights_object, "weights", "real numbers");
-    const MaxQ max_q = read_max_q(max_q_object);
+    const CliqueBound max_q = read_max_q(max_q_object);
     SigintWatch watch;
     std::unique_ptr<PersistenceLives> lives;
     {

@@ -208,7 +208,7 @@ std::vector<std::uint32_t> read_life_indices(const AnyArray& indices, const char
     return read;
 }
 
-MaxQ read_max_q(nb::handle max_q) {
+CliqueBound read_max_q(nb::handle max_q) {
     if (max_q.is_none()) return std::nullopt;
     static nb::handle operator_slot;
     const nb::object index = imported_once(operator_slot, "operator").attr("index")(max_q);

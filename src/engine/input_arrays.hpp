@@ -38,6 +38,6 @@ std::vector<std::uint32_t> read_life_indices(const AnyArray& indices, const char
                                              const Interrupt& interrupt);
 
 // None or an integer (anything with __index__) in 0..4294967295. Needs the interpreter lock.
-MaxQ read_max_q(nanobind::handle max_q);
+CliqueBound read_max_q(nanobind::handle max_q);
 
 }  // namespace facetry::engine

@@ -1,14 +1,18 @@
 // The extension module facetry_analysis._engine: the analysis layer's array entry points to the core.
 #include <nanobind/nanobind.h>
 #include <nanobind/ndarray.h>
+#include <nanobind/stl/string.h>
 #include <nanobind/stl/unique_ptr.h>
 
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/entries.hpp"
 #include "engine/sigint_watch.hpp"
+#include "lib/tuning.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -152,6 +156,32 @@ void bind_persistence(nb::module_& module) {
     module.def("persistence", &facetry::engine::persistence, "edges"_a, "weights"_a, "max_q"_a.none(), kPersistenceDoc);
 }
 
+constexpr const char* kWithTuningDoc = R"(function(*args) under a tuning of the core, with the plans it took.
+
+settings are "name=value" pairs joined by commas (empty: the production tuning), for
+example "graph.route=all_cliques", "overlap.route=pairwise,overlap.kernels=1" or
+"extreme=low": they force a route or move thresholds, which changes the cost and never
+the result. function is one of this module's entries. Returns (result, plans), plans
+one line per plan the core made, such as "graph: maximal_cliques counted=12" and
+"overlap: route=pairwise containers". ValueError for a setting it cannot read.
+)";
+
+nb::tuple with_tuning(const std::string& settings, const nb::callable& function, const nb::args& args) {
+    facetry::Tuning tuning;
+    try {
+        tuning = facetry::parse_tuning(settings);
+    } catch (const std::invalid_argument& error) {
+        throw nb::value_error(error.what());
+    }
+    facetry::PlanLog log;
+    nb::object result;
+    {
+        const facetry::TuningScope scope(tuning, &log);
+        result = function(*args);
+    }
+    return nb::make_tuple(result, facetry::describe(log));
+}
+
 }  // namespace
 
 NB_MODULE(_engine, module) {
@@ -166,4 +196,5 @@ NB_MODULE(_engine, module) {
     module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
     bind_persistence(module);
+    module.def("with_tuning", &with_tuning, "settings"_a, "function"_a, "args"_a, kWithTuningDoc);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/ids.hpp"
 #include "lib/relabelling.hpp"
 #include "lib/short_sort.hpp"
 
@@ -47,7 +48,7 @@ Adjacency make_adjacency(std::span<const Edge> edges) {
         sort_ascending({row_begin, row_end});
         // Repeats are next to each other now: keep the first of each run, moving the row down over
         // the gaps that earlier rows' repeats left. No dense index is ~0 (there are fewer than 2^32).
-        std::uint32_t previous = ~std::uint32_t{0};
+        std::uint32_t previous = kNoId;
         for (const std::uint32_t* at = row_begin; at < row_end; ++at) {
             const std::uint32_t y = *at;
             neighbours[out] = y;

@@ -30,10 +30,13 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
-#include "lib/sorted_intersection.hpp"
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/size_limit.hpp"
+#include "lib/sorted_intersection.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
@@ -112,7 +115,7 @@ public:
         // Cliques of three or more vertices through v are searched over bit rows of v's later
         // neighbours when these are many; a few are intersected as sorted lists, as loading the rows
         // costs a look-up per entry of their own rows, scattered over the graph.
-        bits_used_ = bound_ > 2 && row.size() > kListedCandidates;
+        bits_used_ = bound_ > 2 && row.size() > listed_candidates_;
         if (bits_used_) {
             neighbourhood_.load(graph_, v, LaterNeighbourhood::Rows::oriented, interrupt_);
             words_ = neighbourhood_.words();
@@ -120,16 +123,15 @@ public:
             slots_[1].resize(row.size());
             for (std::uint32_t i = 0; i < row.size(); ++i) {
                 slots_[1][i] = i;
-                LaterNeighbourhood::set_bit(&bits_[words_], i);
+                set_bit(&bits_[words_], i);
             }
         }
         visit(1, v);
     }
 
 private:
-    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-    // Measured: the lists are faster on Holme–Kim n = 100k, the bit rows on G(200, 10000) and jazz.
-    static constexpr std::size_t kListedCandidates = 16;
+    // The lists are faster for sparse graphs of many small neighbourhoods, the bit rows for dense ones.
+    const std::size_t listed_candidates_ = tuning().cliques.listed_candidates;
 
     // child_facets_[s][i * c + j] = id of f_i + u_j among the faces of s vertices, for the c
     // candidates u_j of P.
@@ -205,7 +207,7 @@ private:
         if (children_are_faces) {
             FaceLayer& children = tree_.layers[s + 1];
             first_child = children.size();
-            checked_count(std::size_t{first_child} + c, "cliques", kNone - 1);
+            checked_count(std::size_t{first_child} + c, "cliques", kNoId - 1);
             children.append_children(here, id);
             tree_.layers[s].first_child[id] = first_child;
             tree_.layers[s].child_count[id] = static_cast<std::uint32_t>(c);
@@ -271,14 +273,14 @@ void for_each_clique_with_facets(const Adjacency& later, std::uint32_t bound, Cl
     vertices.allocate(n);
     vertices.count = n;
     for (std::uint32_t v = 0; v < n; ++v) vertices.last[v] = v;
-    std::fill(vertices.parent.begin(), vertices.parent.end(), ~std::uint32_t{0});
+    std::fill(vertices.parent.begin(), vertices.parent.end(), kNoId);
     if (bound < 2) return;
     std::size_t longest_row = 0;
     for (std::uint32_t v = 0; v < n; ++v) longest_row = std::max(longest_row, later.neighbours_of(v).size());
     const std::size_t largest = std::min<std::size_t>(bound, longest_row + 1);
     detail::FacetWalk<std::remove_reference_t<OnChildren>> walk(later, bound, largest, tree, on_children, interrupt);
     for (std::size_t s = 2; s < tree.layers.size() && s <= faces_by_size.size() && s < bound; ++s) {
-        if (faces_by_size[s - 1] >= ~std::uint32_t{0}) break;  // the walk stops at the 32-bit ids
+        if (faces_by_size[s - 1] >= kNoId) break;  // the walk stops at the 32-bit ids
         tree.layers[s].allocate(static_cast<std::size_t>(faces_by_size[s - 1]));
     }
     for (std::uint32_t v = n; v-- > 0;) walk.from_vertex(v);

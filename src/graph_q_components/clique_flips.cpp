@@ -4,13 +4,14 @@
 #include <bit>
 #include <span>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
 
 namespace facetry {
 
 namespace {
-constexpr std::uint32_t kEmpty = 0xffffffffu;
 }
 
 void CliqueFlips::add_clique(std::span<const std::uint32_t> locals) {
@@ -27,10 +28,10 @@ std::uint64_t CliqueFlips::hash(const std::uint64_t* bits) const {
 void CliqueFlips::build_table() {
     std::size_t capacity = 2;
     while (capacity < 2 * std::size_t{count_}) capacity *= 2;
-    table_.assign(capacity, kEmpty);
+    table_.assign(capacity, kNoId);
     for (std::uint32_t i = 0; i < count_; ++i) {
         std::size_t slot = static_cast<std::size_t>(hash(clique(i))) & (capacity - 1);
-        while (table_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
+        while (table_[slot] != kNoId) slot = (slot + 1) & (capacity - 1);
         table_[slot] = i;
     }
 }
@@ -39,7 +40,7 @@ std::uint32_t CliqueFlips::find(const std::uint64_t* bits) const {
     const std::size_t mask = table_.size() - 1;
     for (std::size_t slot = static_cast<std::size_t>(hash(bits)) & mask;; slot = (slot + 1) & mask) {
         const std::uint32_t i = table_[slot];
-        ensure(i != kEmpty, "a flip of a maximal clique is not among the maximal cliques");
+        ensure(i != kNoId, "a flip of a maximal clique is not among the maximal cliques");
         if (std::equal(bits, bits + words_, clique(i))) return i;
     }
 }
@@ -56,7 +57,7 @@ void CliqueFlips::list_flips(std::uint32_t from, std::uint32_t below, const Inte
         const std::uint64_t* k = clique(i);
         for (std::uint32_t w = 0; w < words_; ++w) {
             std::uint64_t outside = ~k[w];
-            if (w + 1 == words_ && p_ % 64 != 0) outside &= (std::uint64_t{1} << (p_ % 64)) - 1;
+            if (w + 1 == words_) outside &= last_word_mask(p_);
             for (; outside != 0; outside &= outside - 1) {
                 const std::uint32_t y = w * 64 + static_cast<std::uint32_t>(std::countr_zero(outside));
                 const std::uint64_t* neighbours = row(y);

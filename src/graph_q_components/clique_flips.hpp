@@ -18,6 +18,7 @@
 #include <span>
 #include <vector>
 
+#include "lib/bit_rows.hpp"
 #include "lib/interrupt.hpp"
 
 namespace facetry {
@@ -27,7 +28,7 @@ public:
     // The graph on local ids 0..p-1 (row(x): ascending neighbours of x) and its maximal cliques.
     template <class Row>
     void reset(std::uint32_t p, Row&& row) {
-        words_ = (p + 63) / 64;
+        words_ = static_cast<std::uint32_t>(words_for(p));
         rows_.assign(std::size_t{p} * words_, 0);
         for (std::uint32_t x = 0; x < p; ++x) {
             for (const std::uint32_t y : row(x)) set_bit(rows_.data() + std::size_t{x} * words_, y);
@@ -52,7 +53,6 @@ public:
     std::uint32_t complete(Flip flip);
 
 private:
-    static void set_bit(std::uint64_t* bits, std::uint32_t x) { bits[x / 64] |= std::uint64_t{1} << (x % 64); }
     const std::uint64_t* row(std::uint32_t x) const { return rows_.data() + std::size_t{x} * words_; }
     const std::uint64_t* clique(std::uint32_t i) const { return cliques_.data() + std::size_t{i} * words_; }
     std::uint64_t hash(const std::uint64_t* bits) const;

@@ -1,7 +1,8 @@
 // The k-cliques of a graph, each once, by listing over an acyclic orientation (Danisch, Balalau and
 // Sozio's kClist): a k-clique is grown from its earliest vertex through the later neighbours common to
 // all vertices taken so far. Over the degeneracy orientation every candidate set has at most d
-// vertices, so listing costs O(k m (d / 2)^(k - 2)) for degeneracy d.
+// vertices, so listing costs O(k m (d / 2)^(k - 2)) for degeneracy d. The reference walker of the
+// cliques: the walk with facets (clique_enumeration.hpp) is tested against it.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
+#include "lib/bit_rows.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
@@ -72,7 +74,7 @@ public:
         const std::size_t k = neighbourhood_.size();
         words_ = neighbourhood_.words();
         sets_.assign((k + 2) * words_, 0);
-        for (std::size_t i = 0; i < k; ++i) LaterNeighbourhood::set_bit(sets_.data(), i);
+        for (std::size_t i = 0; i < k; ++i) set_bit(sets_.data(), i);
     }
 
     // Adds the cliques of 2 to k vertices through v, stopping once `total` exceeds `cap`.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/sorted_intersection.hpp"
 
 namespace facetry {
@@ -37,9 +39,9 @@ void EdgeNeighbourhood::build(std::uint32_t u, std::uint32_t v, const std::vecto
             side.alone[count++] = x;
         }
         side.alone.resize(count);
-        side.words = (count + 63) / 64;
+        side.words = static_cast<std::uint32_t>(words_for(count));
         side.common_masks.assign(common_.size() * side.words, 0);
-        side.own_mask_at.assign(count, kNotMade);
+        side.own_mask_at.assign(count, kNoId);
         side.own_masks.clear();
     }
     // One scan of each common neighbour's row fills its local row and its two masks.
@@ -52,7 +54,7 @@ void EdgeNeighbourhood::build(std::uint32_t u, std::uint32_t v, const std::vecto
                 local_rows_.push_back(index_[x]);
             } else if (kind != kElsewhere) {
                 Side& side = sides_[kind - kAloneU];
-                side.common_masks[std::size_t{local} * side.words + index_[x] / 64] |= std::uint64_t{1} << (index_[x] % 64);
+                set_bit(side.common_masks.data() + std::size_t{local} * side.words, index_[x]);
             }
         }
         local_offsets_.push_back(static_cast<std::uint32_t>(local_rows_.size()));
@@ -61,12 +63,12 @@ void EdgeNeighbourhood::build(std::uint32_t u, std::uint32_t v, const std::vecto
 
 const std::uint64_t* EdgeNeighbourhood::own_mask(int a, std::uint32_t index) {
     Side& side = sides_[a];
-    if (side.own_mask_at[index] == kNotMade) {
+    if (side.own_mask_at[index] == kNoId) {
         side.own_mask_at[index] = static_cast<std::uint32_t>(side.own_masks.size());
         side.own_masks.resize(side.own_masks.size() + side.words, 0);
         std::uint64_t* mask = side.own_masks.data() + side.own_mask_at[index];
         for (const std::uint32_t x : (*rows_)[side.alone[index]]) {
-            if (kind_[x] == kAloneU + a) mask[index_[x] / 64] |= std::uint64_t{1} << (index_[x] % 64);
+            if (kind_[x] == kAloneU + a) set_bit(mask, index_[x]);
         }
     }
     return side.own_masks.data() + side.own_mask_at[index];
@@ -75,7 +77,7 @@ const std::uint64_t* EdgeNeighbourhood::own_mask(int a, std::uint32_t index) {
 void EdgeNeighbourhood::extend(int a, std::span<const std::uint32_t> rest_locals, std::vector<std::uint32_t>& out) {
     Side& side = sides_[a];
     scratch_.assign(side.words, ~std::uint64_t{0});
-    if (!side.alone.empty() && side.alone.size() % 64 != 0) scratch_.back() = (std::uint64_t{1} << (side.alone.size() % 64)) - 1;
+    if (!side.alone.empty()) scratch_.back() = last_word_mask(side.alone.size());
     bool any = side.words > 0;
     for (const std::uint32_t m : rest_locals) {
         if (!any) break;

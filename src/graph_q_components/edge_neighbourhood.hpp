@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "lib/ids.hpp"
+
 namespace facetry {
 
 class EdgeNeighbourhood {
@@ -41,13 +43,12 @@ public:
 
 private:
     static constexpr std::uint8_t kElsewhere = 0, kCommon = 1, kAloneU = 2, kAloneV = 3;  // kAloneU + side
-    static constexpr std::uint32_t kNotMade = 0xffffffffu;
 
     struct Side {
         std::vector<std::uint32_t> alone;           // A, ascending
         std::uint32_t words = 0;                    // 64-bit words per mask over A
         std::vector<std::uint64_t> common_masks;    // per local id of P: its neighbours in A
-        std::vector<std::uint32_t> own_mask_at;     // per index in A: offset of its mask in own_masks, or kNotMade
+        std::vector<std::uint32_t> own_mask_at;     // per index in A: offset of its mask in own_masks, or kNoId
         std::vector<std::uint64_t> own_masks;       // masks of A's own vertices among A, made on demand
     };
 

@@ -5,20 +5,21 @@
 #include <limits>
 #include <numeric>
 
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/seeded_hash.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
 namespace {
 
 constexpr std::uint32_t kUnbounded = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
 // A bound at or above the vertex count never cuts a clique: such a complex is unbounded.
-GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q)
+GrowingCliqueComplex::GrowingCliqueComplex(std::uint32_t vertex_count, CliqueBound max_q)
     : clique_bound_(max_q && *max_q < vertex_count ? clique_size_bound(max_q, kUnbounded) : kUnbounded),
       bounded_(clique_bound_ != kUnbounded),
       present_(vertex_count, false),
@@ -160,7 +161,7 @@ std::uint32_t GrowingCliqueComplex::holder(const NewClique& clique, std::uint32_
                grown_.begin() + static_cast<std::ptrdiff_t>(kept), grown_.end(), std::back_inserter(merged_));
     grown_.swap(merged_);
     const std::uint32_t slot = live_.find(grown_, hash);
-    ensure(slot != MaximalCliqueTable::kNone, "no maximal clique holds a clique of the graph");
+    ensure(slot != kNoId, "no maximal clique holds a clique of the graph");
     return slot;
 }
 
@@ -194,8 +195,7 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     if (joined_levels() < 3) return;
 
     // Few new cliques: each pair directly, at the one level its holders leave to it.
-    constexpr std::size_t kPairwiseUpTo = 16;
-    if (new_cliques_.size() <= kPairwiseUpTo) {
+    if (new_cliques_.size() <= tuning().cliques.pairwise_links_up_to) {
         for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
             for (std::uint32_t j = i + 1; j < new_cliques_.size(); ++j) {
                 const std::size_t q = std::size_t{count_shared_sorted(locals_of(new_cliques_[i]), locals_of(new_cliques_[j]))} + 1;
@@ -207,10 +207,10 @@ void GrowingCliqueComplex::join_new_cliques(ComponentChanges& changes, const Int
     // Many: level 2 through each common neighbour; above it the flips of each among the maximal
     // cliques of the common neighbourhood, a flip sharing c common neighbours joining at level c + 1
     // (the levels below follow from the holders).
-    clique_through_.assign(all_locals_.size(), kNone);
+    clique_through_.assign(all_locals_.size(), kNoId);
     for (std::uint32_t i = 0; i < new_cliques_.size(); ++i) {
         for (const std::uint32_t local : locals_of(new_cliques_[i])) {
-            if (clique_through_[local] != kNone) join(2, clique_through_[local], i);
+            if (clique_through_[local] != kNoId) join(2, clique_through_[local], i);
             clique_through_[local] = i;
         }
         interrupt.tick();

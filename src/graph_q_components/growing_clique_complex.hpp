@@ -6,12 +6,12 @@
 // joined when they share q + 1 vertices, and a component's vertex set is the union of its cliques
 // (every clique of q + 1..K vertices lies in a maximal one, and all of those inside one maximal clique
 // are linked). Level K - 1 holds one component per K-clique, since two K-cliques share at most K - 1
-// vertices. Levels q <= K - 2 keep one union-find each over the cliques that were ever maximal.
+// vertices. Levels q <= K - 2 keep one Dsu each over the cliques that were ever maximal.
 //
 // One edge {u, v} (as Das, Svendsen and Tirthapura maintain maximal cliques). The new maximal cliques
 // are C = {u, v} + M for the maximal cliques M of the common neighbourhood N(u) ∩ N(v) (M empty when
 // it is empty); the old maximal cliques that stop being maximal are exactly those equal to C - {u} or
-// C - {v} for a new C. A clique that stops being maximal stays in the union-finds: the C holding it is
+// C - {v} for a new C. A clique that stops being maximal stays in the Dsus: the C holding it is
 // joined with it at every level where it counts, so no component changes by its loss. For each new C
 // of s vertices:
 // - at every level q <= s - 2, C joins the components of an old maximal clique Y_u holding C - {v}
@@ -39,7 +39,7 @@
 // first level without a change, the flips where many new cliques share more than one common
 // neighbour, and the vertex sets of the components that change (which the caller reports anyway);
 // with a bound, the K-cliques through the edge. Memory: the maximal cliques with one element per
-// level each, one union-find entry per clique ever maximal, and the live components.
+// level each, one Dsu entry per clique ever maximal, and the live components.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,7 @@ class GrowingCliqueComplex {
 public:
     // Vertices are dense indices below `vertex_count`; none is present until an edge touches it.
     // Cliques have at most K vertices: K = max_q (0 counts as 1), unbounded when absent.
-    GrowingCliqueComplex(std::uint32_t vertex_count, MaxQ max_q);
+    GrowingCliqueComplex(std::uint32_t vertex_count, CliqueBound max_q);
 
     // Adds the edge {u, v} (u = v marks u present and adds no clique) and fills `changes`.
     void add_edge(std::uint32_t u, std::uint32_t v, ComponentChanges& changes, const Interrupt& interrupt = {});
@@ -98,7 +98,7 @@ private:
         return {new_locals_.data() + clique.locals_begin, std::size_t{clique.end - clique.begin - 2}};
     }
     LevelComponents& level(std::size_t q);
-    std::uint32_t joined_levels() const { return clique_bound_ - 1; }  // levels 0..K-2 by union-find
+    std::uint32_t joined_levels() const { return clique_bound_ - 1; }  // levels 0..K-2 by Dsu
 
     std::uint32_t clique_bound_;  // K; the largest 32-bit value when unbounded
     bool bounded_;

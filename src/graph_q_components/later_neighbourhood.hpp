@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
+#include "lib/bit_rows.hpp"
 #include "lib/interrupt.hpp"
 
 namespace facetry {
@@ -21,8 +22,6 @@ class LaterNeighbourhood {
 public:
     enum class Rows { oriented, symmetric };
 
-    static void set_bit(std::uint64_t* row, std::size_t i) { row[i / 64] |= std::uint64_t{1} << (i % 64); }
-
     // Loads v's later neighbours in `later`, whose vertices are numbered along its orientation.
     void load(const Adjacency& later, std::uint32_t v, Rows rows, const Interrupt& interrupt) {
         if (slot_.size() < later.vertex_count()) slot_.resize(later.vertex_count(), 0);
@@ -30,7 +29,7 @@ public:
         const std::span<const std::uint32_t> row = later.neighbours_of(v);
         candidates_.assign(row.begin(), row.end());
         const std::size_t k = candidates_.size();
-        words_ = (k + 63) / 64;
+        words_ = words_for(k);
         for (std::size_t i = 0; i < k; ++i) slot_[candidates_[i]] = static_cast<std::uint32_t>(i + 1);
         rows_.assign(k * words_, 0);
         if (rows == Rows::symmetric) {

@@ -29,8 +29,8 @@ void LevelComponents::retire_set(std::uint32_t root, ComponentChanges& changes) 
     std::vector<std::uint32_t>().swap(vertices_[root]);
 }
 
-std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes) {
-    if (a == b) return a;
+void LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes) {
+    if (a == b) return;
     // The union, and its hash: both parts' hashes less that of the vertices they share.
     const std::vector<std::uint32_t>& x = vertices_[a];
     const std::vector<std::uint32_t>& y = vertices_[b];
@@ -57,7 +57,6 @@ std::uint32_t LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentC
     const std::uint32_t survivor = root(a);
     hashes_[survivor] = hash;
     vertices_[survivor] = std::move(merged);
-    return survivor;
 }
 
 void LevelComponents::finish_step(ComponentChanges& changes, const Interrupt& interrupt) {

@@ -1,6 +1,6 @@
 // The q-components of one level of a growing complex, with the changes of the current step.
 //
-// A union-find over the cliques whose own level this is (the cliques of q + 1 vertices that were
+// A Dsu over the cliques whose own level this is (the cliques of q + 1 vertices that were
 // maximal when they appeared); every larger clique belongs to the component of one of them. Each root
 // keeps its component's vertex set. The first time in a step that a component existing before the
 // step is about to change, its old key (q, vertex set) is reported as vanished; at the end of the step
@@ -53,10 +53,9 @@ public:
     // A new component holding one clique; it appears at the end of the step. Returns its element.
     std::uint32_t add(std::span<const std::uint32_t> clique);
     std::uint32_t root(std::uint32_t element) { return dsu_.find(element); }
-    const std::vector<std::uint32_t>& vertices(std::uint32_t root) const { return vertices_[root]; }
 
-    // Merges the components of two roots; returns the surviving root (a itself when a == b).
-    std::uint32_t join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes);
+    // Merges the components of two roots (nothing when a == b).
+    void join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes);
     // Reports every component changed in this step that still exists, and starts a new step.
     void finish_step(ComponentChanges& changes, const Interrupt& interrupt);
 

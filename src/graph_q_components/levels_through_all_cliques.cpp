@@ -6,39 +6,13 @@
 
 #include "graph_q_components/clique_enumeration.hpp"
 #include "graph_q_components/clique_listing.hpp"
+#include "lib/class_readout.hpp"
 #include "lib/dsu.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/short_sort.hpp"
 
 namespace facetry {
-
-namespace {
-
-// One component per class of `level` over the faces of s vertices: the ascending labels they cover.
-FlatComponents<Vertex> read_out(const CliqueTree& tree, std::size_t s, const Dsu& level,
-                                std::span<const Vertex> label_of_rank, std::vector<std::uint32_t>& stamp,
-                                std::uint32_t& next_stamp, std::vector<Vertex>& covered, const Interrupt& interrupt) {
-    FlatComponents<Vertex> components;
-    for (std::uint32_t root = 0; root < level.element_count(); ++root) {
-        if (!level.is_root(root)) continue;
-        const std::uint32_t mark = ++next_stamp;
-        covered.clear();
-        level.for_each_member(root, [&](std::uint32_t member) {
-            interrupt.tick();
-            tree.for_each_vertex(s, member, [&](std::uint32_t r) {
-                if (stamp[r] != mark) {
-                    stamp[r] = mark;
-                    covered.push_back(label_of_rank[r]);
-                }
-            });
-        });
-        sort_ascending(covered);
-        components.add(covered);
-    }
-    return components;
-}
-
-}  // namespace
 
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt) {
     if (graph.vertex_count() == 0 || bound == 0) return {};
@@ -61,7 +35,7 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
     std::vector<Dsu> joins(std::max<std::size_t>(faces_by_size.size(), 1) + 1);
     joins[1] = Dsu(n);
     for (std::size_t s = 2; s < joins.size(); ++s) {
-        if (faces_by_size[s - 1] < Dsu::kNone) joins[s] = Dsu(static_cast<std::uint32_t>(faces_by_size[s - 1]));
+        if (faces_by_size[s - 1] < kNoId) joins[s] = Dsu(static_cast<std::uint32_t>(faces_by_size[s - 1]));
     }
     const auto grow = [&](std::size_t s) -> Dsu& {
         if (joins.size() <= s) joins.resize(s + 1);
@@ -104,13 +78,15 @@ ComponentLevels levels_through_all_cliques(const RankedGraph& ranked, std::span<
     std::size_t face_sizes = 1;  // the vertex counts that have faces: 1 to face_sizes
     while (face_sizes + 1 < tree.layers.size() && tree.layers[face_sizes + 1].size() > 0) ++face_sizes;
     ComponentLevels levels(top.empty() ? face_sizes : face_sizes + 1);
-    std::vector<std::uint32_t> stamp(n, 0);
-    std::uint32_t next_stamp = 0;  // one per component; components are fewer than faces
-    std::vector<Vertex> covered;
+    ClassReadout readout(n);
     for (std::size_t s = 1; s <= face_sizes; ++s) {
         const Dsu& level = grow(s);
         ensure(level.element_count() == tree.layers[s].size(), "the faces counted are not the faces walked");
-        levels[s - 1] = read_out(tree, s, level, label_of_rank, stamp, next_stamp, covered, interrupt);
+        for (std::uint32_t root = 0; root < level.element_count(); ++root) {
+            if (!level.is_root(root)) continue;
+            readout.add_class(level, root, [&](std::uint32_t face, auto&& visit) { tree.for_each_vertex(s, face, visit); },
+                              [&](std::uint32_t r) { return label_of_rank[r]; }, levels[s - 1], interrupt);
+        }
     }
     if (!top.empty()) levels.back() = std::move(top);
     return levels;

@@ -2,27 +2,28 @@
 
 #include <algorithm>
 
+#include "lib/ids.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
 
 std::uint32_t MaximalCliqueTable::find(std::span<const std::uint32_t> vertices, std::uint64_t hash) const {
-    if (index_.empty()) return kNone;
+    if (index_.empty()) return kNoId;
     for (std::size_t at = home(hash);; at = (at + 1) & (index_.size() - 1)) {
         const std::uint32_t slot = index_[at];
-        if (slot == kNone) return kNone;
+        if (slot == kNoId) return kNoId;
         const Entry& entry = entries_[slot];
         if (entry.hash == hash && std::ranges::equal(vertices, this->vertices(slot))) return slot;
     }
 }
 
 void MaximalCliqueTable::grow_index() {
-    std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * index_.size()), kNone);
+    std::vector<std::uint32_t> old(std::max<std::size_t>(16, 2 * index_.size()), kNoId);
     old.swap(index_);
     for (const std::uint32_t slot : old) {
-        if (slot == kNone) continue;
+        if (slot == kNoId) continue;
         std::size_t at = home(entries_[slot].hash);
-        while (index_[at] != kNone) at = (at + 1) & (index_.size() - 1);
+        while (index_[at] != kNoId) at = (at + 1) & (index_.size() - 1);
         index_[at] = slot;
     }
 }
@@ -35,7 +36,7 @@ std::uint32_t MaximalCliqueTable::insert(std::span<const std::uint32_t> vertices
         slot = free_.back();
         free_.pop_back();
     } else {
-        slot = checked_count(entries_.size(), "maximal cliques", kNone - 1);
+        slot = checked_count(entries_.size(), "maximal cliques", kNoId - 1);
         entries_.emplace_back();
     }
     Entry& entry = entries_[slot];
@@ -44,7 +45,7 @@ std::uint32_t MaximalCliqueTable::insert(std::span<const std::uint32_t> vertices
     entry.data.assign(vertices.begin(), vertices.end());
     entry.data.insert(entry.data.end(), elements.begin(), elements.end());
     std::size_t at = home(hash);
-    while (index_[at] != kNone) at = (at + 1) & (index_.size() - 1);
+    while (index_[at] != kNoId) at = (at + 1) & (index_.size() - 1);
     index_[at] = slot;
     ++live_;
     return slot;
@@ -56,14 +57,14 @@ void MaximalCliqueTable::erase(std::uint32_t slot) {
     const std::size_t mask = index_.size() - 1;
     std::size_t hole = home(entries_[slot].hash);
     while (index_[hole] != slot) hole = (hole + 1) & mask;
-    for (std::size_t at = (hole + 1) & mask; index_[at] != kNone; at = (at + 1) & mask) {
+    for (std::size_t at = (hole + 1) & mask; index_[at] != kNoId; at = (at + 1) & mask) {
         const std::size_t wanted = home(entries_[index_[at]].hash);
         if (((at - wanted) & mask) >= ((at - hole) & mask)) {
             index_[hole] = index_[at];
             hole = at;
         }
     }
-    index_[hole] = kNone;
+    index_[hole] = kNoId;
     entries_[slot].data.clear();  // its storage serves the next clique put in this slot
     free_.push_back(slot);
     --live_;

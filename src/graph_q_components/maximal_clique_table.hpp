@@ -10,13 +10,13 @@
 #include <span>
 #include <vector>
 
+#include "lib/ids.hpp"
+
 namespace facetry {
 
 class MaximalCliqueTable {
 public:
-    static constexpr std::uint32_t kNone = 0xffffffffu;
-
-    // The slot of the clique with these vertices (ascending) and this set_hash, or kNone.
+    // The slot of the clique with these vertices (ascending) and this set_hash, or kNoId.
     std::uint32_t find(std::span<const std::uint32_t> vertices, std::uint64_t hash) const;
     // Adds a clique not yet present; returns its slot.
     std::uint32_t insert(std::span<const std::uint32_t> vertices, std::span<const std::uint32_t> elements,
@@ -43,7 +43,7 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> free_;   // slots of removed entries
-    std::vector<std::uint32_t> index_;  // entry slots or kNone; power-of-two size
+    std::vector<std::uint32_t> index_;  // entry slots or kNoId; power-of-two size
     std::size_t live_ = 0;
 };
 

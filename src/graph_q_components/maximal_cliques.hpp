@@ -8,9 +8,10 @@
 // neighbours in P spares the branches on P ∩ N(u): any maximal clique through one of them and not
 // through u is found from a branch on a non-neighbour of u.
 //
-// Two forms of the same search: over ascending vertex lists and a caller's neighbour lookup, which
-// serves a growing graph (for_each_maximal_clique_extending); and, for all maximal cliques of a static
-// graph, over bit sets of each start vertex's at most d later neighbours (for_each_maximal_clique).
+// Two forms of the same search: the reference, over ascending vertex lists and a caller's neighbour
+// lookup, which serves a growing graph (for_each_maximal_clique_extending); and, for all maximal
+// cliques of a static graph, over bit sets of each start vertex's at most d later neighbours
+// (for_each_maximal_clique), tested against the reference.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
+#include "lib/bit_rows.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 
@@ -160,8 +162,6 @@ public:
     }
 
 private:
-    static void set_bit(std::uint64_t* row, std::size_t i) { LaterNeighbourhood::set_bit(row, i); }
-    static bool has_bit(const std::uint64_t* row, std::size_t i) { return (row[i / 64] >> (i % 64) & 1) != 0; }
     bool empty(const std::uint64_t* set) const {
         return std::all_of(set, set + words_, [](std::uint64_t word) { return word == 0; });
     }
@@ -224,7 +224,7 @@ private:
             }
             next_outside.clear();
             for (const std::uint32_t x : excluded_outside) {
-                if (has_bit(&excluded_rows_[x * words_], b)) next_outside.push_back(x);
+                if (test_bit(&excluded_rows_[x * words_], b)) next_outside.push_back(x);
             }
             clique_.push_back(static_cast<std::uint32_t>(b));
             if (!empty(next_candidates)) {
@@ -233,8 +233,8 @@ private:
                 report(visit);
             }
             clique_.pop_back();
-            candidates[b / 64] &= ~(std::uint64_t{1} << (b % 64));
-            excluded[b / 64] |= std::uint64_t{1} << (b % 64);
+            clear_bit(candidates, b);
+            set_bit(excluded, b);
             return false;
         });
     }

@@ -8,34 +8,28 @@
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
+#include "lib/class_readout.hpp"
 #include "lib/dsu.hpp"
 #include "lib/overlap_levels.hpp"
 #include "lib/set_family.hpp"
 #include "lib/short_sort.hpp"
 #include "lib/size_limit.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
 namespace {
 
-// Route choice. Walking every clique of at most K vertices costs a few union-find steps per clique; the
+// Route choice. Walking every clique of at most K vertices costs a few Dsu steps per clique; the
 // maximal cliques cost their vertex incidences and the overlap engine over them, and when K < ω both
 // routes list the K-cliques for the top level (when K = ω they are maximal cliques, counted among the
-// incidences). So what the walk adds is its cliques of fewer than K vertices. Measured (those cliques
-// per maximal-clique incidence: walk / maximal cliques, seconds): email-Eu-core K=4, 0.30: 0.23 / 0.88;
-// G(200, 10000) K=5, 0.35: 1.3 / > 60; G(100, 3000) unbounded, 3.8: 0.74 / 5.5; lesmis K=4, 3.5:
-// 0.3 / 0.4 ms; ca-GrQc K=4, 5.7: 0.04 / 0.06; lesmis unbounded, 12.9: 0.5 / 0.3 ms; jazz K=5, 14:
-// 0.05 / 0.05; planted 20-clique, 27: 0.33 / 0.04. So the cliques up to K are walked when those below
-// K are at most four per incidence (ca-GrQc would gain from a little more, but without a bound every
-// count that fails costs that many cliques per incidence, on the graphs with the largest cliques).
-// With a bound they are counted first (the cap keeps the count cheap, and it lists only the cliques of
-// K - 2 vertices) and the enumeration gives up at the budget this sets, which keeps graphs with
-// exponentially many maximal cliques but few small ones (Moon–Moser) cheap; without one, the count
-// follows the enumeration, capped by the incidences it found. Both first ask a count capped by a lower
-// bound on the incidences, which settles sparse graphs without the enumeration.
-constexpr std::uint64_t kCliquesPerIncidence = 4;
-constexpr std::uint64_t kCountedCliques = std::uint64_t{1} << 26;
-
+// incidences). So what the walk adds is its cliques of fewer than K vertices, and the cliques up to K
+// are walked when those below K are at most cliques_per_incidence (4) per incidence (GraphTuning).
+// With a bound they are counted first (a cap of counted_cliques keeps the count cheap, and it lists
+// only the cliques of K - 2 vertices) and the enumeration gives up at the budget this sets, which
+// keeps graphs with exponentially many maximal cliques but few small ones (Moon–Moser) cheap; without
+// one, the count follows the enumeration, capped by the incidences it found. Both first ask a count
+// capped by a lower bound on the incidences, which settles sparse graphs without the enumeration.
 struct TooManyIncidences {};
 
 // The maximal cliques over dense vertex ids, in the layout make_set_family takes.
@@ -88,7 +82,7 @@ MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t in
 // cover its edges, and each holds at most core(v) of them, as a clique of k vertices lies in the
 // (k - 1)-core; an isolated vertex is a maximal clique of its own. So v lies in at least
 // ceil(deg(v) / core(v)) of them. This is never below max(n, 2m / d), and above it where the degrees
-// spread (Holme–Kim n = 100k: 236 k against 200 k, of 816 k incidences; enough to settle its walk).
+// spread.
 std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& order) {
     std::uint64_t incidences = 0;
     for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
@@ -99,103 +93,105 @@ std::uint64_t fewest_incidences(const Adjacency& graph, const DegeneracyOrder& o
     return incidences;
 }
 
-// Appends the labels of ascending dense ids as the next component.
-void add_labels_of(const Adjacency& graph, std::span<const std::uint32_t> ascending, FlatComponents<Vertex>& level) {
-    for (const std::uint32_t v : ascending) level.members.push_back(graph.vertices[v]);
-    level.close_component();
-}
-
 // One component per class of the maximal cliques taking part at level q: the union of its cliques'
 // vertices. Only sets taking part are ever joined at or above q, so a class's members are exactly its
 // cliques. A class of one clique (most of them at the higher levels of a sparse graph) is that clique,
-// read ascending from the enumeration's list; a larger one is gathered with a stamp per vertex and
-// sorted. O(incidences of the level's cliques + Σ c log c over the larger classes).
-class ComponentReader {
-public:
-    ComponentReader(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques)
-        : graph_(graph), family_(family), cliques_(cliques), stamp_(graph.vertex_count(), 0) {}
-
-    FlatComponents<Vertex> level(std::size_t q, const Dsu& classes, const Interrupt& interrupt) {
-        FlatComponents<Vertex> components;
-        for (std::uint32_t root = 0; root < family_.at_least[q]; ++root) {
-            if (!classes.is_root(root)) continue;
-            interrupt.tick();
-            if (classes.size[root] == 1) {
-                const std::uint32_t input = family_.input_index[root];
-                add_labels_of(graph_, {cliques_.vertices.data() + cliques_.offsets[input],
-                                       cliques_.vertices.data() + cliques_.offsets[input + 1]}, components);
-                continue;
+// read ascending from the enumeration's list; a larger one goes through the class read-out.
+FlatComponents<Vertex> read_level(const Adjacency& graph, const SetFamily& family, const MaximalCliqueList& cliques,
+                                  std::size_t q, const Dsu& classes, ClassReadout& readout, const Interrupt& interrupt) {
+    FlatComponents<Vertex> components;
+    for (std::uint32_t root = 0; root < family.at_least[q]; ++root) {
+        if (!classes.is_root(root)) continue;
+        interrupt.tick();
+        if (classes.size[root] == 1) {
+            const std::uint32_t input = family.input_index[root];
+            for (std::uint32_t k = cliques.offsets[input]; k < cliques.offsets[input + 1]; ++k) {
+                components.members.push_back(graph.vertices[cliques.vertices[k]]);
             }
-            const std::uint32_t mark = ++next_stamp_;  // one per class; classes are fewer than cliques
-            covered_.clear();
-            classes.for_each_member(root, [&](std::uint32_t member) {
-                interrupt.tick();
-                for (const std::uint32_t v : family_.set(member)) {
-                    const std::uint32_t dense = family_.vertex_label[v];
-                    if (stamp_[dense] != mark) {
-                        stamp_[dense] = mark;
-                        covered_.push_back(dense);
-                    }
-                }
-            });
-            std::sort(covered_.begin(), covered_.end());
-            add_labels_of(graph_, covered_, components);
+            components.close_component();
+            continue;
         }
-        return components;
+        readout.add_class(classes, root, [&](std::uint32_t member, auto&& visit) {
+            for (const std::uint32_t v : family.set(member)) visit(family.vertex_label[v]);
+        }, [&](std::uint32_t dense) { return graph.vertices[dense]; }, components, interrupt);
     }
+    return components;
+}
 
-private:
-    const Adjacency& graph_;
-    const SetFamily& family_;
-    const MaximalCliqueList& cliques_;
-    std::vector<std::uint32_t> stamp_;
-    std::uint32_t next_stamp_ = 0;
-    std::vector<std::uint32_t> covered_;
-};
+// The plan as far as it is known before the maximal cliques are enumerated: the walk, or the
+// maximal cliques within an incidence budget; `faces` receives the cliques of fewer than K vertices
+// when they were counted.
+GraphPlan plan_graph(const Adjacency& graph, const DegeneracyOrder& order, const RankedGraph& ranked,
+                     std::uint32_t bound, CliqueCount& faces, const Interrupt& interrupt) {
+    const GraphTuning& t = tuning().graph;
+    GraphPlan plan;
+    if (t.route) {
+        plan.route = *t.route;
+        return plan;
+    }
+    // A bound above the degeneracy d is no bound: no clique has more than d + 1 vertices.
+    const bool bounded = bound <= order.degeneracy;
+    const std::uint64_t surely_walked = t.cliques_per_incidence * fewest_incidences(graph, order);
+    const std::uint64_t cap = bounded ? std::max(t.counted_cliques, surely_walked) : surely_walked;
+    faces = count_cliques_up_to(ranked.later, bound - 1, cap, interrupt);
+    plan.counted_cliques = faces.total;
+    if (faces.total <= surely_walked) {
+        plan.route = GraphRoute::all_cliques;
+    } else if (bounded && faces.total <= t.counted_cliques) {
+        const std::uint64_t per = std::max<std::uint64_t>(t.cliques_per_incidence, 1);
+        plan.incidence_budget = (faces.total + per - 1) / per;
+    }
+    return plan;
+}
+
+// Without a bound, once the maximal cliques are known: whether the cliques of fewer than K vertices
+// are few enough next to their incidences for the walk after all. The enumeration's own lower bound
+// spares the count where it is already past the cap (a graph with a large clique).
+bool walk_after_enumeration(const RankedGraph& ranked, const MaximalCliqueList& maximal, std::uint32_t bound,
+                            CliqueCount& faces, GraphPlan& plan, const Interrupt& interrupt) {
+    const std::uint64_t cap = tuning().graph.cliques_per_incidence * maximal.vertices.size();
+    if (maximal.small_cliques_at_least > cap) return false;
+    faces = count_cliques_up_to(ranked.later, bound - 1, cap, interrupt);
+    plan.counted_cliques = faces.total;
+    return faces.total <= cap;
+}
 
 }  // namespace
 
-ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max_q, const Interrupt& interrupt,
-                                                GraphRoute route) {
+ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt) {
     const std::uint32_t n = graph.vertex_count();
     if (n == 0) return {};
     const std::uint32_t bound = clique_size_bound(max_q, n);
-    if (route == GraphRoute::all_cliques) return levels_through_all_cliques(graph, bound, interrupt);
+    if (tuning().graph.route == GraphRoute::all_cliques) {
+        GraphPlan forced;
+        forced.route = GraphRoute::all_cliques;
+        log_plan(forced);
+        return levels_through_all_cliques(graph, bound, interrupt);
+    }
     const DegeneracyOrder order = degeneracy_order(graph);
     const RankedGraph ranked = rank_by_degeneracy(graph, order);
     const Adjacency& oriented = ranked.later;
-    const bool by_cost = route == GraphRoute::by_cost;
 
-    // Few enough cliques below K next to a lower bound on the incidences choose the walk without
-    // enumerating the maximal cliques. A bound above the degeneracy d is no bound: no clique has more
-    // than d + 1 vertices.
-    const bool bounded = bound <= order.degeneracy;
-    std::uint64_t incidence_budget = ~std::uint64_t{0};
     CliqueCount faces;  // the cliques of fewer than K vertices, by size
-    if (by_cost) {
-        const std::uint64_t surely_walked = kCliquesPerIncidence * fewest_incidences(graph, order);
-        const std::uint64_t cap = bounded ? std::max(kCountedCliques, surely_walked) : surely_walked;
-        faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
-        if (faces.total <= surely_walked) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
-        if (bounded && faces.total <= kCountedCliques) {
-            incidence_budget = (faces.total + kCliquesPerIncidence - 1) / kCliquesPerIncidence;
-        }
-    }
+    GraphPlan plan = plan_graph(graph, order, ranked, bound, faces, interrupt);
+    const auto walk = [&] {
+        plan.route = GraphRoute::all_cliques;
+        log_plan(plan);
+        return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
+    };
+    if (plan.route == GraphRoute::all_cliques) return walk();
     MaximalCliqueList maximal;
     try {
-        maximal = maximal_cliques_of(ranked, incidence_budget, bound, interrupt);
+        maximal = maximal_cliques_of(ranked, plan.incidence_budget.value_or(~std::uint64_t{0}), bound, interrupt);
     } catch (const TooManyIncidences&) {  // the count was complete: it is below the cap
-        return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
+        plan.over_budget = true;
+        return walk();
     }
-    if (by_cost && !bounded) {
-        // The enumeration's own lower bound spares the count where it is already past the cap (a
-        // graph with a large clique: email-Eu-core's count would cost a tenth of the call).
-        const std::uint64_t cap = kCliquesPerIncidence * maximal.vertices.size();
-        if (maximal.small_cliques_at_least <= cap) {
-            faces = count_cliques_up_to(oriented, bound - 1, cap, interrupt);
-            if (faces.total <= cap) return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
-        }
+    if (!tuning().graph.route && bound > order.degeneracy &&
+        walk_after_enumeration(ranked, maximal, bound, faces, plan, interrupt)) {
+        return walk();
     }
+    log_plan(plan);
     const std::uint32_t clique_number = maximal.clique_number;
     const SetFamily family = make_set_family(maximal.offsets, maximal.vertices);
     const std::uint32_t top = std::min(bound, clique_number);
@@ -203,9 +199,9 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
 
     // The levels below a bounded top come from the maximal cliques, the top one from its K-cliques.
     const std::size_t from_maximal = bound >= clique_number ? top : top - 1;
-    ComponentReader reader(graph, family, maximal);
+    ClassReadout readout(n);
     join_overlapping_sets(family, from_maximal, [&](std::size_t q, Dsu& classes) {
-        levels[q] = reader.level(q, classes, interrupt);
+        levels[q] = read_level(graph, family, maximal, q, classes, readout, interrupt);
     }, interrupt);
 
     if (from_maximal < top) {
@@ -227,7 +223,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, MaxQ max
     return levels;
 }
 
-GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, MaxQ max_q,
+GraphComponentLevels find_all_q_connected_components(std::span<const Edge> edges, CliqueBound max_q,
                                                      const Interrupt& interrupt) {
     Adjacency graph = make_adjacency(edges);
     ComponentLevels levels = find_all_q_connected_components(graph, max_q, interrupt);

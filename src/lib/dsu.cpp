@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "lib/ids.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
@@ -12,7 +13,7 @@ Dsu::Dsu(std::uint32_t singletons) : parent(singletons), size(singletons, 1), ne
 }
 
 std::uint32_t Dsu::add() {
-    const std::uint32_t x = checked_count(parent.size(), "union-find elements", kNone - 1);
+    const std::uint32_t x = checked_count(parent.size(), "union-find elements", kNoId - 1);
     parent.push_back(x);
     size.push_back(1);
     next.push_back(x);

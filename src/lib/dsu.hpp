@@ -1,4 +1,4 @@
-// Disjoint-set union over dense elements 0..n-1, the one union-find of the core: union by size (a tie
+// Dsu: disjoint-set union over dense elements 0..n-1, the one of the core: union by size (a tie
 // keeps the first argument's root), path halving, and each component's members kept as a circular
 // list through `next`, so a union splices two member lists in O(1) and a component can be walked
 // without scanning every element. find and unite cost O(α(n)) amortised; add costs O(1) amortised.
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "lib/ids.hpp"
+
 namespace facetry {
 
 struct Dsu {
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
     std::vector<std::uint32_t> parent;  // parent[x] == x at a root
     std::vector<std::uint32_t> size;    // member count, meaningful at roots
     std::vector<std::uint32_t> next;    // circular member list: the members of root r are r, next[r], ...

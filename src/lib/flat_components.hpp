@@ -1,8 +1,7 @@
 // The components of one level, stored flat: component i is members[ends[i - 1] .. ends[i]), the first
 // starting at 0. A level is then two allocations however many components it has (none while empty,
-// as for each of the 100k levels above the triples of one large simplex), and a component costs 8
-// bytes beside its members instead of about 56 (a vector and its heap block): with one vector per
-// component, the allocations were 8 % of the core's instructions on a graph of 330 k components.
+// as for the many levels above the triples of one large simplex), and a component costs 8 bytes
+// beside its members rather than a vector and its heap block.
 #pragma once
 
 #include <cstddef>

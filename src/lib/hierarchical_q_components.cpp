@@ -8,7 +8,6 @@
 #include "lib/hierarchical_q_components.hpp"
 
 #include <algorithm>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,64 +15,34 @@
 #include <utility>
 #include <vector>
 
+#include "lib/equal_sets.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_levels.hpp"
-#include "lib/seeded_hash.hpp"
 #include "lib/set_family.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
 namespace {
 
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
 // The distinct non-empty vertex sets as a family, and for each input index the id of its set.
 struct DistinctSets {
     SetFamily family;
-    std::vector<std::uint32_t> of_simplex;  // set id per input index; kNone for an empty simplex
+    std::vector<std::uint32_t> of_simplex;  // set id per input index; kNoId for an empty simplex
 };
 
 // Expects every simplex sorted and duplicate-free.
 DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simplices, const Interrupt& interrupt) {
     const auto n = static_cast<std::uint32_t>(simplices.size());
-
-    // Group equal sets: sort by a seeded hash first, by content only to break hash ties, then by
-    // index, so the first index of each run is the group's smallest.
-    struct Keyed {
-        std::uint64_t hash;
-        std::uint32_t index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!simplices[i].empty()) keyed.push_back({hash_values(std::span<const Vertex>(simplices[i])), i});
-        interrupt.tick();
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        interrupt.tick();  // a throw leaves `keyed` valid but unsorted, and it is discarded
-        if (a.hash != b.hash) return a.hash < b.hash;
-        const auto by_content = simplices[a.index] <=> simplices[b.index];
-        if (by_content != 0) return by_content < 0;
-        return a.index < b.index;
-    });
-    std::vector<std::uint32_t> first_of(n, kNone);
-    for (std::size_t k = 0; k < keyed.size(); ++k) {
-        const bool starts_run = k == 0 || keyed[k].hash != keyed[k - 1].hash ||
-                                simplices[keyed[k].index] != simplices[keyed[k - 1].index];
-        first_of[keyed[k].index] = starts_run ? keyed[k].index : first_of[keyed[k - 1].index];
-        interrupt.tick();
-    }
-    std::vector<Keyed>().swap(keyed);
+    const EqualSetGroups groups = group_equal_sets(
+        n, [&](std::uint32_t i) { return std::span<const Vertex>(simplices[i]); }, interrupt);
 
     // The groups in order of first occurrence, which keeps the sets of one size in that order and
     // the accesses of the read-out, in input order, close together.
-    std::vector<std::uint32_t> group_of(n, kNone);
     std::vector<std::uint32_t> offsets{0};
     std::vector<Vertex> labels;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (first_of[i] != i) continue;
-        group_of[i] = static_cast<std::uint32_t>(offsets.size() - 1);
-        checked_count(labels.size() + simplices[i].size(), "vertex incidences", kNone - 1);
+    for (const std::uint32_t i : groups.first) {
+        checked_count(labels.size() + simplices[i].size(), "vertex incidences", kNoId - 1);
         labels.insert(labels.end(), simplices[i].begin(), simplices[i].end());
         offsets.push_back(static_cast<std::uint32_t>(labels.size()));
         interrupt.tick();
@@ -81,9 +50,9 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     DistinctSets sets{make_set_family(offsets, labels, interrupt), {}};
     std::vector<std::uint32_t> id_of_group(sets.family.count());
     for (std::uint32_t id = 0; id < sets.family.count(); ++id) id_of_group[sets.family.input_index[id]] = id;
-    sets.of_simplex.assign(n, kNone);
+    sets.of_simplex.assign(n, kNoId);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (first_of[i] != kNone) sets.of_simplex[i] = id_of_group[group_of[first_of[i]]];
+        if (groups.group_of[i] != kNoId) sets.of_simplex[i] = id_of_group[groups.group_of[i]];
     }
     return sets;
 }
@@ -93,7 +62,7 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
 SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>> simplices,
                                                 const Interrupt& interrupt) {
     if (simplices.empty()) return {};
-    const auto n = checked_count(simplices.size(), "simplices", kNone - 1);
+    const auto n = checked_count(simplices.size(), "simplices", kNoId - 1);
 
     Level max_dim = -1;
     for (std::vector<Vertex>& simplex : simplices) {
@@ -116,14 +85,14 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
     // levels, the indices of each dimension are merged into the ascending list of those taking part.
     std::vector<std::vector<SimplexIndex>> of_dimension(levels);
     for (SimplexIndex i = 0; i < n; ++i) {
-        if (sets.of_simplex[i] != kNone) of_dimension[family.size_of(sets.of_simplex[i]) - 1].push_back(i);
+        if (sets.of_simplex[i] != kNoId) of_dimension[family.size_of(sets.of_simplex[i]) - 1].push_back(i);
     }
 
     // Read out each level in ascending input order, which makes every component's members ascending
     // and orders the components by their smallest index.
     SimplexHierarchy hierarchy(levels);
     std::vector<SimplexIndex> members;
-    std::vector<std::uint32_t> slot(family.count(), kNone);
+    std::vector<std::uint32_t> slot(family.count(), kNoId);
     std::vector<std::uint32_t> roots, slot_of_member, sizes;
     join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
         const std::size_t before = members.size();
@@ -134,7 +103,7 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
         slot_of_member.resize(members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
             const std::uint32_t root = classes.find(sets.of_simplex[members[k]]);
-            if (slot[root] == kNone) {
+            if (slot[root] == kNoId) {
                 slot[root] = static_cast<std::uint32_t>(sizes.size());
                 sizes.push_back(0);
                 roots.push_back(root);
@@ -153,7 +122,7 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
         }
         components.members.resize(members.size());
         for (std::size_t k = 0; k < members.size(); ++k) components.members[sizes[slot_of_member[k]]++] = members[k];
-        for (const std::uint32_t root : roots) slot[root] = kNone;
+        for (const std::uint32_t root : roots) slot[root] = kNoId;
         roots.clear();
         sizes.clear();
         ensure(!components.empty(), "a level up to the largest dimension has no component");

@@ -14,6 +14,7 @@
 
 #include "graph_q_components/growing_clique_complex.hpp"
 #include "lib/edge_filtration.hpp"
+#include "lib/ids.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/seeded_hash.hpp"
 #include "lib/size_limit.hpp"
@@ -29,14 +30,12 @@ struct ComponentKeyHash {
 
 class LiveKeys {
 public:
-    static constexpr std::uint32_t kNever = std::numeric_limits<std::uint32_t>::max();
-
     struct Entry {
         std::uint32_t life = 0;  // the caller's number for the key's current life
         std::uint32_t birth_step = 0;
         std::uint32_t components = 0;
         std::uint32_t components_before_step = 0;
-        std::uint32_t last_step = kNever;  // the step that last touched this entry
+        std::uint32_t last_step = kNoId;  // the step that last touched this entry
     };
     using Map = std::unordered_map<ComponentKey, Entry, ComponentKeyHash>;
     using Item = Map::value_type;
@@ -73,7 +72,7 @@ private:
 // Runs the filtration through a growing clique complex: after step s has added its edge and the
 // live keys have taken its changes in, on_step(s, changes, complex) runs.
 template <class OnStep>
-void follow_lives(const EdgeFiltration& filtration, MaxQ max_q, LiveKeys& live, const Interrupt& interrupt,
+void follow_lives(const EdgeFiltration& filtration, CliqueBound max_q, LiveKeys& live, const Interrupt& interrupt,
                   OnStep&& on_step) {
     GrowingCliqueComplex complex(checked_count(filtration.endpoints.labels.size(), "vertices"), max_q);
     ComponentChanges changes;

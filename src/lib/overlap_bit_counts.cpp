@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
 
@@ -85,17 +87,17 @@ void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const
     const std::size_t block_size = std::size_t{family.vertex_count} * kBlock;  // words of one block
     std::vector<std::uint64_t> rows(block_size * (words / kBlock), 0);
     for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoContainer) continue;
+        if (container[t] != kNoId) continue;
         const std::size_t block = std::size_t{t / (64 * kBlock)} * block_size;
         for (const std::uint32_t v : family.set(t)) rows[block + std::size_t{v} * kBlock + t / 64 % kBlock] |= std::uint64_t{1} << (t % 64);
         interrupt.tick();
     }
-    std::vector<std::uint64_t> in_current((std::size_t{family.vertex_count} + 63) / 64, 0);
+    std::vector<std::uint64_t> in_current(words_for(family.vertex_count), 0);
     const auto count_again = [&](std::uint32_t s, std::uint32_t t) {
-        for (const std::uint32_t v : family.set(s)) in_current[v / 64] |= std::uint64_t{1} << (v % 64);
+        for (const std::uint32_t v : family.set(s)) set_bit(in_current.data(), v);
         std::uint32_t shared = 0;
-        for (const std::uint32_t v : family.set(t)) shared += static_cast<std::uint32_t>((in_current[v / 64] >> (v % 64)) & 1u);
-        for (const std::uint32_t v : family.set(s)) in_current[v / 64] = 0;
+        for (const std::uint32_t v : family.set(t)) shared += static_cast<std::uint32_t>(test_bit(in_current.data(), v));
+        for (const std::uint32_t v : family.set(s)) clear_word_of(in_current.data(), v);
         return shared;
     };
     for (std::uint32_t b = 0; b < words / kBlock; ++b) {
@@ -103,7 +105,7 @@ void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const
         const std::uint32_t block_start = b * 64 * kBlock;
         const std::uint32_t block_end = std::min(count, block_start + 64 * kBlock);
         for (std::uint32_t s = 0; s + 1 < block_end; ++s) {
-            if (container[s] != kNoContainer) continue;
+            if (container[s] != kNoId) continue;
             BlockCounts counts;
             count_shared(block, family.set(s), counts);
             const std::uint64_t *one = counts.one, *two = counts.two, *four = counts.four, *many = counts.many;

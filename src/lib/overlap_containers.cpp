@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <numeric>
 
+#include "lib/ids.hpp"
 #include "lib/sorted_intersection.hpp"
 
 namespace facetry {
 
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
-    std::vector<std::uint32_t> container(count, kNoContainer);
+    std::vector<std::uint32_t> container(count, kNoId);
     // Each vertex's holders in ascending id order, so by descending size: the larger holders come
     // first. Every vertex is listed, since a set's first vertex need not be its container's first.
     std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
@@ -48,7 +49,7 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
 
 void join_contained_sets(const SetFamily& family, const std::vector<std::uint32_t>& container, std::vector<Dsu>& levels) {
     for (std::uint32_t s = 0; s < container.size(); ++s) {
-        if (container[s] == kNoContainer) continue;
+        if (container[s] == kNoId) continue;
         for (std::size_t q = 2; q < std::min<std::size_t>(family.size_of(s), levels.size()); ++q) levels[q].unite(s, container[s]);
     }
 }

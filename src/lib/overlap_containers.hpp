@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "lib/dsu.hpp"
+#include "lib/ids.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/set_family.hpp"
 
 namespace facetry {
 
-inline constexpr std::uint32_t kNoContainer = Dsu::kNone;
 
 // One bit of a 64-bit Bloom word summarising a vertex set.
 inline std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} << ((vertex * 0x9e3779b9u) >> 26); }
 
-// For each set of >= 3 vertices, a larger set holding it, or kNoContainer. A container holds the
+// For each set of >= 3 vertices, a larger set holding it, or kNoId. A container holds the
 // set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
 // each tried by a test of 64-bit Bloom words and, when it passes, one includes_sorted, after a
 // counting sort of the incidences.

@@ -21,8 +21,8 @@ struct Kernels {
     std::vector<std::uint32_t> twin_of;    // per kernel id: one set of the original family with it
 };
 
-// The kernels, when the private incidences are at least 1/16 of all: below that, the engine's work
-// on the kernels differs little from its work on the sets. O(I) to find the private vertices; then
+// The kernels, when the private incidences are at least 1/16 of all (OverlapTuning): below that, the
+// engine's work on the kernels differs little from its work on the sets. O(I) to find the private vertices; then
 // the kernels are grouped by a seeded hash, O(n log n + I).
 std::optional<Kernels> kernels_worth_joining(const SetFamily& family, const Interrupt& interrupt);
 

@@ -12,57 +12,45 @@
 #include "lib/overlap_pairwise.hpp"
 #include "lib/overlap_top_down.hpp"
 #include "lib/overlap_vertex_pairs.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 namespace {
 
-constexpr std::uint64_t kPairsPerIncidence = 840, kPairsPerIncidenceWhenPopular = 32;
-constexpr std::uint64_t kWalkStepsPerMeeting = 8;
-constexpr std::uint64_t kWalkStepCost = 2, kVertexPairCost = 7, kBitWordCost = 1;  // against each other
-constexpr std::uint64_t kBitRowWordsPerIncidence = 4;
-constexpr std::uint64_t kSquaredSizesPerIncidence = 64;  // a vertex in sets of 64 vertices on average
-
-// Meeting every overlapping pair once beats the top-down passes unless the pairs far outnumber
-// the incidences (dense families, where the passes' filters and early merges pay off). Measured:
-// congress-bills' cosponsor sets meet 210 pairs per incidence (pairwise 0.66 s, passes 3.1 s), the
-// maximal cliques of email-Eu-core 2,140 (pairwise 10.6 s, passes 0.62 s), on a loaded machine. Of the
-// ways to meet the pairs, the vertex pairs skip the pairs sharing one vertex but meet a pair sharing c
-// vertices about C(c, 2) times, each meeting costing a few entries; the bit counts add up 64 sets a
-// word, whatever the vertices' popularity, but every set against every later one. Measured on the
-// joins alone (walk steps, entries + 8 x meetings, bit words; pairwise, vertex pairs, bit counts):
-// random simplices of at most 10 vertices, 10k (1.1 M, 0.35 M, -; 17 ms, 20 ms, -) and 100k (25 M,
-// 2.8 M, -; 0.33 s, 0.20 s, -); the first 150k question tags of math.stackexchange (8.0 M, 2.1 M, 19 M;
-// 48 ms, 27 ms, 52 ms); congress-bills (69 M, 211 M, 114 M; 0.49 s, 4 s, 0.26 s); the maximal cliques
-// of jazz (0.34 M, -, 0.10 M; 5 ms, 30 ms, 3 ms). A bit word costs 2.3-2.7 ns and a walk step 6-7 ns:
-// the weights 2 : 7 : 1 put the boundaries between the 10k family and the tags, and between the tags
-// and congress. The bit rows take one bit per (vertex, set): kept to a few words per incidence.
-//
-// The passes' bound is exact on the 64 most frequent vertices, so where those hold three quarters of
-// the incidences most pairs met cost one popcount, and the passes win from far fewer pairs per
-// incidence: jazz's maximal cliques, 48 pairs per incidence and 83 % popular, join in 2.5 ms against
-// 6.1 ms by the walk. Of the families above 32 pairs per incidence the next most popular is the tags
-// (55 %; congress 26 %, random 100k and 1M 18 % and 11 %), which stay with the pairs.
-OverlapRoute route_by_cost(const SetFamily& family, const Interrupt& interrupt) {
+// The route for the levels >= 2. Meeting every overlapping pair once beats the top-down passes unless
+// the pairs far outnumber the incidences I (dense families, where the passes' filters and early
+// merges pay off): with W the pairs that the prefix walk meets (pairs_met_by_prefixes), the passes
+// when W > pairs_per_incidence · I, or W > pairs_per_incidence_when_popular · I where the 64 most
+// frequent vertices hold popular_quarters / 4 of the incidences (there the passes' bound is exact and
+// most pairs met cost one popcount). Otherwise the cheapest of three ways to meet the pairs, by
+// weighted work: the walk, walk_step_cost · W; the bit counts, which add up 64 sets a word whatever
+// the vertices' popularity but every set against every later one, bit_word_cost · words, when their
+// rows take at most bit_row_words_per_incidence · I words; the vertex pairs, which skip the pairs
+// sharing one vertex but meet a pair sharing c vertices about C(c, 2) times, vertex_pair_cost ·
+// (entries + walk_steps_per_meeting · meetings). docs/design.rst gives the benchmarks behind the
+// constants (OverlapTuning).
+OverlapRoute route_by_cost(const SetFamily& family, const OverlapTuning& t, const Interrupt& interrupt) {
     const std::uint64_t walk = pairs_met_by_prefixes(family, interrupt);
     const std::uint64_t incidences = family.vertices.size();
-    if (walk > kPairsPerIncidence * incidences) return OverlapRoute::top_down;
-    if (walk > kPairsPerIncidenceWhenPopular * incidences &&
-        4 * popular_incidences(family, interrupt) >= 3 * incidences) {
+    if (walk > t.pairs_per_incidence * incidences) return OverlapRoute::top_down;
+    if (walk > t.pairs_per_incidence_when_popular * incidences &&
+        4 * popular_incidences(family, interrupt) >= t.popular_quarters * incidences) {
         return OverlapRoute::top_down;
     }
     OverlapRoute best = OverlapRoute::pairwise;
-    std::uint64_t best_cost = walk * kWalkStepCost;
-    if (bit_count_memory_words(family) <= kBitRowWordsPerIncidence * incidences) {
-        const std::uint64_t bits = bit_count_words(family) * kBitWordCost;
+    std::uint64_t best_cost = walk * t.walk_step_cost;
+    if (bit_count_memory_words(family) <= t.bit_row_words_per_incidence * incidences) {
+        const std::uint64_t bits = bit_count_words(family) * t.bit_word_cost;
         if (bits < best_cost) {
             best = OverlapRoute::bit_counts;
             best_cost = bits;
         }
     }
     // At or above this many entries the vertex pairs cannot be the cheaper route.
-    const std::uint64_t losing_entries = (best_cost + kVertexPairCost - 1) / kVertexPairCost;
+    const std::uint64_t cost = std::max<std::uint64_t>(t.vertex_pair_cost, 1);
+    const std::uint64_t losing_entries = (best_cost + cost - 1) / cost;
     const VertexPairWork pairs = vertex_pair_work(family, losing_entries, interrupt);
-    if ((pairs.entries + pairs.meetings * kWalkStepsPerMeeting) * kVertexPairCost < best_cost) {
+    if ((pairs.entries + pairs.meetings * t.walk_steps_per_meeting) * t.vertex_pair_cost < best_cost) {
         return OverlapRoute::vertex_pairs;
     }
     return best;
@@ -76,27 +64,38 @@ std::uint64_t squared_sizes(const SetFamily& family) {
     return total;
 }
 
+// The route and the containers for the family the levels are joined on (the sets or their kernels).
+// The sets inside others are left out of the routes that meet each pair once, and, where the sets
+// are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
+// faces listed with their simplices).
+void plan_route(const SetFamily& family, std::size_t level_count, OverlapPlan& plan, const Interrupt& interrupt) {
+    const OverlapTuning& t = tuning().overlap;
+    if (level_count <= 2) {
+        plan.route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
+    } else {
+        plan.route = t.route ? *t.route : route_by_cost(family, t, interrupt);
+    }
+    plan.containers = plan.route == OverlapRoute::pairwise || plan.route == OverlapRoute::bit_counts ||
+                      t.containers.value_or(false) ||
+                      squared_sizes(family) > t.squared_sizes_per_incidence * family.vertices.size();
+}
+
 void join_sets(const SetFamily& family, std::size_t level_count,
                const std::function<void(std::size_t q, Dsu& classes)>& read_level, const Interrupt& interrupt,
-               OverlapRoute route) {
+               OverlapPlan plan) {
+    plan_route(family, level_count, plan, interrupt);
+    log_plan(plan);
+    const OverlapRoute route = plan.route;
     Dsu classes(family.count());
-    if (level_count <= 2) route = OverlapRoute::top_down;  // levels 0 and 1 only: their direct joins
-    if (route == OverlapRoute::by_cost) route = route_by_cost(family, interrupt);
-    // The routes that meet each pair once join it at all its levels, each level in its own union-find.
+    // The routes that meet each pair once join it at all its levels, each level in its own Dsu.
     const std::size_t lowest = route == OverlapRoute::vertex_pairs ? 1 : 2;
-    // The sets inside others are left out of the routes that meet each pair once, and, where the sets
-    // are large, out of the passes and level 1, which cost a square of the set sizes (a nested chain,
-    // faces listed with their simplices).
     std::vector<std::uint32_t> container;
-    if (route == OverlapRoute::pairwise || route == OverlapRoute::bit_counts ||
-        squared_sizes(family) > kSquaredSizesPerIncidence * family.vertices.size()) {
-        container = containers_of(family, interrupt);
-    }
+    if (plan.containers) container = containers_of(family, interrupt);
     std::vector<Dsu> by_level;
     if (route != OverlapRoute::top_down) {
         by_level.reserve(level_count);
         // A pair joined at level q has two sets of q + 1 vertices or more: a level where fewer take part
-        // has nothing to join and no union-find (one simplex of 100k vertices has 100k such levels).
+        // has nothing to join and no Dsu (one simplex of 100k vertices has 100k such levels).
         for (std::size_t q = 0; q < level_count; ++q) {
             by_level.emplace_back(q >= lowest && family.at_least[q] >= 2 ? family.at_least[q] : 0);
         }
@@ -127,12 +126,17 @@ void join_sets(const SetFamily& family, std::size_t level_count,
 // vertices joins a twin of its kernel's class root, and the others join nothing.
 void join_through_kernels(const SetFamily& family, const Kernels& kernels, std::size_t level_count,
                           const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                          const Interrupt& interrupt, OverlapRoute route) {
+                          const Interrupt& interrupt) {
     Dsu classes(family.count());
     const SetFamily& of_kernels = kernels.family;
     const std::size_t kernel_levels = std::min(level_count, of_kernels.at_least.size());
     for (std::size_t q = level_count; q-- > kernel_levels;) read_level(q, classes);
-    if (kernel_levels == 0) return;
+    OverlapPlan plan;
+    plan.kernels = true;
+    if (kernel_levels == 0) {
+        log_plan(plan);
+        return;
+    }
     join_sets(of_kernels, kernel_levels, [&](std::size_t q, Dsu& kernel_classes) {
         for (std::uint32_t s = 0; s < family.at_least[q]; ++s) {
             const std::uint32_t kernel = kernels.of_set[s];
@@ -140,18 +144,20 @@ void join_through_kernels(const SetFamily& family, const Kernels& kernels, std::
             interrupt.tick();
         }
         read_level(q, classes);
-    }, interrupt, route);
+    }, interrupt, plan);
 }
 
 }  // namespace
 
+// The plan comes first: kernels or not, then, on the family that choice gives, the route and the
+// containers; then it is carried out.
 void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                           const Interrupt& interrupt, OverlapRoute route) {
+                           const Interrupt& interrupt) {
     if (const std::optional<Kernels> kernels = kernels_worth_joining(family, interrupt)) {
-        join_through_kernels(family, *kernels, level_count, read_level, interrupt, route);
+        join_through_kernels(family, *kernels, level_count, read_level, interrupt);
     } else {
-        join_sets(family, level_count, read_level, interrupt, route);
+        join_sets(family, level_count, read_level, interrupt, OverlapPlan{});
     }
 }
 

@@ -28,13 +28,13 @@ namespace facetry {
 
 // Calls read_level(q, classes) for q = level_count - 1 down to 0, where the classes of `classes`
 // restricted to the sets of at least q + 1 vertices (ids below family.at_least[q]) are the components
-// of level q. Needs level_count <= family.at_least.size(). The union-find is shared between calls:
+// of level q. Needs level_count <= family.at_least.size(). The Dsu is shared between calls:
 // read_level may call find but must not unite. Cost, for I vertex incidences: O(I) per level plus the
 // pairs met by the filters (pairwise: the overlapping pairs sharing a prefix vertex); memory O(I).
-enum class OverlapRoute { by_cost, pairwise, bit_counts, vertex_pairs, top_down };  // by_cost outside tests
-
+// The plan (kernels, route, containers: OverlapPlan) follows the thread's tuning, which may force
+// any part of it, and is logged to its scope (tuning.hpp).
 void join_overlapping_sets(const SetFamily& family, std::size_t level_count,
                            const std::function<void(std::size_t q, Dsu& classes)>& read_level,
-                           const Interrupt& interrupt = {}, OverlapRoute route = OverlapRoute::by_cost);
+                           const Interrupt& interrupt = {});
 
 }  // namespace facetry

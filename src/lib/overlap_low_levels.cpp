@@ -5,13 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "lib/ids.hpp"
 #include "lib/overlap_postings.hpp"
 
 namespace facetry {
 namespace {
-
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kShared = kNone - 1;  // a vertex held by sets of two classes or more
+constexpr std::uint32_t kShared = kNoId - 1;  // a vertex held by sets of two classes or more
 
 }  // namespace
 
@@ -25,17 +24,17 @@ constexpr std::uint32_t kShared = kNone - 1;  // a vertex held by sets of two cl
 void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
                        const std::vector<std::uint32_t>& container) {
     const std::uint32_t count = family.at_least.size() > 1 ? family.at_least[1] : 0;
-    const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNone; };
+    const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNoId; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer
     // than two such vertices has no partner left to join, whatever its size.
-    std::vector<std::uint32_t> holder_root(family.vertex_count, kNone);
+    std::vector<std::uint32_t> holder_root(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (contained(s)) classes.unite(container[s], s);
     }
     for (std::uint32_t s = 0; s < count; ++s) {
         if (contained(s)) continue;
         const std::uint32_t root = classes.find(s);
-        for (const std::uint32_t v : family.set(s)) holder_root[v] = holder_root[v] == kNone || holder_root[v] == root ? root : kShared;
+        for (const std::uint32_t v : family.set(s)) holder_root[v] = holder_root[v] == kNoId || holder_root[v] == root ? root : kShared;
         interrupt.tick();
     }
     std::vector<bool> joins(family.count(), false);
@@ -45,7 +44,7 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
         for (const std::uint32_t v : family.set(s)) shared += holder_root[v] == kShared ? 1u : 0u;
         joins[s] = shared >= 2;
     }
-    const PrefixPostings postings = index_prefixes(family, 1, interrupt);
+    const PrefixPostings postings = index_prefixes(family, {.count = family.count()}, interrupt);
     std::vector<bool> walks(family.count(), false);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (!joins[s]) continue;
@@ -55,7 +54,7 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
         walks[s] = walk < size * (size - 1) / 2;
     }
 
-    std::vector<std::uint32_t> seen_with(family.vertex_count, kNone);
+    std::vector<std::uint32_t> seen_with(family.vertex_count, kNoId);
     std::vector<std::uint32_t> holder(family.vertex_count);
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
         for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
@@ -75,7 +74,7 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
     }
 
     std::vector<std::uint32_t> shared_prefix(count, 0);
-    std::vector<std::uint32_t> in_current(family.vertex_count, kNone);
+    std::vector<std::uint32_t> in_current(family.vertex_count, kNoId);
     std::vector<std::uint32_t> touched;
     for (std::uint32_t s = 0; s < count; ++s) {
         if (!walks[s]) continue;
@@ -105,10 +104,10 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
 
 // Sets sharing any vertex are 0-near.
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
-    std::vector<std::uint32_t> first(family.vertex_count, kNone);
+    std::vector<std::uint32_t> first(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         for (const std::uint32_t v : family.set(s)) {
-            if (first[v] == kNone) {
+            if (first[v] == kNoId) {
                 first[v] = s;
             } else {
                 classes.unite(first[v], s);

@@ -1,5 +1,5 @@
 // Applying one pair of sets at all the levels it joins, for the routes that meet each pair once and
-// keep one union-find per level.
+// keep one Dsu per level.
 #pragma once
 
 #include <algorithm>

@@ -5,9 +5,12 @@
 #include <numeric>
 #include <span>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
+#include "lib/overlap_postings.hpp"
 #include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
@@ -31,30 +34,21 @@ struct Summary {
     std::uint64_t bloom;    // of the other prefix vertices
 };
 
-// For each vertex v, the ascending ids t of the sets holding v in their prefix, and each set's
-// Summary (one per set rather than per entry keeps them in cache).
+// The prefix postings of the sets the walk meets, and each set's Summary (one per set rather than
+// per entry keeps them in cache). Sets lying inside a larger one are left out (overlap_containers).
 struct PrefixIndex {
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> sets;
+    PrefixPostings postings;
     std::vector<Summary> summaries;  // per set
     std::uint32_t popular_base = 0;
 };
 
-// Sets lying inside a larger one are left out of the walk (overlap_containers).
-PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container) {
-    PrefixIndex index;
+PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container,
+                           const Interrupt& interrupt) {
+    PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false}, interrupt), {}, 0};
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
-    index.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoContainer) continue;
-        for (const std::uint32_t v : family.prefix(t, 1)) ++index.offsets[v + 1];
-    }
-    std::partial_sum(index.offsets.begin(), index.offsets.end(), index.offsets.begin());
-    index.sets.resize(index.offsets.back());
     index.summaries.resize(count);
-    std::vector<std::uint32_t> fill(index.offsets.begin(), index.offsets.end() - 1);
     for (std::uint32_t t = 0; t < count; ++t) {
-        if (container[t] != kNoContainer) continue;
+        if (container[t] != kNoId) continue;
         Summary summary{family.set(t).back(), 0, 0};
         for (const std::uint32_t v : family.prefix(t, 1)) {
             if (v >= index.popular_base) {
@@ -64,7 +58,6 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
             }
         }
         index.summaries[t] = summary;
-        for (const std::uint32_t v : family.prefix(t, 1)) index.sets[fill[v]++] = t;
     }
     return index;
 }
@@ -75,14 +68,14 @@ public:
     PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
              const std::vector<std::uint32_t>& container)
         : family_(family), levels_(levels), interrupt_(interrupt),
-          index_(index_prefixes(family, family.at_least[kLowest], container)),
+          index_(index_prefixes(family, family.at_least[kLowest], container, interrupt)),
           meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
-          in_current_((std::size_t{family.vertex_count} + 63) / 64, 0),
-          cursor_(index_.offsets.begin(), index_.offsets.end() - 1) {}
+          in_current_(words_for(family.vertex_count), 0),
+          cursor_(index_.postings.offsets.begin(), index_.postings.offsets.end() - 1) {}
 
     void join_from(std::uint32_t s) {
         const auto vertices = family_.set(s);
-        for (const std::uint32_t v : vertices) in_current_[v / 64] |= std::uint64_t{1} << (v % 64);
+        for (const std::uint32_t v : vertices) set_bit(in_current_.data(), v);
         const std::uint32_t touched = count_prefix_overlaps(s);
         const std::uint32_t last = vertices.back();
         const bool popular = last >= index_.popular_base;
@@ -102,11 +95,11 @@ public:
             if (shared > kLowest) join_pair_at_levels(levels_, s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
-        for (const std::uint32_t v : vertices) in_current_[v / 64] = 0;
+        for (const std::uint32_t v : vertices) clear_word_of(in_current_.data(), v);
     }
 
 private:
-    bool in_current(std::uint32_t v) const { return ((in_current_[v / 64] >> (v % 64)) & 1u) != 0; }
+    bool in_current(std::uint32_t v) const { return test_bit(in_current_.data(), v); }
 
     // Counts, for each later set t meeting s in a prefix vertex, the shared prefix vertices, and
     // lists each t that reaches two in touched_; returns how many. A count is s + 1 in its high
@@ -114,7 +107,7 @@ private:
     std::uint32_t count_prefix_overlaps(std::uint32_t s) {
         std::uint64_t* const meetings = meetings_.data();
         std::uint32_t* const touched = touched_.data();
-        const std::uint32_t* const sets = index_.sets.data();
+        const std::uint32_t* const sets = index_.postings.sets.data();
         const std::uint64_t mine = std::uint64_t{s + 1} << 32;
         std::uint32_t found = 0;
         for (const std::uint32_t v : family_.prefix(s, 1)) {
@@ -122,7 +115,7 @@ private:
             // so the later sets holding v are exactly the rest of the list.
             const std::uint32_t at = cursor_[v]++;
             ensure(sets[at] == s, "prefix list out of step with the set order");
-            const std::uint32_t end = index_.offsets[v + 1];
+            const std::uint32_t end = index_.postings.offsets[v + 1];
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
                 const std::uint64_t m = meetings[t];
@@ -159,7 +152,7 @@ void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const In
     if (levels.size() <= kLowest) return;
     PairWalk walk(sets, levels, interrupt, container);
     for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
-        if (container[s] == kNoContainer) walk.join_from(s);
+        if (container[s] == kNoId) walk.join_from(s);
     }
     join_contained_sets(sets, container, levels);
 }

@@ -2,11 +2,13 @@
 
 #include <numeric>
 
+#include "lib/ids.hpp"
+#include "lib/tuning.hpp"
+
 namespace facetry {
 namespace {
 
 constexpr unsigned kLowBits = 11;  // the first of the two radix passes: 2,048 buckets
-constexpr std::uint32_t kDirectScatter = std::uint32_t{1} << 12;  // vertex counts filled in one pass
 
 struct Posting {
     std::uint32_t vertex;
@@ -20,24 +22,30 @@ struct Posting {
 // Over many vertices one scatter pass would write to as many places at once, missing the cache on
 // nearly every entry, so it is done as two radix passes on the vertex (low bits, then high bits),
 // each writing to few places.
-PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped, const Interrupt& interrupt) {
+PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& selection, const Interrupt& interrupt) {
+    const std::size_t dropped = selection.dropped;
+    const std::uint32_t count = selection.count;
+    const std::vector<std::uint32_t>* const container = selection.container;
+    const auto left_out = [&](std::uint32_t s) { return container != nullptr && (*container)[s] != kNoId; };
     PrefixPostings postings;
     postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t s = 0; s < family.count(); ++s) {
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (left_out(s)) continue;
         for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
         interrupt.tick();
     }
     std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
     const std::uint32_t total = postings.offsets.back();
     postings.sets.resize(total);
-    postings.rests.resize(total);
+    if (selection.rests) postings.rests.resize(total);
     const auto place = [&](std::uint32_t at, std::uint32_t s, std::uint32_t rest_begin) {
         postings.sets[at] = s;
-        postings.rests[at] = {rest_begin, family.offsets[s + 1]};
+        if (selection.rests) postings.rests[at] = {rest_begin, family.offsets[s + 1]};
     };
-    if (family.vertex_count <= kDirectScatter) {
+    if (family.vertex_count == 0 || family.vertex_count <= tuning().overlap.direct_scatter_vertices) {
         std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
-        for (std::uint32_t s = 0; s < family.count(); ++s) {
+        for (std::uint32_t s = 0; s < count; ++s) {
+            if (left_out(s)) continue;
             const auto prefix = family.prefix(s, dropped);
             for (std::uint32_t i = 0; i < prefix.size(); ++i) place(fill[prefix[i]]++, s, family.offsets[s] + i + 1);
             interrupt.tick();
@@ -51,7 +59,8 @@ PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped, cons
     }
     std::partial_sum(low_start.begin(), low_start.end(), low_start.begin());
     std::vector<Posting> by_low(total);
-    for (std::uint32_t s = 0; s < family.count(); ++s) {
+    for (std::uint32_t s = 0; s < count; ++s) {
+        if (left_out(s)) continue;
         const auto prefix = family.prefix(s, dropped);
         for (std::uint32_t i = 0; i < prefix.size(); ++i) {
             by_low[low_start[prefix[i] & (kLow - 1)]++] = {prefix[i], s, family.offsets[s] + i + 1};

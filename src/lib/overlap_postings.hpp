@@ -1,4 +1,5 @@
-// The prefix postings that the level-1 joins and the vertex-pair route of the overlap engine share.
+// The prefix postings of the overlap engine: the one inverted index from vertices to the sets holding
+// them in their prefix, which the level-1 joins, the vertex-pair route and the pairwise route share.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 
 namespace facetry {
 
-// For each vertex, the ascending ids of the sets that hold it among all but their `dropped` last
-// (most frequent) vertices, and for each such entry where the rest of the set after the vertex lies
-// in family.vertices (read without a search in the set). Built by one counting sort: O(I + V) for
-// I vertex incidences over V vertices.
+// For each vertex, the ascending ids of the sets below `count` that hold it among all but their
+// `dropped` last (most frequent) vertices, leaving out the sets with a container when `container` is
+// given (overlap_containers); and, with `rests`, for each entry where the rest of the set after the
+// vertex lies in family.vertices (read without a search in the set). Built by one stable counting
+// sort on the vertex: O(I + V) for I vertex incidences over V vertices.
 struct PrefixPostings {
     struct Rest {
         std::uint32_t begin;
@@ -28,6 +30,12 @@ struct PrefixPostings {
     }
 };
 
-PrefixPostings index_prefixes(const SetFamily& family, std::size_t dropped, const Interrupt& interrupt);
+struct PrefixSelection {
+    std::size_t dropped = 1;
+    std::uint32_t count;                                  // the sets 0..count-1
+    const std::vector<std::uint32_t>* container = nullptr;  // sets with a container left out
+    bool rests = true;
+};
+PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& selection, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <numeric>
 
+#include "lib/bit_rows.hpp"
+#include "lib/ids.hpp"
+
 namespace facetry {
 namespace {
 
@@ -43,7 +46,7 @@ TopDownPasses::TopDownPasses(const SetFamily& family, Dsu& classes, const Interr
     : family_(family), classes_(classes), interrupt_(interrupt), container_(container), root_(family.count()), seen_(family.count(), 0),
       joined_(family.count(), 0), searched_(family.count(), 0), first_root_(family.vertex_count), in_play_(family.vertex_count, 0),
       index_start_(family.vertex_count), index_end_(family.vertex_count),
-      in_search_((std::size_t{family.vertex_count} + 63) / 64, 0),
+      in_search_(words_for(family.vertex_count), 0),
       first_popular_(first_popular_vertex(family)),
       popular_(family.count(), 0), unpopular_(family.count(), 0) {
     for (std::uint32_t s = 0; s < family.count(); ++s) {
@@ -73,7 +76,7 @@ std::uint64_t TopDownPasses::popular_after(std::uint32_t s, std::uint32_t v) con
 // shares a popular vertex and one search joins them all (a sunflower), each later search would walk
 // the whole list again. So the index is rebuilt once the stale blocks met outweigh its build, and the
 // pass ends once one class is left; the sets that searched already have joined every partner.
-void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part) {
+void TopDownPasses::join_sharing(std::uint32_t shared, std::uint32_t taking_part) {
     ++join_;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
         if (contained(s)) classes_.unite(container_[s], s);
@@ -84,12 +87,12 @@ void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part
         const std::uint64_t incidences = find_live_vertices(taking_part);
         if (incidences == 0) return;
         const std::uint32_t largest = group_by_class(taking_part);
-        build_index(weight, taking_part);
+        build_index(shared, taking_part);
         stale_budget_ = incidences + index_.size();
         rebuilt = false;
         for (std::uint32_t s = 0; s < taking_part && !rebuilt; ++s) {
             if (searched_[s] == join_ || root_[s] == largest || contained(s)) continue;
-            search_from(s, weight);
+            search_from(s, shared);
             searched_[s] = join_;
             if (classes_left_ == 1) return;
             rebuilt = stale_budget_ == 0;
@@ -97,7 +100,7 @@ void TopDownPasses::join_sharing(std::uint32_t weight, std::uint32_t taking_part
     }
 }
 
-// Marks as live the vertices held by two classes (first_root_ == kNone); returns the incidences of
+// Marks as live the vertices held by two classes (first_root_ == kNoId); returns the incidences of
 // the sets taking part, or 0 when they form one class: nothing to join.
 std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
     played_.clear();
@@ -118,7 +121,7 @@ std::uint64_t TopDownPasses::find_live_vertices(std::uint32_t taking_part) {
                 first_root_[v] = root_[s];
                 played_.push_back(v);
             } else if (first_root_[v] != root_[s]) {
-                first_root_[v] = kNone;
+                first_root_[v] = kNoId;
             }
         }
         interrupt_.tick();
@@ -146,11 +149,11 @@ std::uint32_t TopDownPasses::group_by_class(std::uint32_t taking_part) {
 // Each live vertex's list of the sets holding it in their prefix, grouped by class in ascending
 // root order, each entry knowing where its class's block ends, so that a search skips the blocks
 // of its own class and of the classes it has joined.
-void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part) {
+void TopDownPasses::build_index(std::uint32_t shared, std::uint32_t taking_part) {
     for (const std::uint32_t v : played_) index_end_[v] = 0;
     for (std::uint32_t s = 0; s < taking_part; ++s) {
         if (contained(s)) continue;
-        for (const std::uint32_t v : family_.prefix(s, weight - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
+        for (const std::uint32_t v : family_.prefix(s, shared - 1)) index_end_[v] += is_live(v) ? 1u : 0u;
     }
     std::uint32_t total = 0;
     for (const std::uint32_t v : played_) {
@@ -164,7 +167,7 @@ void TopDownPasses::build_index(std::uint32_t weight, std::uint32_t taking_part)
         const auto vertices = family_.set(s);
         const auto size = static_cast<std::uint32_t>(vertices.size());
         const std::uint32_t begin = family_.offsets[s];
-        for (std::uint32_t i = 0; i + weight <= size; ++i) {
+        for (std::uint32_t i = 0; i + shared <= size; ++i) {
             if (!is_live(vertices[i])) continue;
             const std::uint32_t unpopular = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
             index_[index_end_[vertices[i]]++] = {s, root_[s], 0, begin + i + 1, unpopular,
@@ -188,24 +191,24 @@ bool TopDownPasses::rest_shares(std::span<const std::uint32_t> rest, std::uint32
     std::uint32_t shared = 0;
     for (std::size_t k = 0; k < rest.size(); ++k) {
         if (shared + (rest.size() - k) < needed) return false;
-        shared += static_cast<std::uint32_t>((in_search_[rest[k] / 64] >> (rest[k] % 64)) & 1u);
+        shared += static_cast<std::uint32_t>(test_bit(in_search_.data(), rest[k]));
         if (shared == needed) return true;
     }
     return shared >= needed;
 }
 
-void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
+void TopDownPasses::search_from(std::uint32_t s, std::uint32_t shared) {
     const auto vertices = family_.set(s);
     const auto size = static_cast<std::uint32_t>(vertices.size());
     ++search_;
-    for (const std::uint32_t v : vertices) in_search_[v / 64] |= std::uint64_t{1} << (v % 64);
+    for (const std::uint32_t v : vertices) set_bit(in_search_.data(), v);
     const std::uint64_t popular = popular_[s];
     std::uint32_t current = classes_.find(s);
     joined_[root_[s]] = search_;
     const Entry* const list = index_.data();
     const std::uint32_t* const rest_of = family_.vertices.data();
-    const std::uint32_t needed = weight - 1;  // shared vertices after the first common one
-    for (std::uint32_t i = 0; i + weight <= size; ++i) {
+    const std::uint32_t needed = shared - 1;  // shared vertices after the first common one
+    for (std::uint32_t i = 0; i + shared <= size; ++i) {
         if (!is_live(vertices[i])) continue;
         const std::uint32_t unpopular_after = unpopular_[s] > i + 1 ? unpopular_[s] - (i + 1) : 0;
         std::uint32_t at = index_start_[vertices[i]];
@@ -241,7 +244,7 @@ void TopDownPasses::search_from(std::uint32_t s, std::uint32_t weight) {
             at = entry.block_end;
         }
     }
-    for (const std::uint32_t v : vertices) in_search_[v / 64] = 0;
+    for (const std::uint32_t v : vertices) clear_word_of(in_search_.data(), v);
 }
 
 }  // namespace facetry

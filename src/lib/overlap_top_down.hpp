@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/dsu.hpp"
+#include "lib/ids.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/set_family.hpp"
 
@@ -35,7 +36,7 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 //   against the searching set's bits) plus the fewer of the two rests' unpopular counts bound the
 //   overlap, so most pairs that cannot reach w are turned away from the entry alone, before the
 //   seen mark, the find and the set's vertices are read; a pair that passes counts only its
-//   unpopular rest. On email-Eu-core's maximal cliques 98 % of the pairs counted before fail here.
+//   unpopular rest.
 // - Each list groups its entries by the class at the start of the pass. A search skips the block of
 //   its own class and of every class it has joined or found joined: one find per class met, not per
 //   set. Every pair to join has an end outside the largest class, whose sets do not search.
@@ -48,15 +49,16 @@ std::uint64_t popular_incidences(const SetFamily& family, const Interrupt& inter
 // before them. Memory: O(I) for the largest pass's index, 32 bytes an entry.
 class TopDownPasses {
 public:
-    // `container`: for each set of >= 3 vertices a larger set holding it or kNoContainer, as
+    // `container`: for each set of >= 3 vertices a larger set holding it or kNoId, as
     // containers_of gives it; or empty. A set inside another joins it at every pass and is left out
     // of the rest, since its pairs are implied by its container's.
     TopDownPasses(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
                   const std::vector<std::uint32_t>& container);
 
-    // The pass for w = weight: the sets taking part are the ids below taking_part, all of at least
-    // `weight` vertices, and every two of them sharing more than `weight` are joined already.
-    void join_sharing(std::uint32_t weight, std::uint32_t taking_part);
+    // The pass joining the pairs that share `shared` vertices: the sets taking part are the ids below
+    // taking_part, all of at least `shared` vertices, and every two of them sharing more are joined
+    // already.
+    void join_sharing(std::uint32_t shared, std::uint32_t taking_part);
 
 private:
     struct Entry {
@@ -69,15 +71,13 @@ private:
     };
 
     std::uint64_t find_live_vertices(std::uint32_t taking_part);
-    bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNone; }
-    bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNone; }
+    bool contained(std::uint32_t s) const { return s < container_.size() && container_[s] != kNoId; }
+    bool is_live(std::uint32_t v) const { return in_play_[v] == pass_ && first_root_[v] == kNoId; }
     std::uint32_t group_by_class(std::uint32_t taking_part);
-    void build_index(std::uint32_t weight, std::uint32_t taking_part);
-    void search_from(std::uint32_t s, std::uint32_t weight);
+    void build_index(std::uint32_t shared, std::uint32_t taking_part);
+    void search_from(std::uint32_t s, std::uint32_t shared);
     bool rest_shares(std::span<const std::uint32_t> rest, std::uint32_t needed) const;
     std::uint64_t popular_after(std::uint32_t s, std::uint32_t v) const;
-
-    static constexpr std::uint32_t kNone = Dsu::kNone;
 
     const SetFamily& family_;
     Dsu& classes_;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/overlap_pair_levels.hpp"
@@ -52,8 +53,8 @@ std::uint32_t overlap_from(std::span<const std::uint32_t> s, std::span<const std
 class PairGroups {
 public:
     PairGroups(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt)
-        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, 1, interrupt)),
-          seen_under_(family.vertex_count, kNone), first_holder_(family.vertex_count), run_of_(family.vertex_count),
+        : family_(family), levels_(levels), interrupt_(interrupt), postings_(index_prefixes(family, {.count = family.count()}, interrupt)),
+          seen_under_(family.vertex_count, kNoId), first_holder_(family.vertex_count), run_of_(family.vertex_count),
           met_(family.count(), false) {}
 
     void join_under(std::uint32_t a) {
@@ -69,7 +70,7 @@ public:
             }
             const std::uint32_t s = postings_.sets[k];
             const PrefixPostings::Rest rest = postings_.rests[k];
-            std::uint32_t joined = kNone;  // the holder s was last joined to: no second find for it
+            std::uint32_t joined = kNoId;  // the holder s was last joined to: no second find for it
             for (std::uint32_t at = rest.begin; at < rest.end; ++at) {
                 const std::uint32_t b = family_.vertices[at];
                 if (seen_under_[b] == a) {
@@ -102,8 +103,6 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kNone = Dsu::kNone;
-
     // s against the later sets of its groups under a; `kept` is where its kept entries' vertices lie.
     void join_later(std::uint32_t a, std::uint32_t s, PrefixPostings::Rest kept) {
         for (std::uint32_t at = kept.begin; at < kept.end; ++at) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lib/edge_filtration.hpp"
+#include "lib/ids.hpp"
 #include "lib/live_keys.hpp"
 #include "lib/size_limit.hpp"
 
@@ -34,7 +35,7 @@ private:
 };
 
 std::uint32_t HistoryBuilder::add_life(Level q, std::uint32_t step, std::size_t size) {
-    const auto life = checked_count(history_.q.size(), "lives", LiveKeys::kNever - 1);
+    const auto life = checked_count(history_.q.size(), "lives", kNoId - 1);
     history_.q.push_back(q);
     history_.birth_step.push_back(step);
     history_.death_step.push_back(static_cast<std::uint32_t>(history_.step_weights.size()));  // until it dies
@@ -47,7 +48,7 @@ void HistoryBuilder::close_life(std::uint32_t life) {
     PersistenceHistory& h = history_;
     h.child_offsets.push_back(checked_count(h.children.size(), "merges"));
     h.gained_offsets.push_back(checked_count(h.gained.size(), "gained vertices"));
-    std::uint32_t smallest = LiveKeys::kNever;
+    std::uint32_t smallest = kNoId;
     if (!h.gained_by(life).empty()) smallest = h.gained_by(life).front();
     for (const std::uint32_t child : h.children_of(life)) smallest = std::min(smallest, smallest_[child]);
     smallest_.push_back(smallest);
@@ -222,7 +223,7 @@ void index_lives_by_step(PersistenceHistory& h, const Interrupt& interrupt) {
 
 }  // namespace
 
-PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, MaxQ max_q,
+PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                  const Interrupt& interrupt) {
     EdgeFiltration filtration = edge_filtration(std::move(edges));
     PersistenceHistory built;

@@ -83,7 +83,7 @@ struct PersistenceHistory {
 // alike in death, birth, q and smallest vertex, whose vertex sets are read to order them. Memory
 // beyond the complex's live components: the history itself. Throws SizeLimitExceeded past 2^32 - 1
 // lives, children or gained vertices.
-PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, MaxQ max_q,
+PersistenceHistory calculate_persistence_history(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                  const Interrupt& interrupt = {});
 
 // Reads lives' vertex sets by a walk over the merges: each descendant once, each vertex reported once

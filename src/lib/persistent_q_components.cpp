@@ -23,12 +23,12 @@ PersistenceRecord make_record(ComponentKey&& key, double birth, double death, st
 // components changed, so a step costs the cliques it adds rather than a recomputation of the whole
 // graph. Each record takes its key's vertex set over as it ends, so the records cost the sum of the
 // lives' sizes (calculate_persistence_history keeps the same lives in the space of their merges).
-std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<WeightedEdge> edges,
-                                                                 MaxQ max_q,
-                                                                 const Interrupt& interrupt) {
-    std::vector<PersistenceRecord> records;
-    const EdgeFiltration filtration = edge_filtration(std::move(edges));
-    if (filtration.weights.empty()) return records;
+PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, CliqueBound max_q,
+                                                       const Interrupt& interrupt) {
+    PersistentComponents result;
+    std::vector<PersistenceRecord>& records = result.records;
+    EdgeFiltration filtration = edge_filtration(std::move(edges));
+    if (filtration.weights.empty()) return result;
     const std::vector<double>& weights = filtration.weights;
     const std::vector<Vertex>& labels = filtration.endpoints.labels;
 
@@ -59,7 +59,8 @@ std::vector<PersistenceRecord> calculate_persistent_q_components(std::vector<Wei
         records.push_back(std::move(record));
         interrupt.tick();
     }
-    return records;
+    result.vertices = std::move(filtration.endpoints.labels);
+    return result;
 }
 
 }  // namespace facetry

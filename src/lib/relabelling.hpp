@@ -10,9 +10,18 @@
 #include <vector>
 
 #include "lib/size_limit.hpp"
+#include "lib/tuning.hpp"
 #include "lib/types.hpp"
 
 namespace facetry {
+
+// Whether `count` labels up to `largest` are numbered through a table of one slot per label value,
+// O(count + largest) and no sort: when the largest label is at most label_table_spread (4) times the
+// count (the usual 0..n-1 and their gappy variants). Otherwise the labels are sorted with their
+// positions. The one choice of every dense numbering of labels in the core.
+inline bool label_table_fits(std::uint32_t largest, std::size_t count) {
+    return count > 0 && std::uint64_t{largest} <= tuning().numbering.label_table_spread * std::uint64_t{count};
+}
 
 // The labels (ascending, distinct) and, for edge i, the dense indices of its endpoints at ends[2i]
 // and ends[2i + 1].
@@ -22,10 +31,8 @@ struct DenseEndpoints {
 };
 
 // Works for any edge type with vertex fields `u` and `v` (Edge, WeightedEdge); at most 2^31 - 1 edges,
-// so that every endpoint has a 32-bit position. Labels that are small
-// next to the endpoint count (the usual 0..n-1 and their gappy variants) are indexed through a table
-// of one slot per label value, O(E + largest label); others are sorted with their positions,
-// O(E log E). No lookup per endpoint either way.
+// so that every endpoint has a 32-bit position. O(E + largest label) through a label table
+// (label_table_fits), else O(E log E); no lookup per endpoint either way.
 template <class EdgeType>
 DenseEndpoints dense_endpoints(std::span<const EdgeType> edges) {
     checked_count(edges.size(), "edges", std::numeric_limits<std::uint32_t>::max() / 2);
@@ -35,7 +42,7 @@ DenseEndpoints dense_endpoints(std::span<const EdgeType> edges) {
     Vertex largest = 0;
     for (const EdgeType& edge : edges) largest = std::max({largest, edge.u, edge.v});
 
-    if (count > 0 && std::uint64_t{largest} <= 4 * std::uint64_t{count}) {
+    if (label_table_fits(largest, count)) {
         constexpr std::uint32_t kAbsent = 0;
         std::vector<std::uint32_t> index(std::size_t{largest} + 1, kAbsent);
         for (const EdgeType& edge : edges) index[edge.u] = index[edge.v] = 1;

@@ -34,9 +34,15 @@ inline std::uint64_t multiply_fold(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
+#if defined(FACETRY_WEAK_HASH)
+// Test builds only: four hash values in all, so that every key collides with a quarter of the others
+// and the code that tells colliding keys apart by content runs on every input.
+inline std::uint64_t hash_mix(std::uint64_t a, std::uint64_t b) { return (a + b) & 3u; }
+#else
 inline std::uint64_t hash_mix(std::uint64_t a, std::uint64_t b) {
     return multiply_fold(a ^ 0xa0761d6478bd642full, b ^ 0xe7037ed1a0b428dbull);
 }
+#endif
 
 template <class T>
 std::uint64_t hash_values(std::span<const T> values, std::uint64_t salt = 0) {

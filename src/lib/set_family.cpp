@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <numeric>
 
+#include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 
 namespace {
 
 // Stable sort of items by a key of `bits` bits: LSD radix passes of 16 bits, or a comparison sort
-// when there are too few items to repay the bucket tables.
+// when there are too few items to repay the bucket tables (below radix_sort_from, 65,536).
 template <class Item, class Key>
 void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsigned bits) {
     constexpr std::size_t kBuckets = std::size_t{1} << 16;
-    if (items.size() < kBuckets) {
+    if (items.size() < tuning().numbering.radix_sort_from) {
         std::stable_sort(items.begin(), items.end(),
                          [&](const Item& a, const Item& b) { return (key(a) >> shift) < (key(b) >> shift); });
         return;
@@ -31,9 +33,8 @@ void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsig
 }
 
 // Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value;
-// fills the inverse map as well. Labels that are small next to their count (the usual 0..n-1) are
-// counted in a table of one slot per value, O(I + largest label); others are sorted with their
-// positions, O(I) in radix passes.
+// fills the inverse map as well. O(I + largest label) through a label table (label_table_fits), else
+// O(I) in radix passes over (label, position) pairs.
 std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32_t>& labels,
                                                    std::vector<std::uint32_t>& label_of_id) {
     struct Run {  // the occurrences of one label: a stretch of `keyed` below, or just its count
@@ -44,7 +45,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
     std::uint32_t largest = 0;
     for (const std::uint32_t label : labels) largest = std::max(largest, label);
 
-    if (!labels.empty() && std::uint64_t{largest} <= 4 * std::uint64_t{labels.size()}) {
+    if (label_table_fits(largest, labels.size())) {
         std::vector<std::uint32_t> id_of(std::size_t{largest} + 1, 0);  // first the frequency
         for (const std::uint32_t label : labels) ++id_of[label];
         std::vector<Run> present;  // begin holds the label

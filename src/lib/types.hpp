@@ -14,11 +14,11 @@ using Vertex = std::uint32_t;
 using Level = std::int32_t;
 using SimplexIndex = std::uint32_t;
 using CliqueId = std::uint32_t;
-using MaxQ = std::optional<std::uint32_t>;  // absent: no bound on the clique size
+using CliqueBound = std::optional<std::uint32_t>;  // max_q: the largest clique size, absent: no bound
 
 // The largest clique size K that max_q admits: max_q itself, except that 0 counts as 1; `unbounded`
 // when absent.
-inline std::uint32_t clique_size_bound(MaxQ max_q, std::uint32_t unbounded) {
+inline std::uint32_t clique_size_bound(CliqueBound max_q, std::uint32_t unbounded) {
     return max_q ? (*max_q == 0 ? 1 : *max_q) : unbounded;
 }
 

@@ -14,14 +14,7 @@ namespace facetry::python {
 namespace {
 
 std::string full_name(const ParameterDescription& parameters) {
-    std::string name;
-    if (!parameters.class_name.empty()) {
-        name += parameters.class_name;
-        name += '.';
-    }
-    name += parameters.function_name;
-    name += "()";
-    return name;
+    return std::string(parameters.function_name) + "()";
 }
 
 // 'a'  /  'a' and 'b'  /  'a', 'b', and 'c'
@@ -39,13 +32,7 @@ void append_name_list(std::string& message, const std::vector<std::string_view>&
 
 [[noreturn]] void fail_too_many_positional(const ParameterDescription& parameters, std::size_t given) {
     const std::size_t count = parameters.positional.size();
-    std::string message = full_name(parameters);
-    if (parameters.required_positional_count == count) {
-        message += " takes " + std::to_string(count);
-    } else {
-        message += " takes from " + std::to_string(parameters.required_positional_count) + " to " +
-                   std::to_string(count);
-    }
+    std::string message = full_name(parameters) + " takes " + std::to_string(count);
     message += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") + " given";
     raise_error(PyExc_TypeError, message);
 }
@@ -69,20 +56,11 @@ void append_name_list(std::string& message, const std::vector<std::string_view>&
     throw PythonError{};
 }
 
-[[noreturn]] void fail_names(const ParameterDescription& parameters, std::string_view what,
-                             const std::vector<std::string_view>& names) {
-    std::string message = full_name(parameters);
-    message += what;
+[[noreturn]] void fail_missing(const ParameterDescription& parameters, const std::vector<std::string_view>& names) {
+    std::string message = full_name(parameters) + " missing " + std::to_string(names.size()) + " required positional";
+    message += names.size() == 1 ? " argument: " : " arguments: ";
     append_name_list(message, names);
     raise_error(PyExc_TypeError, message);
-}
-
-[[noreturn]] void fail_missing(const ParameterDescription& parameters, std::string_view kind,
-                               const std::vector<std::string_view>& names) {
-    std::string what = " missing " + std::to_string(names.size()) + " required ";
-    what += kind;
-    what += names.size() == 1 ? " argument: " : " arguments: ";
-    fail_names(parameters, what, names);
 }
 
 // The keyword as UTF-8, or nothing when it is not a str or has no UTF-8 form (it then matches no name).
@@ -97,13 +75,6 @@ std::optional<std::string_view> keyword_text(PyObject* name) {
     return std::string_view(utf8, static_cast<std::size_t>(size));
 }
 
-template <class Names, class NameOf>
-std::optional<std::size_t> position_of(const Names& names, std::string_view wanted, NameOf name_of) {
-    const auto found = std::find_if(names.begin(), names.end(), [&](const auto& n) { return name_of(n) == wanted; });
-    if (found == names.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - names.begin());
-}
-
 }  // namespace
 
 void match_arguments(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
@@ -116,47 +87,23 @@ void match_arguments(const ParameterDescription& parameters, PyObject* const* ar
     std::copy_n(args, std::min(given, positional_count), slots.begin());
     if (given > positional_count) fail_too_many_positional(parameters, given);
 
-    std::vector<std::string_view> positional_only_by_keyword;
     const Py_ssize_t keyword_count = kwnames == nullptr ? 0 : PyTuple_GET_SIZE(kwnames);
     for (Py_ssize_t i = 0; i < keyword_count; ++i) {
         PyObject* name = PyTuple_GET_ITEM(kwnames, i);
-        PyObject* value = args[nargs + i];
         const std::optional<std::string_view> text = keyword_text(name);
-        std::optional<std::size_t> slot;
-        if (text) {
-            if (const auto k = position_of(parameters.keyword_only, *text, [](const auto& p) { return p.name; })) {
-                slot = positional_count + *k;
-            } else if (const auto p = position_of(parameters.positional, *text, [](auto n) { return n; })) {
-                if (*p < parameters.positional_only_count) {
-                    positional_only_by_keyword.push_back(parameters.positional[*p]);
-                    continue;
-                }
-                slot = *p;
-            }
-        }
-        if (!slot) fail_unexpected_keyword(parameters, name);
-        if (slots[*slot] != nullptr) fail_multiple_values(parameters, *text);
-        slots[*slot] = value;
-    }
-    if (!positional_only_by_keyword.empty()) {
-        fail_names(parameters, " got some positional-only arguments passed as keyword arguments: ",
-                   positional_only_by_keyword);
+        const auto found = text ? std::find(parameters.positional.begin(), parameters.positional.end(), *text)
+                                : parameters.positional.end();
+        if (found == parameters.positional.end()) fail_unexpected_keyword(parameters, name);
+        const auto slot = static_cast<std::size_t>(found - parameters.positional.begin());
+        if (slots[slot] != nullptr) fail_multiple_values(parameters, *text);
+        slots[slot] = args[nargs + i];
     }
 
-    if (given < parameters.required_positional_count) {
-        std::vector<std::string_view> missing;
-        for (std::size_t i = given; i < parameters.required_positional_count; ++i) {
-            if (slots[i] == nullptr) missing.push_back(parameters.positional[i]);
-        }
-        if (!missing.empty()) fail_missing(parameters, "positional", missing);
+    std::vector<std::string_view> missing;
+    for (std::size_t i = given; i < positional_count; ++i) {
+        if (slots[i] == nullptr) missing.push_back(parameters.positional[i]);
     }
-    std::vector<std::string_view> missing_keywords;
-    for (std::size_t k = 0; k < parameters.keyword_only.size(); ++k) {
-        if (parameters.keyword_only[k].required && slots[positional_count + k] == nullptr) {
-            missing_keywords.push_back(parameters.keyword_only[k].name);
-        }
-    }
-    if (!missing_keywords.empty()) fail_missing(parameters, "keyword", missing_keywords);
+    if (!missing.empty()) fail_missing(parameters, missing);
 }
 
 }  // namespace facetry::python

@@ -10,24 +10,17 @@
 
 namespace facetry::python {
 
-struct KeywordOnlyParameter {
-    std::string_view name;
-    bool required;
-};
-
+// A module-level function whose parameters are all required and may be passed by position or by
+// keyword, as every entry of the module's is.
 struct ParameterDescription {
     std::string_view function_name;
-    std::string_view class_name;                       // empty for a module-level function
-    std::span<const std::string_view> positional;      // names, in order
-    std::size_t positional_only_count;                 // a prefix of `positional`
-    std::size_t required_positional_count;             // a prefix of `positional`
-    std::span<const KeywordOnlyParameter> keyword_only;
+    std::span<const std::string_view> positional;  // names, in order
 
-    std::size_t slot_count() const { return positional.size() + keyword_only.size(); }
+    std::size_t slot_count() const { return positional.size(); }
 };
 
-// Fills slots[i] (positional parameters, then keyword-only ones) with a borrowed argument, leaving
-// absent optional ones NULL. Throws PythonError with a TypeError set when the call does not match.
+// Fills slots[i] with a borrowed argument for parameter i. Throws PythonError with a TypeError set
+// when the call does not match.
 void match_arguments(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
                      PyObject* kwnames, std::span<PyObject*> slots);
 

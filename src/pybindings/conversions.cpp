@@ -121,7 +121,7 @@ double to_double(PyObject* object) {
     throw PythonError{};
 }
 
-MaxQ to_max_q(PyObject* object) {
+CliqueBound to_max_q(PyObject* object) {
     if (object == Py_None) return std::nullopt;
     return to_vertex(object);
 }

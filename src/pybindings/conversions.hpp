@@ -20,7 +20,7 @@ std::string type_name_of(PyObject* object);
 
 Vertex to_vertex(PyObject* object);  // also used for max_q: both are 32-bit unsigned
 double to_double(PyObject* object);
-MaxQ to_max_q(PyObject* object);     // None: no bound
+CliqueBound to_max_q(PyObject* object);     // None: no bound
 
 // Rejects a str, then anything that fails the sequence check; returns a capacity worth reserving.
 std::size_t expect_sequence(PyObject* object);

@@ -10,7 +10,6 @@
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
-#include "lib/relabelling.hpp"
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/conversions.hpp"
@@ -25,12 +24,10 @@ namespace {
 constexpr std::string_view kSimplicesParameter[] = {"py_simplices"};
 constexpr std::string_view kGraphParameters[] = {"edges", "max_q"};
 
-constexpr ParameterDescription kHierarchicalParameters{
-    "py_find_hierarchical_q_components", {}, kSimplicesParameter, 0, 1, {}};
-constexpr ParameterDescription kPersistentParameters{
-    "py_calculate_persistent_q_components", {}, kGraphParameters, 0, 2, {}};
-constexpr ParameterDescription kWithinGraphParameters{
-    "py_find_hierarchical_q_components_within_graph", {}, kGraphParameters, 0, 2, {}};
+constexpr ParameterDescription kHierarchicalParameters{"py_find_hierarchical_q_components", kSimplicesParameter};
+constexpr ParameterDescription kPersistentParameters{"py_calculate_persistent_q_components", kGraphParameters};
+constexpr ParameterDescription kWithinGraphParameters{"py_find_hierarchical_q_components_within_graph",
+                                                      kGraphParameters};
 
 template <std::size_t N>
 std::array<Ref, N> matched(const ParameterDescription& parameters, PyObject* const* args, Py_ssize_t nargs,
@@ -65,10 +62,9 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
-        const MaxQ max_q = to_max_q(py_max_q.get());
-        std::vector<Vertex> vertices = dense_endpoints(std::span<const WeightedEdge>(edges)).labels;
-        return from_persistence_records(calculate_persistent_q_components(std::move(edges), max_q, interrupt),
-                                        std::move(vertices), interrupt);
+        const CliqueBound max_q = to_max_q(py_max_q.get());
+        PersistentComponents persistent = calculate_persistent_q_components(std::move(edges), max_q, interrupt);
+        return from_persistence_records(persistent.records, std::move(persistent.vertices), interrupt);
     });
 }
 
@@ -79,7 +75,7 @@ PyObject* py_find_hierarchical_q_components_within_graph(PyObject*, PyObject* co
         const Interrupt& interrupt = watch.interrupt();
         const auto [py_edges, py_max_q] = matched<2>(kWithinGraphParameters, args, nargs, kwnames);
         const std::vector<Edge> edges = to_vector(py_edges.get(), interrupt, to_edge);
-        const MaxQ max_q = to_max_q(py_max_q.get());
+        const CliqueBound max_q = to_max_q(py_max_q.get());
         GraphComponentLevels components = find_all_q_connected_components(edges, max_q, interrupt);
         return from_vertex_levels(std::move(components.levels), components.vertices, interrupt);
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph_q_components/clique_enumeration.hpp"
+#include "graph_q_components/clique_listing.hpp"
 
 namespace facetry {
 namespace {
@@ -151,6 +152,46 @@ TEST(ForEachCliqueWithFacets, EveryCliqueOnceWithItsFacets) {
         std::sort(expected_faces.begin(), expected_faces.end());
         ASSERT_EQ(handed, expected_handed) << "round " << round;
         ASSERT_EQ(faces, expected_faces) << "round " << round;
+    }
+}
+
+// The walk with facets against the plain listing of the k-cliques, its reference, on graphs beyond
+// brute force.
+TEST(ForEachCliqueWithFacets, HandsOverTheCliquesThatTheListingReferenceFinds) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 12; ++round) {
+        const std::uint32_t n = 30 + 10 * static_cast<std::uint32_t>(round);
+        std::bernoulli_distribution coin(round % 2 == 0 ? 0.1 : 0.3);
+        std::vector<Edge> edges;
+        for (Vertex a = 0; a < n; ++a) {
+            for (Vertex b = a + 1; b < n; ++b) {
+                if (coin(rng)) edges.push_back({a, b});
+            }
+        }
+        const Adjacency graph = make_adjacency(edges);
+        const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
+        const std::uint32_t bound = 2 + static_cast<std::uint32_t>(round % 4);
+        std::vector<std::vector<std::vector<std::uint32_t>>> walked(bound + 1), listed(bound + 1);
+        CliqueTree tree;
+        for_each_clique_with_facets(ranked.later, bound, tree, [&](std::size_t s, std::uint32_t,
+                                                             std::span<const std::uint32_t> path,
+                                                             std::span<const std::uint32_t> candidates,
+                                                             std::span<const std::uint32_t>) {
+            for (const std::uint32_t u : candidates) {
+                std::vector<std::uint32_t>& clique = walked[s + 1].emplace_back(path.begin(), path.end());
+                clique.push_back(u);
+                std::sort(clique.begin(), clique.end());
+            }
+        });
+        for (std::uint32_t k = 2; k <= bound; ++k) {
+            for_each_clique_of_size(ranked.later, k, [&](std::span<const std::uint32_t> clique) {
+                std::vector<std::uint32_t>& sorted = listed[k].emplace_back(clique.begin(), clique.end());
+                std::sort(sorted.begin(), sorted.end());
+            });
+            std::sort(walked[k].begin(), walked[k].end());
+            std::sort(listed[k].begin(), listed[k].end());
+            ASSERT_EQ(walked[k], listed[k]) << "round " << round << ", k = " << k;
+        }
     }
 }
 

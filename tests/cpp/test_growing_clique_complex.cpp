@@ -10,13 +10,14 @@
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/growing_clique_complex.hpp"
 #include "graph_q_components/q_connected_components.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
 
 using KeyCounts = std::map<std::pair<Level, std::vector<std::uint32_t>>, int>;
 
-KeyCounts recomputed(const std::vector<Edge>& edges, MaxQ max_q) {
+KeyCounts recomputed(const std::vector<Edge>& edges, CliqueBound max_q) {
     KeyCounts counts;
     const ComponentLevels levels = find_all_q_connected_components(make_adjacency(edges), max_q);
     for (std::size_t q = 0; q < levels.size(); ++q) {
@@ -57,7 +58,10 @@ TEST(GrowingCliqueComplex, MatchesRecomputationAfterEveryEdge) {
         for (std::uint32_t trial = 0; trial < shape.trials; ++trial) {
             const std::uint32_t n = 1 + random() % shape.max_vertices;
             const std::uint32_t edge_count = random() % shape.max_edges;
-            const MaxQ max_q = random() % 3 == 0 ? MaxQ{} : MaxQ{random() % 7};
+            const CliqueBound max_q = random() % 3 == 0 ? CliqueBound{} : CliqueBound{random() % 7};
+            // Every few trials with the thresholds at an extreme.
+            const std::vector<NamedTuning> tunings = extreme_tunings();
+            const TuningScope scope(tunings[trial % tunings.size()].tuning);
             GrowingCliqueComplex complex(n, max_q);
             ComponentChanges changes;
             KeyCounts replayed;
@@ -99,7 +103,7 @@ TEST(GrowingCliqueComplex, ManyNewCliquesThroughOneEdge) {
         std::shuffle(pool.begin(), pool.end(), engine);
         // the edge {0, 1} last, when its common neighbourhood is complete
         pool.push_back({0, 1});
-        const MaxQ max_q = trial % 3 == 0 ? MaxQ{} : MaxQ{3 + random() % 6};
+        const CliqueBound max_q = trial % 3 == 0 ? CliqueBound{} : CliqueBound{3 + random() % 6};
         GrowingCliqueComplex complex(17, max_q);
         ComponentChanges changes;
         KeyCounts replayed;
@@ -116,7 +120,7 @@ TEST(GrowingCliqueComplex, ManyNewCliquesThroughOneEdge) {
 }
 
 TEST(GrowingCliqueComplex, RepeatedEdgeChangesNothing) {
-    GrowingCliqueComplex complex(3, MaxQ{});
+    GrowingCliqueComplex complex(3, CliqueBound{});
     ComponentChanges changes;
     complex.add_edge(0, 1, changes);
     EXPECT_FALSE(changes.appeared.empty());
@@ -128,7 +132,7 @@ TEST(GrowingCliqueComplex, RepeatedEdgeChangesNothing) {
 }
 
 TEST(GrowingCliqueComplex, ClosingATriangleMergesAndGrows) {
-    GrowingCliqueComplex complex(3, MaxQ{});
+    GrowingCliqueComplex complex(3, CliqueBound{});
     ComponentChanges changes;
     complex.add_edge(0, 1, changes);
     complex.add_edge(1, 2, changes);

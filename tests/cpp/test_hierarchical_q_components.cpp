@@ -9,6 +9,7 @@
 
 #include "lib/hierarchical_q_components.hpp"
 #include "nested_levels.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -154,7 +155,11 @@ TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
     for (int round = 0; round < 900; ++round) {
         const Simplices simplices = random_simplices(random, round, 0);
         SCOPED_TRACE("round " + std::to_string(round));
-        EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), canonical(by_definition(simplices)));
+        const auto expected = canonical(by_definition(simplices));
+        for (const NamedTuning& named : overlap_tunings()) {
+            const TuningScope scope(named.tuning);
+            EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), expected) << named.name;
+        }
     }
 }
 

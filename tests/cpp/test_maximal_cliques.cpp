@@ -117,6 +117,33 @@ TEST(MaximalCliques, AgreeWithTheDefinitionOnRandomGraphs) {
     }
 }
 
+// The bit-set search against the list search, its reference, on graphs beyond brute force.
+TEST(MaximalCliques, BitSetSearchAgreesWithTheListReference) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 16; ++round) {
+        // Sparse graphs of up to 220 vertices, and denser ones of 70 to 85.
+        const bool dense_round = round % 4 == 3;
+        const auto n = static_cast<std::uint32_t>(dense_round ? 70 + 5 * (round / 4) : 40 + 12 * round);
+        const Adjacency graph = make_adjacency(random_edges(rng, n, dense_round ? 0.5 : 0.15));
+        const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
+        Cliques by_bits, by_lists;
+        for_each_maximal_clique(reverse_orientation(ranked.later), ranked.later, [&](std::span<const std::uint32_t> clique) {
+            std::vector<std::uint32_t>& dense = by_bits.emplace_back();
+            for (const std::uint32_t r : clique) dense.push_back(ranked.dense_of_rank[r]);
+            std::sort(dense.begin(), dense.end());
+        });
+        std::vector<std::uint32_t> everyone(n);
+        for (std::uint32_t v = 0; v < n; ++v) everyone[v] = v;
+        BronKerboschScratch scratch;
+        for_each_maximal_clique_extending(
+            {}, everyone, {}, [&](std::uint32_t x) { return graph.neighbours_of(x); },
+            [&](std::span<const std::uint32_t> clique) { by_lists.emplace_back(clique.begin(), clique.end()); }, scratch);
+        std::sort(by_bits.begin(), by_bits.end());
+        std::sort(by_lists.begin(), by_lists.end());
+        ASSERT_EQ(by_bits, by_lists) << "round " << round;
+    }
+}
+
 TEST(MaximalCliques, ExtendingABaseFindsTheCliquesThroughIt) {
     // The maximal cliques through an edge {u, v}: base {u, v}, candidates N(u) ∩ N(v).
     std::mt19937 rng(5);

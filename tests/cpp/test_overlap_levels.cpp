@@ -12,6 +12,7 @@
 #include "lib/overlap_levels.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/set_family.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -168,8 +169,10 @@ std::vector<std::vector<std::uint32_t>> nested_large(std::mt19937& rng, int roun
 
 using FamilyMaker = std::vector<std::vector<std::uint32_t>> (*)(std::mt19937&, int);
 
-// The partitions of the first `levels` levels as join_overlapping_sets reads them out by `route`.
-std::vector<Partition> found_levels(const std::vector<std::vector<std::uint32_t>>& sets, std::size_t levels, OverlapRoute route) {
+// The partitions of the first `levels` levels as join_overlapping_sets reads them out under `tuning`.
+std::vector<Partition> found_levels(const std::vector<std::vector<std::uint32_t>>& sets, std::size_t levels,
+                                    const Tuning& tuning, PlanLog* log = nullptr) {
+    const TuningScope scope(tuning, log);
     std::vector<std::uint32_t> offsets{0}, labels;
     for (const auto& set : sets) {
         labels.insert(labels.end(), set.begin(), set.end());
@@ -187,11 +190,11 @@ std::vector<Partition> found_levels(const std::vector<std::vector<std::uint32_t>
             found[q].push_back(members);
         }
         std::sort(found[q].begin(), found[q].end());
-    }, {}, route);
+    });
     return found;
 }
 
-class JoinOverlappingSets : public testing::TestWithParam<OverlapRoute> {};
+class JoinOverlappingSets : public testing::TestWithParam<NamedTuning> {};
 
 TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
     struct Case {
@@ -209,7 +212,7 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
             for (const auto& set : sets) largest = std::max(largest, set.size());
             // Fewer levels than the largest set, as the graph function asks for when it is bounded.
             const std::size_t levels = largest - (round % 3 == 0 && largest > 1 ? 1 : 0);
-            const std::vector<Partition> found = found_levels(sets, levels, GetParam());
+            const std::vector<Partition> found = found_levels(sets, levels, GetParam().tuning);
             for (std::size_t q = 0; q < levels; ++q) {
                 ASSERT_EQ(found[q], brute_force_level(sets, q)) << family_case.name << " round " << round << " q " << q;
             }
@@ -244,7 +247,7 @@ TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
                 for (std::size_t q = 0; q < common.size(); ++q) label[q][root(label[q], a)] = root(label[q], b);
             }
         }
-        const std::vector<Partition> found = found_levels(sets, 0, GetParam());
+        const std::vector<Partition> found = found_levels(sets, 0, GetParam().tuning);
         for (std::size_t q = 0; q < found.size(); ++q) {
             std::map<std::uint32_t, std::vector<std::uint32_t>> classes;
             for (std::uint32_t s = 0; s < count; ++s) {
@@ -258,9 +261,30 @@ TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Routes, JoinOverlappingSets,
-                         testing::Values(OverlapRoute::by_cost, OverlapRoute::pairwise, OverlapRoute::bit_counts,
-                                         OverlapRoute::vertex_pairs, OverlapRoute::top_down));
+INSTANTIATE_TEST_SUITE_P(Tunings, JoinOverlappingSets, testing::ValuesIn(overlap_tunings()),
+                         [](const testing::TestParamInfo<NamedTuning>& param) { return param.param.name; });
+
+// A forced plan is the plan taken, and it is logged.
+TEST(JoinOverlappingSets, FollowsAndLogsTheForcedPlan) {
+    const std::vector<std::vector<std::uint32_t>> sets = {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {9, 10}};
+    for (const NamedTuning& named : overlap_tunings()) {
+        PlanLog log;
+        found_levels(sets, 0, named.tuning, &log);
+        ASSERT_EQ(log.overlap.size(), 1u) << named.name;
+        const OverlapPlan& plan = log.overlap.front();
+        const OverlapTuning& forced = named.tuning.overlap;
+        if (forced.route) {
+            EXPECT_EQ(plan.route, *forced.route) << named.name;
+        }
+        if (forced.kernels) {
+            EXPECT_EQ(plan.kernels, *forced.kernels) << named.name;
+        }
+        if (forced.containers.value_or(false)) {
+            EXPECT_TRUE(plan.containers) << named.name;
+        }
+        EXPECT_NE(describe(log).find("overlap:"), std::string::npos);
+    }
+}
 
 // Over many vertices the postings are sorted in two radix passes: each list must still hold, in
 // ascending order, exactly the sets with the vertex among all but their `dropped` last ones.
@@ -283,7 +307,7 @@ TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
     const SetFamily family = make_set_family(offsets, labels);
     ASSERT_GT(family.vertex_count, 4096u);
     for (const std::size_t dropped : {std::size_t{1}, std::size_t{2}}) {
-        const PrefixPostings postings = index_prefixes(family, dropped, {});
+        const PrefixPostings postings = index_prefixes(family, {.dropped = dropped, .count = family.count()}, {});
         std::vector<std::vector<std::uint32_t>> sets(family.vertex_count), rests(family.vertex_count);
         for (std::uint32_t s = 0; s < family.count(); ++s) {
             const auto prefix = family.prefix(s, dropped);

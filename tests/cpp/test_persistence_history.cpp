@@ -167,15 +167,15 @@ std::vector<WeightedEdge> random_edges(std::mt19937& random, Vertex max_vertices
 // components of one level share vertex sets and the merges become a DAG), bounded and not.
 TEST(PersistenceHistory, ExpandsToTheRecordsAndRebuildsEveryLife) {
     std::mt19937 random(2027);
-    const MaxQ bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u, 4u};
+    const CliqueBound bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u, 4u};
     for (int round = 0; round < 600; ++round) {
         const bool dense_graph = round % 3 == 0;
         const std::vector<WeightedEdge> edges = random_edges(random, dense_graph ? 9 : 7, dense_graph ? 40 : 16);
-        const MaxQ max_q = bounds[random() % std::size(bounds)];
+        const CliqueBound max_q = bounds[random() % std::size(bounds)];
         SCOPED_TRACE("round " + std::to_string(round));
         const PersistenceHistory history = calculate_persistence_history(edges, max_q);
         const std::vector<PersistenceRecord> records = expand_history(history);
-        EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, max_q)));
+        EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, max_q).records));
         expect_consistent(history, records);
         expect_alive_as_scanned(history, records);
         if (HasFailure()) return;
@@ -203,7 +203,7 @@ TEST(PersistenceHistory, ComponentsSharingAVertexSetMergeAsADag) {
     const std::vector<WeightedEdge> edges = two_strips_growing();
     const PersistenceHistory h = calculate_persistence_history(edges, std::nullopt);
     const std::vector<PersistenceRecord> records = expand_history(h);
-    EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, std::nullopt)));
+    EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, std::nullopt).records));
     expect_consistent(h, records);
     expect_alive_as_scanned(h, records);
     std::vector<Vertex> all(21);
@@ -236,11 +236,11 @@ TEST(PersistenceHistory, ComponentsSharingAVertexSetMergeAsADag) {
         for (auto extra = static_cast<int>(random() % 6); extra > 0; --extra)
             shuffled.push_back({Vertex(random() % 23), Vertex(random() % 23), double(random() % 4)});
         std::shuffle(shuffled.begin(), shuffled.end(), random);
-        const MaxQ max_q = round % 3 == 0 ? MaxQ{3u} : std::nullopt;
+        const CliqueBound max_q = round % 3 == 0 ? CliqueBound{3u} : std::nullopt;
         SCOPED_TRACE("round " + std::to_string(round));
         const PersistenceHistory history = calculate_persistence_history(shuffled, max_q);
         const std::vector<PersistenceRecord> expanded = expand_history(history);
-        EXPECT_EQ(sorted_rows(expanded), sorted_rows(calculate_persistent_q_components(shuffled, max_q)));
+        EXPECT_EQ(sorted_rows(expanded), sorted_rows(calculate_persistent_q_components(shuffled, max_q).records));
         expect_consistent(history, expanded);
         expect_alive_as_scanned(history, expanded);
         if (HasFailure()) return;
@@ -255,7 +255,7 @@ TEST(PersistenceHistory, LivesAliveAtManySteps) {
     for (int i = 0; i < 3000; ++i) edges.push_back({Vertex(random() % 400), Vertex(random() % 400), double(random() % 700) / 4});
     const PersistenceHistory h = calculate_persistence_history(edges, std::nullopt);
     const std::vector<PersistenceRecord> records = expand_history(h);
-    EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, std::nullopt)));
+    EXPECT_EQ(sorted_rows(records), sorted_rows(calculate_persistent_q_components(edges, std::nullopt).records));
     for (double w = -1.0; w < 180.0; w += 0.125) {
         for (Level q = 0; q < 4; ++q) {
             std::vector<std::uint32_t> alive;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/persistent_q_components.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -28,7 +29,7 @@ using Key = std::pair<Level, std::vector<Vertex>>;
 // The (level, vertex set) pairs of a graph's clique complex, straight from the definitions: every
 // clique of at most K vertices, joined at level q when two share q + 1 vertices (all pairs compared).
 std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
-                                       const std::set<std::pair<Vertex, Vertex>>& edges, MaxQ max_q) {
+                                       const std::set<std::pair<Vertex, Vertex>>& edges, CliqueBound max_q) {
     const std::size_t bound = max_q ? std::max<std::uint32_t>(*max_q, 1) : vertices.size();
     const auto adjacent = [&](Vertex a, Vertex b) { return edges.count({std::min(a, b), std::max(a, b)}) > 0; };
     // Every clique, grown from each smaller one by a larger vertex adjacent to all of it.
@@ -75,7 +76,7 @@ std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
 }
 
 // Lives of the components with the graph recomputed after every retained edge, in sorted order.
-std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, MaxQ max_q) {
+std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, CliqueBound max_q) {
     std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
     std::stable_sort(edges.begin(), edges.end(),
                      [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
@@ -137,21 +138,21 @@ void expect_well_formed(const std::vector<PersistenceRecord>& records) {
 }
 
 TEST(PersistentQComponents, NothingToFollow) {
-    EXPECT_TRUE(calculate_persistent_q_components({}, std::nullopt).empty());
-    EXPECT_TRUE(calculate_persistent_q_components({{1, 2, kNaN}, {2, 3, kInf}, {3, 4, -kInf}}, std::nullopt).empty());
+    EXPECT_TRUE(calculate_persistent_q_components({}, std::nullopt).records.empty());
+    EXPECT_TRUE(calculate_persistent_q_components({{1, 2, kNaN}, {2, 3, kInf}, {3, 4, -kInf}}, std::nullopt).records.empty());
 }
 
 TEST(PersistentQComponents, NonFiniteWeightsTakeNoPart) {
     const std::vector<WeightedEdge> finite{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
     std::vector<WeightedEdge> mixed{{9, 1, kNaN}, {1, 2, 1.0}, {2, 3, 2.0}, {2, 9, kInf}, {1, 3, 3.0}, {1, 3, -kInf}};
-    EXPECT_EQ(rows(calculate_persistent_q_components(mixed, std::nullopt)),
-              rows(calculate_persistent_q_components(finite, std::nullopt)));
+    EXPECT_EQ(rows(calculate_persistent_q_components(mixed, std::nullopt).records),
+              rows(calculate_persistent_q_components(finite, std::nullopt).records));
 }
 
 TEST(PersistentQComponents, SingleEdgeLivesForNoLength) {
-    EXPECT_EQ(rows(calculate_persistent_q_components({{7, 3, 2.5}}, std::nullopt)),
+    EXPECT_EQ(rows(calculate_persistent_q_components({{7, 3, 2.5}}, std::nullopt).records),
               sorted({row(0, {3, 7}, 2.5, 2.5), row(1, {3, 7}, 2.5, 2.5)}));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{5, 5, -1.0}}, std::nullopt)), sorted({row(0, {5}, -1.0, -1.0)}));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{5, 5, -1.0}}, std::nullopt).records), sorted({row(0, {5}, -1.0, -1.0)}));
 }
 
 // After (1, 2) alone its level-0 component exists for one step; (2, 3) at the same weight ends it.
@@ -161,17 +162,17 @@ TEST(PersistentQComponents, EqualWeightsAreSeparateStepsInInputOrder) {
     a_first.push_back(row(0, {1, 2}, 1.0, 1.0));
     std::vector<Row> b_first = survivors;
     b_first.push_back(row(0, {2, 3}, 1.0, 1.0));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 1.0}}, std::nullopt)), sorted(a_first));
-    EXPECT_EQ(rows(calculate_persistent_q_components({{2, 3, 1.0}, {1, 2, 1.0}}, std::nullopt)), sorted(b_first));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 1.0}}, std::nullopt).records), sorted(a_first));
+    EXPECT_EQ(rows(calculate_persistent_q_components({{2, 3, 1.0}, {1, 2, 1.0}}, std::nullopt).records), sorted(b_first));
 }
 
 TEST(PersistentQComponents, RepeatedEdgeIsAStepOfItsOwn) {
-    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 1, 5.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 1, 5.0}}, std::nullopt).records;
     EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 5.0), row(1, {1, 2}, 1.0, 5.0)}));
 }
 
 TEST(PersistentQComponents, GrowingComponentEndsAndIsBornAgainAsAnother) {
-    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}}, std::nullopt).records;
     expect_well_formed(records);
     EXPECT_EQ(rows(records), sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
                                      row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 2, 3}, 3.0, 3.0),
@@ -185,27 +186,27 @@ TEST(PersistentQComponents, CliqueSizeBoundLimitsTheLevels) {
     const std::vector<WeightedEdge> triangle{{1, 2, 1.0}, {2, 3, 2.0}, {1, 3, 3.0}};
     for (const std::uint32_t max_q : {0u, 1u}) {
         SCOPED_TRACE("max_q " + std::to_string(max_q));
-        EXPECT_EQ(rows(calculate_persistent_q_components(triangle, max_q)),
+        EXPECT_EQ(rows(calculate_persistent_q_components(triangle, max_q).records),
                   sorted({row(0, {1}, 1.0, 3.0), row(0, {2}, 1.0, 3.0), row(0, {3}, 2.0, 3.0)}));
     }
-    EXPECT_EQ(rows(calculate_persistent_q_components(triangle, 2u)),
+    EXPECT_EQ(rows(calculate_persistent_q_components(triangle, 2u).records),
               sorted({row(0, {1, 2}, 1.0, 2.0), row(1, {1, 2}, 1.0, 3.0), row(1, {2, 3}, 2.0, 3.0),
                       row(0, {1, 2, 3}, 2.0, 3.0), row(1, {1, 3}, 3.0, 3.0)}));
 }
 
 // Equal weights of both signs keep their input order, and each weight is reported bit for bit.
 TEST(PersistentQComponents, SignedZerosKeepTheirOrderAndSign) {
-    const auto plus_first = calculate_persistent_q_components({{1, 2, 0.0}, {3, 4, -0.0}}, std::nullopt);
+    const auto plus_first = calculate_persistent_q_components({{1, 2, 0.0}, {3, 4, -0.0}}, std::nullopt).records;
     EXPECT_EQ(rows(plus_first), sorted({row(0, {1, 2}, 0.0, -0.0), row(1, {1, 2}, 0.0, -0.0),
                                         row(0, {3, 4}, -0.0, -0.0), row(1, {3, 4}, -0.0, -0.0)}));
-    const auto minus_first = calculate_persistent_q_components({{3, 4, -0.0}, {1, 2, 0.0}}, std::nullopt);
+    const auto minus_first = calculate_persistent_q_components({{3, 4, -0.0}, {1, 2, 0.0}}, std::nullopt).records;
     EXPECT_EQ(rows(minus_first), sorted({row(0, {1, 2}, 0.0, 0.0), row(1, {1, 2}, 0.0, 0.0),
                                          row(0, {3, 4}, -0.0, 0.0), row(1, {3, 4}, -0.0, 0.0)}));
     for (const PersistenceRecord& r : minus_first) EXPECT_FALSE(std::signbit(r.death));
 }
 
 TEST(PersistentQComponents, LargeSparseLabels) {
-    const auto records = calculate_persistent_q_components({{4294967295u, 0, -3.0}, {0, 2147483648u, 7.0}}, std::nullopt);
+    const auto records = calculate_persistent_q_components({{4294967295u, 0, -3.0}, {0, 2147483648u, 7.0}}, std::nullopt).records;
     EXPECT_EQ(rows(records), sorted({row(0, {0, 4294967295u}, -3.0, 7.0), row(1, {0, 4294967295u}, -3.0, 7.0),
                                      row(0, {0, 2147483648u, 4294967295u}, 7.0, 7.0), row(1, {0, 2147483648u}, 7.0, 7.0)}));
 }
@@ -215,7 +216,7 @@ TEST(PersistentQComponents, LargeSparseLabels) {
 TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
     std::mt19937 random(99);
     const double weights[] = {-kMax, -2.0, -0.0, 0.0, 0.5, 1.0, 1.0, 3.0, kMax, kNaN, kInf};
-    const MaxQ bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u};
+    const CliqueBound bounds[] = {std::nullopt, std::nullopt, 0u, 1u, 2u, 3u};
     for (int round = 0; round < 300; ++round) {
         const auto vertex_count = std::uniform_int_distribution<Vertex>(1, 7)(random);
         const auto edge_count = std::uniform_int_distribution<int>(0, 14)(random);
@@ -225,11 +226,15 @@ TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {
             const Vertex v = std::uniform_int_distribution<Vertex>(0, vertex_count - 1)(random) * 1000u;
             edges.push_back({u, v, weights[random() % std::size(weights)]});
         }
-        const MaxQ max_q = bounds[random() % std::size(bounds)];
+        const CliqueBound max_q = bounds[random() % std::size(bounds)];
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto records = calculate_persistent_q_components(edges, max_q);
-        expect_well_formed(records);
-        EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, max_q)));
+        const auto expected = rows(persistence_by_definition(edges, max_q));
+        for (const NamedTuning& named : extreme_tunings()) {
+            const TuningScope scope(named.tuning);
+            const auto records = calculate_persistent_q_components(edges, max_q).records;
+            expect_well_formed(records);
+            EXPECT_EQ(rows(records), expected) << named.name;
+        }
     }
 }
 
@@ -239,7 +244,7 @@ TEST(PersistentQComponents, ManyEqualWeightsKeepTheirInputOrder) {
     std::vector<WeightedEdge> edges;
     for (Vertex i = 0; i < 60; ++i) edges.push_back({i, i + 1, i % 7 == 0 ? 2.0 : 1.0});
     std::shuffle(edges.begin(), edges.end(), std::mt19937(5));
-    const auto records = calculate_persistent_q_components(edges, std::nullopt);
+    const auto records = calculate_persistent_q_components(edges, std::nullopt).records;
     expect_well_formed(records);
     EXPECT_EQ(rows(records), rows(persistence_by_definition(edges, std::nullopt)));
 }

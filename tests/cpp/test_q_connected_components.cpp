@@ -12,6 +12,7 @@
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "nested_levels.hpp"
+#include "tunings.hpp"
 
 namespace facetry {
 namespace {
@@ -50,7 +51,7 @@ Adjacency with_isolated(std::vector<Edge> edges, std::vector<Vertex> isolated) {
 struct ComponentsCase {
     std::string name;
     Adjacency graph;
-    MaxQ max_q;
+    CliqueBound max_q;
     Levels expected;  // levels by q, components sorted
 };
 
@@ -179,7 +180,7 @@ Levels brute_force(std::uint32_t n, const std::vector<std::vector<bool>>& adjace
 
 TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
     std::mt19937 rng(99);
-    const MaxQ bounds[] = {std::nullopt, 0, 1, 2, 3, 4, 5};
+    const CliqueBound bounds[] = {std::nullopt, 0, 1, 2, 3, 4, 5};
     for (int round = 0; round < 300; ++round) {
         const std::uint32_t n = 1 + static_cast<std::uint32_t>(round % 9);
         std::bernoulli_distribution coin(0.3 + 0.65 * (round % 5) / 4.0);
@@ -196,20 +197,29 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
                 }
             }
         }
-        const MaxQ max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
+        const CliqueBound max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
         const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
         const Levels expected = brute_force(n, adjacent, labels, bound);
-        // The entry picks its route by cost; every route is checked on every graph.
+        // The entry picks its route by cost; every route and both extremes of every threshold are
+        // checked on every graph.
         const Adjacency graph = make_adjacency(edges);
-        for (const GraphRoute route : {GraphRoute::by_cost, GraphRoute::maximal_cliques, GraphRoute::all_cliques}) {
-            ASSERT_EQ(sorted(find_all_q_connected_components(graph, max_q, {}, route)), expected)
-                << "round " << round << ", route " << static_cast<int>(route);
+        for (const NamedTuning& named : graph_tunings()) {
+            const TuningScope scope(named.tuning);
+            ASSERT_EQ(sorted(find_all_q_connected_components(graph, max_q)), expected)
+                << "round " << round << ", tuning " << named.name;
         }
         ASSERT_EQ(sorted(levels_through_all_cliques(graph, bound, {})), expected) << "round " << round;
         GraphComponentLevels through_edges = find_all_q_connected_components(edges, std::nullopt);
         ASSERT_EQ(through_edges.vertices, graph.vertices) << "round " << round;
         ASSERT_EQ(sorted(through_edges.levels), brute_force(n, adjacent, labels, n)) << "round " << round;
     }
+}
+
+ComponentLevels with_route(const Adjacency& graph, CliqueBound max_q, GraphRoute route, PlanLog* log = nullptr) {
+    Tuning forced;
+    forced.graph.route = route;
+    const TuningScope scope(forced, log);
+    return find_all_q_connected_components(graph, max_q);
 }
 
 // The Moon–Moser graph on `triples` triples: every two vertices of different triples adjacent, so
@@ -228,9 +238,16 @@ TEST(FindAllQConnectedComponents, RoutesAgreeWhereTheEnumerationGivesUp) {
     // Five triples: 3^5 maximal cliques of 5 vertices, more incidences than the cliques of fewer than
     // 2 or 3 vertices, so at K = 3 the entry abandons the enumeration for the walk through all cliques.
     const Adjacency graph = moon_moser(5);
-    for (const MaxQ max_q : {MaxQ{2}, MaxQ{3}, MaxQ{}}) {
-        EXPECT_EQ(sorted(find_all_q_connected_components(graph, max_q)),
-                  sorted(find_all_q_connected_components(graph, max_q, {}, GraphRoute::maximal_cliques)));
+    PlanLog log;
+    {
+        const TuningScope scope(Tuning{}, &log);
+        find_all_q_connected_components(graph, 3u);
+    }
+    ASSERT_EQ(log.graph.size(), 1u);
+    EXPECT_TRUE(log.graph[0].over_budget) << describe(log);
+    EXPECT_EQ(log.graph[0].route, GraphRoute::all_cliques);
+    for (const CliqueBound max_q : {CliqueBound{2}, CliqueBound{3}, CliqueBound{}}) {
+        EXPECT_EQ(sorted(find_all_q_connected_components(graph, max_q)), sorted(with_route(graph, max_q, GraphRoute::maximal_cliques)));
     }
 }
 
@@ -242,7 +259,7 @@ TEST(FindAllQConnectedComponents, WalkOverBitRowsAgreesWithTheMaximalCliques) {
         std::uint32_t n;
         double density;        // of a random graph, or 1 for a complete graph
         std::uint32_t missing;  // edges taken out of it at random: a near-complete graph has few maximal cliques
-        MaxQ max_q;
+        CliqueBound max_q;
     };
     const Shape shapes[] = {{24, 0.8, 0, std::nullopt}, {40, 0.7, 0, 4}, {100, 0.3, 0, 4},
                             {75, 1, 8, 3}, {75, 1, 8, 4}, {70, 1, 3, 2}};
@@ -260,14 +277,14 @@ TEST(FindAllQConnectedComponents, WalkOverBitRowsAgreesWithTheMaximalCliques) {
         std::vector<Edge> edges;
         for (const auto& [a, b] : pairs) edges.push_back({7 * b + 3, 7 * a + 3});
         const Adjacency graph = make_adjacency(edges);
-        EXPECT_EQ(sorted(find_all_q_connected_components(graph, shape.max_q, {}, GraphRoute::all_cliques)),
-                  sorted(find_all_q_connected_components(graph, shape.max_q, {}, GraphRoute::maximal_cliques)))
+        EXPECT_EQ(sorted(with_route(graph, shape.max_q, GraphRoute::all_cliques)),
+                  sorted(with_route(graph, shape.max_q, GraphRoute::maximal_cliques)))
             << shape.n << " vertices, density " << shape.density << ", " << shape.missing << " missing";
     }
     const Adjacency seven_triples = moon_moser(7);  // degree 18
-    for (const MaxQ max_q : {MaxQ{3}, MaxQ{4}, MaxQ{}}) {
-        EXPECT_EQ(sorted(find_all_q_connected_components(seven_triples, max_q, {}, GraphRoute::all_cliques)),
-                  sorted(find_all_q_connected_components(seven_triples, max_q, {}, GraphRoute::maximal_cliques)));
+    for (const CliqueBound max_q : {CliqueBound{3}, CliqueBound{4}, CliqueBound{}}) {
+        EXPECT_EQ(sorted(with_route(seven_triples, max_q, GraphRoute::all_cliques)),
+                  sorted(with_route(seven_triples, max_q, GraphRoute::maximal_cliques)));
     }
 }
 

@@ -4,10 +4,12 @@
 // InternalFailure into a real conversion.
 #include <array>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "failing_core.hpp"
+#include "lib/tuning.hpp"
 #include "pybindings/argument_matching.hpp"
 #include "pybindings/call_boundary.hpp"
 #include "pybindings/conversions.hpp"
@@ -42,9 +44,10 @@ constexpr std::string_view kError[] = {"error"};
 constexpr std::string_view kCountLimit[] = {"count", "limit"};
 constexpr std::string_view kVectorcall[] = {"callable", "args", "kwnames"};
 constexpr std::string_view kKindSeconds[] = {"kind", "seconds"};
+constexpr std::string_view kWithTuning[] = {"settings", "callable", "args"};
 
 constexpr ParameterDescription describe(std::string_view name, std::span<const std::string_view> parameters) {
-    return {name, {}, parameters, 0, parameters.size(), {}};
+    return {name, parameters};
 }
 
 std::string text_of(PyObject* object) {
@@ -175,15 +178,13 @@ PyObject* build_results(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     });
 }
 
-// match(a, /, b, c, d=None, *, e, f=None): the matched arguments as {name: value}.
-constexpr std::string_view kProbePositional[] = {"a", "b", "c", "d"};
-constexpr python::KeywordOnlyParameter kProbeKeywordOnly[] = {{"e", true}, {"f", false}};
-constexpr ParameterDescription kProbeParameters{"match", {}, kProbePositional, 1, 3, kProbeKeywordOnly};
-constexpr std::string_view kProbeNames[] = {"a", "b", "c", "d", "e", "f"};
+// match(a, b, c): the matched arguments as {name: value}.
+constexpr std::string_view kProbeNames[] = {"a", "b", "c"};
+constexpr ParameterDescription kProbeParameters{"match", kProbeNames};
 
 PyObject* match_probe(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded_call([&] {
-        const auto slots = match<6>(kProbeParameters, args, nargs, kwnames);
+        const auto slots = match<3>(kProbeParameters, args, nargs, kwnames);
         Ref matched = checked(PyDict_New());
         for (std::size_t i = 0; i < slots.size(); ++i) {
             if (slots[i] == nullptr) continue;
@@ -212,7 +213,32 @@ PyObject* vectorcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 
 constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 
-std::array<PyMethodDef, 13> functions{{
+// callable(*args) under the tuning that `settings` give (parse_tuning), with the plans the core took:
+// (result, plans), one line per plan. The module's own entries share this module's core, so that
+// with_tuning(s, py_find_hierarchical_q_components_within_graph, (edges, None)) runs them tuned.
+PyObject* with_tuning(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded_call([&] {
+        const auto [settings, callable, arguments] = match<3>(describe("with_tuning", kWithTuning), args, nargs, kwnames);
+        if (!PyTuple_Check(arguments)) python::raise_error(PyExc_TypeError, "with_tuning(str, callable, tuple)");
+        Tuning tuning;
+        try {
+            tuning = parse_tuning(text_of(settings));
+        } catch (const std::invalid_argument& error) {
+            python::raise_error(PyExc_ValueError, error.what());
+        }
+        PlanLog log;
+        Ref result;
+        {
+            const TuningScope scope(tuning, &log);
+            result = checked(PyObject_CallObject(callable, arguments));
+        }
+        const std::string plans = describe(log);
+        Ref text = checked(PyUnicode_FromStringAndSize(plans.data(), static_cast<Py_ssize_t>(plans.size())));
+        return checked(PyTuple_Pack(2, result.get(), text.get()));
+    });
+}
+
+std::array<PyMethodDef, 14> functions{{
     {"break_invariant", python::as_method(break_invariant), kFlags, "break_invariant(message)\n--\n\n"},
     {"throw_non_text", python::as_method(throw_non_text), kFlags, "throw_non_text()\n--\n\n"},
     {"throw_standard_exception", python::as_method(throw_standard_exception), kFlags, "throw_standard_exception(message)\n--\n\n"},
@@ -224,8 +250,9 @@ std::array<PyMethodDef, 13> functions{{
     {"internal_failure_type", python::as_method(internal_failure_type), kFlags, "internal_failure_type()\n--\n\n"},
     {"tick", python::as_method(tick), kFlags, "tick(ticks)\n--\n\n"},
     {"build_results", python::as_method(build_results), kFlags, "build_results(kind, rounds)\n--\n\n"},
-    {"match", python::as_method(match_probe), kFlags, "match(a, /, b, c, d=None, *, e, f=None)\n--\n\n"},
+    {"match", python::as_method(match_probe), kFlags, "match(a, b, c)\n--\n\n"},
     {"vectorcall", python::as_method(vectorcall), kFlags, "vectorcall(callable, args, kwnames)\n--\n\n"},
+    {"with_tuning", python::as_method(with_tuning), kFlags, "with_tuning(settings, callable, args)\n--\n\n"},
 }};
 
 PyModuleDef module_definition = {

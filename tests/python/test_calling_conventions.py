@@ -163,8 +163,8 @@ def test_argument_errors_leave_the_module_usable():
     assert within_graph(EDGES, None) == GRAPH
 
 
-# The functions above all require every parameter. The test-only extension has one with every kind of
-# parameter, which shows the remaining messages: match(a, /, b, c, d=None, *, e, f=None).
+# Every parameter of the module's functions is required and may come by position or by keyword. The
+# test-only extension's match(a, b, c) shows the matching on three of them.
 
 
 @pytest.fixture(scope="module")
@@ -173,9 +173,9 @@ def testing():
 
 
 MATCHES = [
-    ((1, 2, 3), {"e": 5}, {"a": 1, "b": 2, "c": 3, "e": 5}),
-    ((1,), {"c": 3, "b": 2, "e": 5, "f": 6}, {"a": 1, "b": 2, "c": 3, "e": 5, "f": 6}),
-    ((1, 2, 3, 4), {"f": 6, "e": 5}, {"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "f": 6}),
+    ((1, 2, 3), {}, {"a": 1, "b": 2, "c": 3}),
+    ((1,), {"c": 3, "b": 2}, {"a": 1, "b": 2, "c": 3}),
+    ((), {"c": 3, "a": 1, "b": 2}, {"a": 1, "b": 2, "c": 3}),
 ]
 
 
@@ -185,17 +185,12 @@ def test_matching_fills_the_slots(testing, args, kwargs, matched):
 
 
 MATCH_ERRORS = [
-    ((1, 2, 3, 4, 5), {"e": 1}, "match() takes from 3 to 4 positional arguments but 5 were given"),
+    ((1, 2, 3, 4), {}, "match() takes 3 positional arguments but 4 were given"),
     ((), {}, "match() missing 3 required positional arguments: 'a', 'b', and 'c'"),
-    ((1,), {"e": 1}, "match() missing 2 required positional arguments: 'b' and 'c'"),
-    ((1, 2), {"e": 1, "d": 4}, "match() missing 1 required positional argument: 'c'"),
-    ((1, 2, 3), {}, "match() missing 1 required keyword argument: 'e'"),
+    ((1,), {}, "match() missing 2 required positional arguments: 'b' and 'c'"),
+    ((), {"b": 2}, "match() missing 2 required positional arguments: 'a' and 'c'"),
+    ((1, 2), {}, "match() missing 1 required positional argument: 'c'"),
     ((1, 2), {"c": 3, "b": 2}, "match() got multiple values for argument 'b'"),
-    (
-        (),
-        {"a": 1, "b": 2, "c": 3, "e": 5},
-        "match() got some positional-only arguments passed as keyword arguments: 'a'",
-    ),
     ((), {"a": 1, "g": 2}, "match() got an unexpected keyword argument 'g'"),
 ]
 
