@@ -14,7 +14,8 @@ from typing import Any, NamedTuple, Optional
 
 import numpy as np
 
-from .adapters import _instance_of, _PLAIN_SIMPLEX_TYPES, edge_rows, labelled_edges, simplex_input
+from . import weights
+from .adapters import _instance_of, _PLAIN_SIMPLEX_TYPES, edge_input, edge_rows, labelled_edges, simplex_input
 from .levels import positions
 
 LARGEST_VERTEX = 2**32 - 1
@@ -102,6 +103,32 @@ def edge_arrays(edges: Any, *, source: str = "source", target: str = "target") -
     labelling, converted = labelled_edges(rows, isolated, False)
     ends = np.fromiter(itertools.chain.from_iterable(converted), dtype=np.int64, count=2 * len(converted))
     return EdgeArrays(Labels(object_array(labelling.labels)), ends.reshape(-1, 2))
+
+
+class WeightedEdgeArrays(NamedTuple):
+    """Weighted edges as the engine takes them: an (m, 2) uint32 array of engine vertices, their
+    weights as a float64 array, the caller's floats or their ranks (`weights.ranked`), the values
+    those ranks stand for (None for the floats themselves), and the label of each vertex."""
+
+    labels: Any
+    edges: np.ndarray
+    weights: np.ndarray
+    values: Optional[list]
+
+
+def weighted_edge_arrays(edges: Any, *, descending: bool, weight: str = "weight", source: str = "source",
+                         target: str = "target") -> WeightedEdgeArrays:
+    """Convert weighted edges in any form `adapters.edge_input` reads into engine arrays, ranked for
+    adding them by ascending weight, or the strongest first when `descending`."""
+    converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
+    return ranked_edges(converted.edges, converted.labelling.labels, descending)
+
+
+def ranked_edges(edges: list, labels: Any, descending: bool) -> WeightedEdgeArrays:
+    """`WeightedEdgeArrays` of ``(u, v, weight)`` rows over dense ids (`labels` their labels)."""
+    native, values = weights.ranked([w for _, _, w in edges], descending)
+    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
+    return WeightedEdgeArrays(labels, ends, np.array(native, dtype=np.float64), values)
 
 
 class SimplexArrays(NamedTuple):

@@ -533,7 +533,9 @@ def long_path(path, n=1_000_000):
     # The cliques of the growing graph, in the module's own memory, run out first.
     pytest.param(["persistence", "--max-q", "5"], complete_graph,
                  "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
-    pytest.param(["graph"], long_path, "out of memory reading input.txt", marks=PYPY_ENDS_THE_PROCESS, id="reading"),
+    # The file's 38 MB fit; its 5M labels' values and ids do not fit beside them.
+    pytest.param(["graph"], lambda path: long_path(path, 2_500_000), "out of memory reading input.txt",
+                 marks=PYPY_ENDS_THE_PROCESS, id="reading"),
 ])
 def test_out_of_memory_is_one_line_and_status_1(tmp_path, argv, make, message):
     make(tmp_path / "input.txt")
