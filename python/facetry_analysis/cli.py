@@ -194,16 +194,18 @@ def _summary_simplices(data: file_arrays.FileData, result: SimplexComponents, to
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c.members), 'simplex')} on "
                                                        f"{_count(len(c.vertices), 'vertex')}: {_labels(c.vertices)}")
-    eccentricities = result.eccentricities
-    eccentric = sorted((i for i, e in enumerate(eccentricities) if e.bottom_q >= 0),
-                       key=lambda i: -eccentricities[i].value)[:top]
+    # From the arrays: a simplex list can hold millions of simplices, and the summary shows a few.
+    top_q, bottom_q = result.eccentricity_levels()
+    shared = np.flatnonzero(bottom_q >= 0)
+    values = (top_q[shared] - bottom_q[shared]) / (bottom_q[shared] + 1)
+    eccentric = np.argsort(-values, kind="stable")[:top].tolist()  # ties in input order
     if eccentric:
         lines.append("Most eccentric simplices ((top q - bottom q) / (bottom q + 1)):")
-        for i in eccentric:
-            e = eccentricities[i]
-            lines.append(f"  simplex {result.names[i]} (top q {e.top_q}, bottom q {e.bottom_q}): "
-                         f"{e.value:.3g}; vertices {_labels(result.simplices[i])}")
-    isolated = sum(1 for e in eccentricities if e.top_q >= 0 and e.bottom_q < 0)
+        for k in eccentric:
+            i = int(shared[k])
+            lines.append(f"  simplex {result.names[i]} (top q {int(top_q[i])}, bottom q {int(bottom_q[i])}): "
+                         f"{float(values[k]):.3g}; vertices {_labels(result.vertices_of(i))}")
+    isolated = int(np.count_nonzero((top_q >= 0) & (bottom_q < 0)))
     if isolated:
         lines.append(f"{_count(isolated, 'simplex')} share no vertex with any other (eccentricity inf)")
     return lines

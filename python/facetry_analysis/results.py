@@ -199,13 +199,9 @@ class SimplexComponents:
         simplex: q-nearness to another simplex puts both in one component, and a component of two
         or more members holds a pair of q-near simplices through every member.
         """
-        counts = np.diff(self._member_offsets)
-        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
-        shared = np.repeat(counts > 1, positions(counts))
-        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
-        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        top_q, bottom_q = self.eccentricity_levels()
         result = []
-        for top, b in zip((self._sizes - 1).tolist(), bottom.tolist()):
+        for top, b in zip(top_q.tolist(), bottom_q.tolist()):
             if top < 0:
                 value = math.nan
             elif b < 0:
@@ -214,6 +210,21 @@ class SimplexComponents:
                 value = (top - b) / (b + 1)
             result.append(Eccentricity(top, b, value))
         return result
+
+    def eccentricity_levels(self) -> tuple[np.ndarray, np.ndarray]:
+        """Each simplex's top q and bottom q (as in `eccentricities`) as int64 arrays, without a
+        Python object per simplex."""
+        counts = np.diff(self._member_offsets)
+        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
+        shared = np.repeat(counts > 1, positions(counts))
+        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
+        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        return (self._sizes - 1).astype(np.int64), bottom
+
+    def vertices_of(self, i: int) -> tuple:
+        """Simplex i's distinct vertex labels: ``simplices[i]``, without building the others."""
+        offsets = self._input.offsets
+        return tuple(self._input.labels.take(self._input.vertices[offsets[i]:offsets[i + 1]]))
 
     def component_sizes(self, q: int) -> list:
         """The number of simplices of each component of level `q`, largest first."""

@@ -12,7 +12,7 @@ import pytest
 from hypothesis import given, strategies as st
 
 fa = pytest.importorskip("facetry_analysis")
-from facetry_analysis import _engine, arrays, file_arrays, readers  # noqa: E402
+from facetry_analysis import _engine, arrays, cli, file_arrays, readers  # noqa: E402
 
 KINDS = {  # the engine reader's kind: the file_arrays reader and the Python reader's rows
     "edges": (lambda f, sep: file_arrays.read_edge_arrays(f, sep=sep),
@@ -228,3 +228,25 @@ def test_the_engine_reader_refuses_a_bad_kind_or_separator():
         _engine.read_rows(b"", "edges", "ab")
     with pytest.raises(TypeError):
         _engine.read_rows("1 2\n", "edges", None)  # text: not bytes-like
+
+
+def eccentric_lines_by_the_tuples(result, top):
+    """The summary's eccentric simplices as the whole `eccentricities` list gives them."""
+    eccentricities = result.eccentricities
+    eccentric = sorted((i for i, e in enumerate(eccentricities) if e.bottom_q >= 0),
+                       key=lambda i: -eccentricities[i].value)[:top]
+    lines = [f"  simplex {result.names[i]} (top q {eccentricities[i].top_q}, bottom q {eccentricities[i].bottom_q}): "
+             f"{eccentricities[i].value:.3g}; vertices {cli._labels(result.simplices[i])}" for i in eccentric]
+    isolated = sum(1 for e in eccentricities if e.top_q >= 0 and e.bottom_q < 0)
+    return lines, isolated
+
+
+@given(st.lists(st.lists(st.integers(0, 8), max_size=5), max_size=12), st.integers(0, 4))
+def test_the_summary_reads_the_eccentricities_from_the_arrays(simplices, top):
+    result = fa.simplex_components(simplices)
+    lines = cli._summary_simplices(file_arrays.FileData(None, len(simplices), 0), result, top)
+    want, isolated = eccentric_lines_by_the_tuples(result, top)
+    got = [line for line in lines if line.startswith("  simplex ")]
+    assert got == want
+    assert any(line.startswith(f"{isolated} simplices share") or line.startswith(f"{isolated} simplex share")
+               for line in lines) == (isolated > 0)
