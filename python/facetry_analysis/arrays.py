@@ -22,7 +22,8 @@ LARGEST_VERTEX = 2**32 - 1
 
 
 class Labels:
-    """The label of each dense id: the id itself (`table` None), or ``table[id]`` (an object array).
+    """The label of each dense id: the id itself (`table` None), or ``table[id]`` (an object array, or
+    an int64 one for the integer labels of a file).
 
     Ids that are their own labels are read through a table of their ints too, built on the first
     read when the largest id is within a few times the number of vertex entries, so that every
@@ -148,7 +149,7 @@ def _offsets(sizes: np.ndarray) -> np.ndarray:
     return offsets
 
 
-def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
+def distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
     """Each row's vertices sorted with repeats dropped; rows already strictly ascending cost one pass,
     others one sort of (row, vertex) keys."""
     rising = vertices[1:] > vertices[:-1]  # no difference: it could overflow
@@ -192,7 +193,7 @@ def simplex_arrays(simplices: Any) -> SimplexArrays:
         flat = _plain_ints(items, None)
         if flat is not None:
             offsets = _offsets(np.fromiter(map(len, items), dtype=np.int64, count=len(items)))
-            offsets, vertices = _distinct_ascending(offsets, flat)
+            offsets, vertices = distinct_ascending(offsets, flat)
             vertices, labels = _dense(vertices)
             return SimplexArrays(labels, names, offsets, vertices)
     converted = simplex_input(simplices)

@@ -16,7 +16,7 @@ from typing import Any, NamedTuple, Optional, Union
 import numpy as np
 
 from . import _engine, readers, weights
-from .arrays import (EdgeArrays, Labels, SimplexArrays, WeightedEdgeArrays, _distinct_ascending, edge_arrays,
+from .arrays import (EdgeArrays, Labels, SimplexArrays, WeightedEdgeArrays, distinct_ascending, edge_arrays,
                      object_array, simplex_arrays, weighted_edge_arrays)
 
 # Each row's weight kind in the engine reader's weights (`read_rows`).
@@ -69,7 +69,7 @@ def read_simplex_arrays(source: readers.Source, *, timed: bool = False, sep: Opt
         offsets, ids, table, integer_text, _, _ = parsed
         labels, ids = _labels(table, integer_text, ids)
         if integer_text:  # "07" and "7" were two labels and are one int
-            offsets, ids = _distinct_ascending(offsets, ids)
+            offsets, ids = distinct_ascending(offsets, ids)
         return FileData(SimplexArrays(Labels(labels), None, offsets, ids), len(offsets) - 1, len(labels))
     rows = readers.simplex_rows(name, text, timed=timed, sep=sep)
     return FileData(simplex_arrays(rows), len(rows), len({v for row in rows for v in row}))

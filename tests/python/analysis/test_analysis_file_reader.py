@@ -105,7 +105,7 @@ NUMBERS = st.sampled_from([
     "-Infinity", "nan", "1_0", "\u0663",
 ])
 FIELDS = st.one_of(LABELS, NUMBERS, st.sampled_from(["", " ", "\u00b2", "e", "+", "-"]))
-SEPARATORS = st.sampled_from([" ", "  ", "\t", ",", ", ", " , ", ";", "\u00a0", "\u3000", "\x0c"])
+SEPARATORS = st.sampled_from([" ", "  ", "\t", ",", ", ", " , ", ";", "\u00a0", "\u3000", "\x0c", "\u00e9"])
 
 
 @st.composite
@@ -145,7 +145,7 @@ def files(draw):
     return data
 
 
-@given(files(), st.sampled_from(sorted(KINDS)), st.sampled_from([None, None, " ", ",", ";", "\t"]))
+@given(files(), st.sampled_from(sorted(KINDS)), st.sampled_from([None, None, " ", ",", ";", "\t", "\u00a0", "\u00e9"]))
 def test_the_engine_reader_reads_what_the_python_reader_reads(data, kind, sep):
     check_file(kind, data, sep)
 
