@@ -26,6 +26,7 @@ from typing import Any, Optional, Sequence
 import numpy as np
 
 from . import analysis, file_arrays, percolation, readers, weights
+from .levels import Levels
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -180,12 +181,12 @@ def _q_vector_lines(q_vector: tuple) -> list:
     ]
 
 
-def _top_levels(levels: list, top: int, describe: Any) -> list:
+def _top_levels(levels: Levels, top: int, describe: Any) -> list:
     """The largest components of the `top` highest levels, one line each by `describe`."""
     lines = ["Largest components at the top levels:"] if levels else []
     for q in range(len(levels) - 1, max(len(levels) - 1 - top, -1), -1):
-        lines.append(f"  q = {q}: {_count(len(levels[q]), 'component')}")
-        lines.extend("    " + describe(component) for component in levels[q][:top])
+        lines.append(f"  q = {q}: {_count(levels.counts[q], 'component')}")
+        lines.extend("    " + describe(component) for component in levels.head(q, top))  # not the whole level
     return lines
 
 

@@ -64,9 +64,10 @@ std::uint64_t random_word() {
     }
 }
 
+// Ids 0 .. 4294967294: a label's id + 1 fits the hash table's slots too.
 Vertex as_id(std::size_t index) {
-    if (index > std::numeric_limits<Vertex>::max())
-        throw std::overflow_error("the file has more than 4294967296 distinct vertex labels");
+    if (index >= std::numeric_limits<Vertex>::max())
+        throw std::overflow_error("the file has more than 4294967295 distinct vertex labels");
     return static_cast<Vertex>(index);
 }
 
@@ -108,6 +109,16 @@ LabelIds IntegerLabels::finish(const Interrupt& interrupt) && {
     return result;
 }
 
+namespace {
+
+// A slot holds a distinct label's index + 1 in its low half and its hash's high half above: a probe
+// tells most other labels apart without reading them.
+constexpr std::uint64_t kLowHalf = 0xFFFFFFFFull;
+
+std::uint64_t slot_of(std::uint64_t hash, std::size_t index) { return (hash & ~kLowHalf) | (index + 1); }
+
+}  // namespace
+
 TextLabels::TextLabels() : key_{random_word(), random_word()}, slots_(1024, 0) {}
 
 void TextLabels::add(std::string_view label, bool owned) { occurrences_.push_back(find_or_insert(label, owned)); }
@@ -117,25 +128,26 @@ std::uint32_t TextLabels::find_or_insert(std::string_view label, bool owned) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t slot = hash & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::uint32_t index = slots_[slot] - 1;
+        if ((slots_[slot] ^ hash) > kLowHalf) continue;  // another hash
+        const auto index = static_cast<std::uint32_t>((slots_[slot] & kLowHalf) - 1);
         if (hashes_[index] == hash && distinct_[index] == label) return index;
     }
-    const std::uint32_t index = as_id(distinct_.size());
+    const Vertex index = as_id(distinct_.size());
     if (owned) label = owned_.emplace_back(label);
     distinct_.push_back(label);
     hashes_.push_back(hash);
-    slots_[slot] = index + 1;
+    slots_[slot] = slot_of(hash, index);
     if (2 * distinct_.size() > slots_.size()) grow();  // at most half full: short probe runs
     return index;
 }
 
 void TextLabels::grow() {
-    std::vector<std::uint32_t> slots(2 * slots_.size(), 0);
+    std::vector<std::uint64_t> slots(2 * slots_.size(), 0);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t index = 0; index < distinct_.size(); ++index) {
         std::size_t slot = hashes_[index] & mask;
         while (slots[slot] != 0) slot = (slot + 1) & mask;
-        slots[slot] = static_cast<std::uint32_t>(index + 1);
+        slots[slot] = slot_of(hashes_[index], index);
     }
     slots_ = std::move(slots);
 }

@@ -50,7 +50,7 @@ private:
     void grow();
 
     std::uint64_t key_[2];
-    std::vector<std::uint32_t> slots_;  // distinct index + 1, 0 for an empty slot
+    std::vector<std::uint64_t> slots_;  // 0 for an empty slot (label_ids.cpp)
     std::vector<std::string_view> distinct_;
     std::vector<std::uint64_t> hashes_;
     std::deque<std::string> owned_;  // copies of labels that are not in the file's bytes as written
