@@ -89,8 +89,10 @@ def check_file(kind, data, sep):
         assert type(got) is type(want) and str(got) == str(want)
         return
     assert not isinstance(got, Exception), got
-    # The engine reader refuses only files that the Python reader refuses.
-    assert engine is not None
+    # The engine reader refuses only files that the Python reader refuses, and encoded surrogates,
+    # which PyPy's decoder takes and CPython's refuses: those files the Python reader reads.
+    surrogates = any("\ud800" <= c <= "\udfff" for c in data.decode("utf-8", "surrogatepass"))
+    assert engine is not None or surrogates
     assert_same_data(got, want, kind)
 
 
