@@ -8,12 +8,14 @@ smaller one, and give the x axis of the plots.
 from dataclasses import dataclass, field
 
 SIMPLICES, GRAPH, PERSISTENCE = "F1", "F2", "F3"
+PERCOLATION = "CP"
 BLOWUP_LIMIT_S = 30
 
 FUNCTION_TITLES = {
     SIMPLICES: "F1: q-components of a simplex list (all levels)",
     GRAPH: "F2: q-components of a graph's clique complex (all levels, cliques of at most K vertices)",
     PERSISTENCE: "F3: persistence of the q-components over edge weights (one step per edge)",
+    PERCOLATION: "Clique percolation: the k-clique communities of a graph (networkx's k_clique_communities)",
 }
 
 # Peers per function; "facetry" is always first and is the reference for every check.
@@ -21,6 +23,7 @@ TOOLS = {
     SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
     GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
     PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
+    PERCOLATION: ["facetry", "facetry_edges", "clique_percolation", "networkx_kcc_k", "shared_faces"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
@@ -45,6 +48,11 @@ TOOL_TITLES = {
     "numpy_array": "numpy over the same Python lists (the conversion floor)",
     "command": "the facetry command on a file of the input, summary output",
     "command_json": "the facetry command on a file of the input, --json",
+    "facetry_edges": "facetry_analysis.k_clique_communities on the edge list (not a networkx Graph)",
+    "clique_percolation": "facetry_analysis.clique_percolation: every k at once, checked at the case's k",
+    "networkx_kcc_k": "networkx k_clique_communities(G, k)",
+    "shared_faces": "networkx find_cliques, the cliques of k or more vertices joined through their shared "
+                    "(k − 1)-subsets in a Python union-find (networkx's definition by another route)",
 }
 
 # The layer cases (ids "L-..."): the analysis layer and the command measured against the engine and the
@@ -215,7 +223,18 @@ def _layer():
     return cases
 
 
-ALL_CASES = _f1() + _f2() + _f3() + _layer()
+def _percolation():
+    """The k-clique communities at one k against networkx, which lists the maximal cliques and
+    compares every two of them that share a vertex: its cost grows with the square of the cliques
+    that overlap. The k rides in `max_q`: level k - 2 of the clique complex bounded at k vertices
+    holds the communities, so k is the clique bound that answers the question."""
+    graphs = [("email-Eu-core", 4), ("ca-GrQc", 4), ("ca-HepTh", 4), ("jazz", 5), ("netscience", 3),
+              ("power-grid", 3)]
+    return [Case(f"CP-{name}-k{k}", PERCOLATION, f"{name}, k={k}", ("edges_file", f"{name}.edges"),
+                 f"real:{name}-k{k}", k) for name, k in graphs]
+
+
+ALL_CASES = _f1() + _f2() + _f3() + _layer() + _percolation()
 CASES_BY_ID = {c.id: c for c in ALL_CASES}
 
 

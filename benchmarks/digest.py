@@ -112,3 +112,15 @@ def persistence_order_problems(records):
             problems.append(f"vertices of record {i} not strictly ascending")
             break
     return problems
+
+
+def communities(found, every_k=None):
+    """k-clique communities (frozensets, any order) compared as a set of vertex sets, with their
+    count; `every_k` ({k: communities}, all k at once) adds the count per k to the summary."""
+    found = list(found)
+    fingerprint = {"communities": _bytes_digest(set(_component_hashes(found)), ordered=False),
+                   "count": str(len(found))}
+    summary = {"communities": len(found), "largest": max(map(len, found), default=0)}
+    if every_k is not None:
+        summary["per_k"] = {str(k): len(v) for k, v in sorted(every_k.items())}
+    return fingerprint, summary

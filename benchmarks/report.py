@@ -11,15 +11,23 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import report_layer  # noqa: E402
-from cases import FUNCTION_TITLES, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
+from cases import FUNCTION_TITLES, PERCOLATION, TOOL_TITLES, TOOLS, UNBOUNDED_GRAPH_TOOLS  # noqa: E402
 
 SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy BᵀB", "networkx": "networkx",
          "gudhi": "GUDHI+scipy", "igraph_cliques": "igraph cliques (enum. only)",
          "igraph_maximal": "igraph maximal_cliques() (enum. only)", "networkx_kcc": "networkx k_clique_communities",
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
-         "facetry_graph_final": "graph function, final graph"}
+         "facetry_graph_final": "graph function, final graph", "facetry_edges": "facetry on the edge list",
+         "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
+         "shared_faces": "shared (k − 1)-subsets"}
 LARGE_RESULT = 1_000_000  # objects
+INPUT_NOTES = {
+    PERCOLATION: "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
+                 "built before the clock: what a caller of `k_clique_communities` holds. facetry is "
+                 "`facetry_analysis.k_clique_communities(G, k)`, drained into a list as networkx's is; "
+                 "communities are compared as sets of vertex sets, with their count.",
+}
 
 
 def _seconds(s):
@@ -42,7 +50,9 @@ def _size(case):
         text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
     else:
         text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
-    if case["function"] != "F1":
+    if case["function"] == PERCOLATION:  # the clique size k rides in max_q
+        text += f", k={case['max_q']}"
+    elif case["function"] != "F1":
         text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
     return text
 
@@ -109,6 +119,8 @@ def _extra(case):
         parts.append(f"{len(per_level)} levels, {sum(per_level):,} components")
     if summary and "records" in summary:
         parts.append(f"{summary['records']:,} records")
+    if summary and "communities" in summary:
+        parts.append(f"{summary['communities']:,} communities, the largest of {summary['largest']:,} vertices")
     cliques = case["runs"].get("igraph_cliques", {})
     if cliques.get("status") == "ok":
         parts.append(f"{sum(cliques['summary']['cliques_by_size'].values()):,} cliques")
@@ -151,7 +163,7 @@ def markdown(results):
     by_function = defaultdict(list)
     for case in results["cases"]:
         by_function["L" if case.get("layer") else case["function"]].append(case)
-    for function in ("F1", "F2", "F3"):
+    for function in ("F1", "F2", "F3", PERCOLATION):
         cases = by_function.get(function)
         if not cases:
             continue
@@ -163,8 +175,11 @@ def markdown(results):
             titles["facetry_baseline"] = f"facetry built at commit {results['baseline_commit']}"
         lines += [f"## {FUNCTION_TITLES[function]}", ""]
         lines += ["Peers: " + "; ".join(f"**{SHORT[t]}**: {titles[t]}" for t in tools[1:]) + ".", ""]
+        if function in INPUT_NOTES:
+            lines += [INPUT_NOTES[function], ""]
         collected = any(_large_result(c["runs"].get("facetry")) for c in cases)
-        header = ["case", "input"] + [SHORT[t] for t in tools] + ["floor"] + \
+        floored = function != PERCOLATION  # the floor is that of the native module's result shapes
+        header = ["case", "input"] + [SHORT[t] for t in tools] + (["floor"] if floored else []) + \
             (["gc.collect() after"] if collected else []) + ["result", "check"]
         lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
         for case in cases:
@@ -179,7 +194,7 @@ def markdown(results):
             if facetry and facetry.get("status") == "ok" and "floor_s" in facetry:
                 floor = facetry["floor_s"]
                 cells.append(f"{_seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
-            else:
+            elif floored:
                 cells.append("–")
             if collected:
                 cells.append(_seconds(facetry["collect_s"]) if _large_result(facetry) else "–")

@@ -23,7 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import datasets  # noqa: E402
 import digest  # noqa: E402
-from cases import CASES_BY_ID, GRAPH, PERSISTENCE, SIMPLICES  # noqa: E402
+from cases import CASES_BY_ID, GRAPH, PERCOLATION, PERSISTENCE, SIMPLICES  # noqa: E402
 
 UNAVAILABLE = 3
 BASELINE_SUFFIX = "_baseline"  # "<tool>_baseline": the tool as built at the baseline commit
@@ -150,11 +150,15 @@ def main():
     base_tool = tool[:-len(BASELINE_SUFFIX)] if tool.endswith(BASELINE_SUFFIX) else tool
     if base_tool != tool:  # the package built at an earlier commit (run.py --baseline) comes first
         sys.path.insert(0, os.environ["FACETRY_BENCH_BASELINE"])
+    recipes = None  # the cases whose tools prepare their own input: (prepare, call, fingerprint, modules)
     if case.layer:
-        import recipes_layer
+        import recipes_layer as recipes
         if base_tool != tool:
-            recipes_layer.BASELINE_SITE = os.environ["FACETRY_BENCH_BASELINE"]
-        prepare, fn, fingerprint_of, modules = recipes_layer.tools(case)[base_tool]
+            recipes.BASELINE_SITE = os.environ["FACETRY_BENCH_BASELINE"]
+    elif case.function == PERCOLATION:
+        import recipes_percolation as recipes
+    if recipes is not None:
+        prepare, fn, fingerprint_of, modules = recipes.tools(case)[base_tool]
     else:
         prepare = None
         fn, modules, fingerprint_of = _tool(case.function, base_tool)
@@ -168,7 +172,7 @@ def main():
     else:
         try:
             data = prepare(lambda: datasets.load_input(case))
-        except recipes_layer.Unavailable as error:  # an entry this build does not have yet
+        except recipes.Unavailable as error:  # an entry this build does not have yet
             _unavailable(error)
     gc.collect()
     base_rss = _current_rss_mb()
@@ -179,7 +183,7 @@ def main():
     compute_s = time.perf_counter() - start
     peak_rss = _peak_rss_mb()
     print("phase verify", flush=True)
-    measure_output = tool in FACETRY_SHAPED and not case.layer
+    measure_output = tool in FACETRY_SHAPED and recipes is None  # the native module's result shapes
     collect_s = _time_collection() if measure_output else None
 
     del data
@@ -187,7 +191,7 @@ def main():
     report = {"compute_s": compute_s, "peak_rss_mb": peak_rss, "base_rss_mb": base_rss,
               "fingerprint": fingerprint, "summary": summary, "versions": _versions(modules)}
     if case.layer:
-        report.update(recipes_layer.EXTRA)  # a child process's own peak replaces this one's
+        report.update(recipes.EXTRA)  # a child process's own peak replaces this one's
     if collect_s is not None:
         report["collect_s"] = collect_s
         report["result_objects"] = _result_objects(case.function, result)
