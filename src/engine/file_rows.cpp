@@ -150,18 +150,19 @@ Outcome read_rows(std::string_view text, RowKind kind, const Separator& separato
 // Each row's ids sorted, repeats dropped: rows are small, so a sort per row.
 void distinct_rows(FileRows& rows, const Interrupt& interrupt) {
     std::vector<Vertex>& ids = rows.labels.ids;
-    std::int64_t kept = 0, start = 0;
+    Vertex* const begin = ids.data();
+    Vertex* kept = begin;
+    std::size_t start = 0;
     for (std::size_t row = 1; row < rows.offsets.size(); ++row) {
-        const std::int64_t end = rows.offsets[row];
-        const auto first = ids.begin() + start, last = ids.begin() + end;
-        std::sort(first, last);
-        const auto unique_end = std::unique(first, last);
-        kept = std::move(first, unique_end, ids.begin() + kept) - ids.begin();
-        rows.offsets[row] = kept;
+        const auto end = static_cast<std::size_t>(rows.offsets[row]);
+        std::sort(begin + start, begin + end);
+        Vertex* const unique_end = std::unique(begin + start, begin + end);
+        kept = kept == begin + start ? unique_end : std::move(begin + start, unique_end, kept);  // left, never onto itself
+        rows.offsets[row] = kept - begin;
         start = end;
         interrupt.tick();
     }
-    ids.resize(static_cast<std::size_t>(kept));
+    ids.resize(static_cast<std::size_t>(kept - begin));
 }
 
 // The weights' kinds dropped when every weight is of one kind, and the other kind's values with them.

@@ -81,18 +81,22 @@ LabelIds IntegerLabels::finish(const Interrupt& interrupt) && {
     const std::int64_t smallest = *low;
     const std::uint64_t span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(smallest);
     if (span < 4 * static_cast<std::uint64_t>(values_.size()) + 1024) {
-        // Values within a few times their number: a table over the span, the ids its prefix counts.
-        std::vector<Vertex> id_of(span + 1, 0);
-        for (const std::int64_t v : values_) id_of[static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(smallest)] = 1;
+        // Values within a few times their number (so the span fits a size_t): a table over the span,
+        // the ids its prefix counts.
+        const auto offset_of = [smallest](std::int64_t v) {
+            return static_cast<std::size_t>(static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(smallest));
+        };
+        std::vector<Vertex> id_of(static_cast<std::size_t>(span) + 1, 0);
+        for (const std::int64_t v : values_) id_of[offset_of(v)] = 1;
         std::size_t next = 0;
-        for (std::uint64_t offset = 0; offset <= span; ++offset) {
+        for (std::size_t offset = 0; offset < id_of.size(); ++offset) {
             if (id_of[offset] == 0) continue;
             id_of[offset] = as_id(next++);
             result.integers.push_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(smallest) + offset));
             interrupt.tick();
         }
         for (std::size_t i = 0; i < values_.size(); ++i) {
-            result.ids[i] = id_of[static_cast<std::uint64_t>(values_[i]) - static_cast<std::uint64_t>(smallest)];
+            result.ids[i] = id_of[offset_of(values_[i])];
             interrupt.tick();
         }
         return result;
@@ -126,7 +130,7 @@ void TextLabels::add(std::string_view label, bool owned) { occurrences_.push_bac
 std::uint32_t TextLabels::find_or_insert(std::string_view label, bool owned) {
     const std::uint64_t hash = siphash13(key_, label);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
     for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
         if ((slots_[slot] ^ hash) > kLowHalf) continue;  // another hash
         const auto index = static_cast<std::uint32_t>((slots_[slot] & kLowHalf) - 1);
@@ -145,7 +149,7 @@ void TextLabels::grow() {
     std::vector<std::uint64_t> slots(2 * slots_.size(), 0);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t index = 0; index < distinct_.size(); ++index) {
-        std::size_t slot = hashes_[index] & mask;
+        std::size_t slot = static_cast<std::size_t>(hashes_[index]) & mask;
         while (slots[slot] != 0) slot = (slot + 1) & mask;
         slots[slot] = slot_of(hashes_[index], index);
     }

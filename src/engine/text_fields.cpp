@@ -18,6 +18,22 @@ bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 // str.isspace() below U+0080: \t \n \v \f \r, the separators \x1c to \x1f, and the space.
 constexpr bool ascii_space(unsigned char b) { return (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x20); }
 
+// The byte length of the whitespace character at `at` (as str.isspace() judges), 0 for none. In valid
+// UTF-8 a multi-byte whitespace character starts with a lead byte, so a scan may step through a line
+// byte by byte and never match inside a character.
+std::size_t space_length(const char* at, const char* end) {
+    const unsigned char b = byte(at);
+    if (b < 0x80) return ascii_space(b) ? 1 : 0;
+    const std::size_t left = static_cast<std::size_t>(end - at);
+    if (b == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;  // U+0085, U+00A0
+    if (left < 3 || b < 0xE1 || b > 0xE3) return 0;
+    const unsigned char b1 = byte(at + 1), b2 = byte(at + 2);
+    if (b == 0xE1) return b1 == 0x9A && b2 == 0x80 ? 3 : 0;  // U+1680
+    if (b == 0xE3) return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
+    if (b1 == 0x80) return b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;  // U+2000-200A, 2028, 2029, 202F
+    return b1 == 0x81 && b2 == 0x9F ? 3 : 0;  // U+205F
+}
+
 // The byte length of the whitespace character that ends just before `end`, 0 for none.
 std::size_t space_length_before(const char* begin, const char* end) {
     for (std::size_t length = 1; length <= 3 && length <= static_cast<std::size_t>(end - begin); ++length) {
@@ -183,19 +199,6 @@ bool is_decimal_float(std::string_view text) {
 }
 
 }  // namespace
-
-std::size_t space_length(const char* at, const char* end) {
-    const unsigned char b = byte(at);
-    if (b < 0x80) return ascii_space(b) ? 1 : 0;
-    const std::size_t left = static_cast<std::size_t>(end - at);
-    if (b == 0xC2) return left >= 2 && (byte(at + 1) == 0x85 || byte(at + 1) == 0xA0) ? 2 : 0;  // U+0085, U+00A0
-    if (left < 3 || b < 0xE1 || b > 0xE3) return 0;
-    const unsigned char b1 = byte(at + 1), b2 = byte(at + 2);
-    if (b == 0xE1) return b1 == 0x9A && b2 == 0x80 ? 3 : 0;  // U+1680
-    if (b == 0xE3) return b1 == 0x80 && b2 == 0x80 ? 3 : 0;  // U+3000
-    if (b1 == 0x80) return b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;  // U+2000-200A, 2028, 2029, 202F
-    return b1 == 0x81 && b2 == 0x9F ? 3 : 0;  // U+205F
-}
 
 bool is_text(std::string_view bytes) {
     const char* at = bytes.data();

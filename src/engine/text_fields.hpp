@@ -15,11 +15,6 @@
 
 namespace facetry::engine {
 
-// The byte length of the whitespace character at `at` (as str.isspace() judges), 0 for none. In
-// valid UTF-8 a multi-byte whitespace character starts with a lead byte, so a caller may step
-// through a line byte by byte and never match inside a character.
-std::size_t space_length(const char* at, const char* end);
-
 // Whether `bytes` decode as UTF-8 by Python's strict decoder (no surrogates, no overlong forms,
 // nothing above U+10FFFF) and hold no NUL character.
 bool is_text(std::string_view bytes);
