@@ -23,7 +23,10 @@ import sys
 from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, percolation, readers, weights
+import numpy as np
+
+from . import analysis, file_arrays, percolation, readers, weights
+from .levels import Levels
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -131,22 +134,26 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _read(args: argparse.Namespace) -> list:
+def _read(args: argparse.Namespace) -> file_arrays.FileData:
     if args.command == "simplices":
-        return readers.read_simplices(args.file, timed=args.timed, sep=args.sep)
-    return readers.read_edges(args.file, weighted=args.command == "persistence", sep=args.sep)
+        return file_arrays.read_simplex_arrays(args.file, timed=args.timed, sep=args.sep)
+    if args.command == "persistence":
+        return file_arrays.read_weighted_edge_arrays(args.file, descending=args.descending, sep=args.sep)
+    return file_arrays.read_edge_arrays(args.file, sep=args.sep)
 
 
-def _analyse(args: argparse.Namespace, data: list) -> Any:
+def _analyse(args: argparse.Namespace, data: file_arrays.FileData) -> Any:
     if args.command == "simplices":
-        return analysis.simplex_components(data)
+        return analysis.simplex_components(data.arrays)
     if args.command == "graph":
-        return analysis.graph_components(data, args.max_q)
+        return analysis.graph_components(data.arrays, args.max_q)
     if args.command == "communities":
+        ends = iter(data.arrays.labels.take(data.arrays.edges.reshape(-1)))
+        edges = list(zip(ends, ends))
         if args.k is None:
-            return percolation.clique_percolation(data)
-        return {args.k: list(percolation.k_clique_communities(data, args.k))}
-    return analysis.persistence(data, args.max_q, infinite_survivors=args.infinite_survivors,
+            return percolation.clique_percolation(edges)
+        return {args.k: list(percolation.k_clique_communities(edges, args.k))}
+    return analysis.persistence(data.arrays, args.max_q, infinite_survivors=args.infinite_survivors,
                                 descending=args.descending)
 
 
@@ -174,40 +181,40 @@ def _q_vector_lines(q_vector: tuple) -> list:
     ]
 
 
-def _top_levels(levels: list, top: int, describe: Any) -> list:
+def _top_levels(levels: Levels, top: int, describe: Any) -> list:
     """The largest components of the `top` highest levels, one line each by `describe`."""
     lines = ["Largest components at the top levels:"] if levels else []
     for q in range(len(levels) - 1, max(len(levels) - 1 - top, -1), -1):
-        lines.append(f"  q = {q}: {_count(len(levels[q]), 'component')}")
-        lines.extend("    " + describe(component) for component in levels[q][:top])
+        lines.append(f"  q = {q}: {_count(levels.counts[q], 'component')}")
+        lines.extend("    " + describe(component) for component in levels.head(q, top))  # not the whole level
     return lines
 
 
-def _summary_simplices(data: list, result: SimplexComponents, top: int) -> list:
-    vertices = {v for s in result.simplices for v in s}
-    lines = [f"{_count(len(data), 'simplex')} on {_count(len(vertices), 'vertex')}"]
+def _summary_simplices(data: file_arrays.FileData, result: SimplexComponents, top: int) -> list:
+    lines = [f"{_count(data.rows, 'simplex')} on {_count(data.vertices, 'vertex')}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c.members), 'simplex')} on "
                                                        f"{_count(len(c.vertices), 'vertex')}: {_labels(c.vertices)}")
-    eccentricities = result.eccentricities
-    eccentric = sorted((i for i, e in enumerate(eccentricities) if e.bottom_q >= 0),
-                       key=lambda i: -eccentricities[i].value)[:top]
+    # From the arrays: a simplex list can hold millions of simplices, and the summary shows a few.
+    top_q, bottom_q = result.eccentricity_levels()
+    shared = np.flatnonzero(bottom_q >= 0)
+    values = (top_q[shared] - bottom_q[shared]) / (bottom_q[shared] + 1)
+    eccentric = np.argsort(-values, kind="stable")[:top].tolist()  # ties in input order
     if eccentric:
         lines.append("Most eccentric simplices ((top q - bottom q) / (bottom q + 1)):")
-        for i in eccentric:
-            e = eccentricities[i]
-            lines.append(f"  simplex {result.names[i]} (top q {e.top_q}, bottom q {e.bottom_q}): "
-                         f"{e.value:.3g}; vertices {_labels(result.simplices[i])}")
-    isolated = sum(1 for e in eccentricities if e.top_q >= 0 and e.bottom_q < 0)
+        for k in eccentric:
+            i = int(shared[k])
+            lines.append(f"  simplex {result.names[i]} (top q {int(top_q[i])}, bottom q {int(bottom_q[i])}): "
+                         f"{float(values[k]):.3g}; vertices {_labels(result.vertices_of(i))}")
+    isolated = int(np.count_nonzero((top_q >= 0) & (bottom_q < 0)))
     if isolated:
         lines.append(f"{_count(isolated, 'simplex')} share no vertex with any other (eccentricity inf)")
     return lines
 
 
-def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
-    vertices = {v for e in data for v in e[:2]}
+def _summary_graph(data: file_arrays.FileData, result: GraphComponents, top: int) -> list:
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
-    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}; cliques of the graph, {bound}"]
+    lines = [f"{_count(data.rows, 'edge')} on {_count(data.vertices, 'vertex')}; cliques of the graph, {bound}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c), 'vertex')}: {_labels(c)}")
     return lines
@@ -238,12 +245,12 @@ def _weight_text(value: Any, unit: Optional[str]) -> str:
     return repr(value) if isinstance(value, float) else str(value)
 
 
-def _summary_persistence(data: list, result: Persistence, top: int, unit: Optional[str]) -> list:
-    finite = sum(1 for e in data if weights.is_finite(e[2]))
+def _summary_persistence(data: file_arrays.FileData, result: Persistence, top: int, unit: Optional[str]) -> list:
+    finite = int(np.count_nonzero(np.isfinite(data.arrays.weights)))  # a non-finite weight's rank is NaN
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
     lives = len(result)  # counted from the history: no life is built for it
     order = "; strongest first" if result.descending else ""
-    lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
+    lines = [f"{_count(data.rows, 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
              f"{lives} component {'life' if lives == 1 else 'lives'}"]
     if lives:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
@@ -259,9 +266,8 @@ def _sorted_labels(community: frozenset) -> list:
     return sorted(community)
 
 
-def _summary_communities(data: list, result: dict, top: int) -> list:
-    vertices = {v for e in data for v in e[:2]}
-    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}"]
+def _summary_communities(data: file_arrays.FileData, result: dict, top: int) -> list:
+    lines = [f"{_count(data.rows, 'edge')} on {_count(data.vertices, 'vertex')}"]
     if not any(result.values()):
         which = "no edge" if not result else f"no clique of {', '.join(map(str, result))} vertices"
         return lines + [f"no k-clique community: the graph has {which}"]
@@ -279,7 +285,7 @@ def _summary_communities(data: list, result: dict, top: int) -> list:
     return lines
 
 
-def _summary(args: argparse.Namespace, data: list, result: Any) -> list:
+def _summary(args: argparse.Namespace, data: file_arrays.FileData, result: Any) -> list:
     if args.command == "simplices":
         return _summary_simplices(data, result, args.top)
     if args.command == "graph":
@@ -436,7 +442,7 @@ def _command(args: argparse.Namespace) -> int:
     return 0
 
 
-def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
+def _write_output(args: argparse.Namespace, data: file_arrays.FileData, result: Any, out: Any) -> None:
     if args.json:
         # One string, written once: json.dump writes each of its many small pieces separately.
         out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),

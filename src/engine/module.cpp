@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/entries.hpp"
+#include "engine/file_entry.hpp"
 #include "engine/sigint_watch.hpp"
 #include "lib/tuning.hpp"
 
@@ -114,6 +115,35 @@ their indices as an int64 array, ascending; none for a NaN weight. Costs a
 logarithm of the steps and of the lives, and the lives reported.
 )";
 
+constexpr const char* kReadRowsDoc = R"(The rows of one of the facetry command's text files, by the rules of facetry_analysis.readers.
+
+data is the file's bytes (any bytes-like object); kind is 'edges' (u v [w ...], a
+third field checked as a number), 'weighted edges' (u v w [...]), 'simplices' or
+'timed simplices' (a time stamp first, dropped); separator is None (commas when a
+line holds one outside its comment and quoted fields, else whitespace), ' ' (runs of
+whitespace) or one character.
+
+Returns None for a file this reader refuses (a line the Python reader refuses, bytes
+that are no UTF-8 text, a NUL byte): that reader then words the message. Otherwise
+(offsets, ids, labels, integer_text, weights, odd_numbers):
+- ids, uint32: the labels' dense ids, numbered in the labels' order, row by row;
+  edge i is ids[2 i], ids[2 i + 1] (offsets None), simplex i's distinct ids,
+  ascending, are ids[offsets[i] : offsets[i + 1]] (offsets int64);
+- labels: the label of each id, ascending: an int64 array when every label is an
+  integer within 64 bits, else bytes, the UTF-8 labels joined by '\n'; integer_text
+  is True when those are all integers written out (some beyond 64 bits);
+- weights (weighted edges, else None): (kinds, integers, reals): kinds None when
+  every weight is an integer (integers, int64, holds them) or every one a float
+  (reals, float64); else kinds (uint8) tells each row's: 0 in integers, 1 in reals,
+  2 in odd_numbers;
+- odd_numbers, bytes: the numbers only Python reads exactly (integers beyond 64
+  bits, floats beyond the doubles, digit separators, other scripts' digits, or no
+  number at all), joined by '\n': weights of kind 2, or the third fields of
+  unweighted edges, in row order.
+Releases the interpreter lock while it reads; the ids of repeated labels are found
+with a keyed hash, so crafted labels cannot slow it down.
+)";
+
 // A read-only numpy view of one of the history's arrays; the view keeps the object alive.
 template <class T>
 nb::ndarray<nb::numpy, const T, nb::ndim<1>> view(const T* data, std::size_t size) {
@@ -197,4 +227,5 @@ NB_MODULE(_engine, module) {
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
     bind_persistence(module);
     module.def("with_tuning", &with_tuning, "settings"_a, "function"_a, "args"_a, kWithTuningDoc);
+    module.def("read_rows", &facetry::engine::read_rows, "data"_a, "kind"_a, "separator"_a.none(), kReadRowsDoc);
 }

@@ -510,11 +510,6 @@ UNDER_A_MEMORY_LIMIT = """if True:
 """
 
 
-# PyPy ends the process when its collector cannot allocate an arena: no MemoryError for Python objects.
-PYPY_ENDS_THE_PROCESS = pytest.mark.xfail(sys.implementation.name == "pypy", strict=True,
-                                          reason="PyPy's collector ends the process when memory runs out")
-
-
 def complete_graph(path, n=40):
     path.write_text("".join(f"{i} {j} {i * n + j}\n" for i in range(n) for j in range(i + 1, n)))
 
@@ -533,7 +528,9 @@ def long_path(path, n=1_000_000):
     # The cliques of the growing graph, in the module's own memory, run out first.
     pytest.param(["persistence", "--max-q", "5"], complete_graph,
                  "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
-    pytest.param(["graph"], long_path, "out of memory reading input.txt", marks=PYPY_ENDS_THE_PROCESS, id="reading"),
+    # The file's 38 MB fit; its 5M labels' values and ids, in the engine reader's memory, do not fit
+    # beside them (so PyPy too raises MemoryError, whose collector ends the process instead).
+    pytest.param(["graph"], lambda path: long_path(path, 2_500_000), "out of memory reading input.txt", id="reading"),
 ])
 def test_out_of_memory_is_one_line_and_status_1(tmp_path, argv, make, message):
     make(tmp_path / "input.txt")
