@@ -53,9 +53,11 @@ def top_level(records):
 
 Place = namedtuple("Place", "put read denoted")
 
-# Every place that takes an unsigned 32-bit integer: a call that puts x there, what its result says
-# the call received, and what that is for the int x denotes. A vertex comes back as a vertex (beside
-# probes or the vertex 3); a clique size bound K as the number of levels of K8, K - 1 capped at 7.
+# Every place that takes an unsigned 32-bit integer: a call that puts x there, a read-back from its
+# result of what the call received, and what the read-back must be for the int n that x denotes. A
+# vertex reads back as itself (the probe that shares it, or the partner of vertex 3); a clique size
+# bound K as the levels of K8: K of them for the graph, top level K - 1 for persistence, where K is
+# capped at 8 and 0 counts as 1.
 INTEGER_PLACES = {
     "simplex vertex": Place(
         lambda x: hierarchical([[x]] + [[probe] for probe in PROBES]), probe_sharing_simplex_0, lambda n: n),

@@ -48,9 +48,15 @@ def test_the_collector_sleeps_while_a_result_is_built_and_wakes_as_it_was():
     try:
         for enabled in (True, False):
             (gc.enable if enabled else gc.disable)()
+            gc.collect()  # from a count of zero only the call's own allocations can start a collection
             del collections[:]
-            assert len(hierarchical(simplices)[0]) == len(simplices)
-            assert (collections, gc.isenabled()) == ([], enabled)
+            levels = hierarchical(simplices)
+            # Read before anything the collector tracks is allocated: with the call's sets counted, the
+            # next such allocation (a tuple to compare, say) starts a collection of its own.
+            collected = len(collections)
+            assert collected == 0 and gc.isenabled() is enabled
+            assert len(levels[0]) == len(simplices)
+            del levels
             if _testcapi is not None:
                 _testcapi.set_nomemory(2000, 2001)  # within the result
                 try:
