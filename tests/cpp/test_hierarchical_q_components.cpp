@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "lib/hierarchical_q_components.hpp"
 #include "brute_force.hpp"
+#include "lib/hierarchical_q_components.hpp"
 #include "nested_levels.hpp"
 
 namespace facetry {
@@ -116,7 +115,8 @@ TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
     for (int round = 0; round < 900; ++round) {
         const Simplices simplices = random_simplices(random, round, 0);
         SCOPED_TRACE("round " + std::to_string(round));
-        EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), canonical(brute_force::simplex_list_components(simplices)));
+        EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)),
+                  canonical(brute_force::simplex_list_components(simplices)));
     }
 }
 

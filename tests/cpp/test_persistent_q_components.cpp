@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -27,7 +25,9 @@ constexpr double kMax = std::numeric_limits<double>::max();
 // Lives of the components with the graph recomputed after every retained edge.
 std::vector<PersistenceRecord> persistence_by_definition(const std::vector<WeightedEdge>& edges, MaxQ max_q) {
     std::vector<PersistenceRecord> records;
-    for (const auto& ended : brute_force::lives_by_step(edges, max_q)) records.insert(records.end(), ended.begin(), ended.end());
+    for (const auto& ended : brute_force::lives_by_step(edges, max_q)) {
+        records.insert(records.end(), ended.begin(), ended.end());
+    }
     return records;
 }
 
