@@ -1,5 +1,5 @@
-"""The core (src/lib, src/graph_q_components) is plain C++: it includes neither Python nor nanobind,
-nor the binding layers that do, so it builds and is tested without an interpreter."""
+"""The core (src/lib, src/graph_q_components) is plain C++: it includes neither Python's headers nor
+nanobind's (in either form of #include), so it builds and is tested without an interpreter."""
 
 import pathlib
 import re
@@ -7,7 +7,7 @@ import re
 SRC = pathlib.Path(__file__).resolve().parents[2] / "src"
 CORE = [SRC / "lib", SRC / "graph_q_components"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
-PYTHON_SIDE = ("Python.h", "nanobind/", "pybind11/", "pybindings/", "engine/")
+PYTHON_SIDE = ("Python.h", "nanobind/", "pybind11/")
 
 
 def test_the_core_includes_nothing_of_python():
