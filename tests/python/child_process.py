@@ -15,8 +15,8 @@ import time
 
 import pytest
 
-# Under an emulator sys.executable is the emulated interpreter's path, but a child started from it
-# would run natively: such tests are left out there.
+# Under an emulator (FACETRY_EMULATED=1) a child interpreter would be the host's, not the emulated one:
+# such tests are left out there.
 not_emulated = pytest.mark.skipif(
     os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's, not the emulated one"
 )
