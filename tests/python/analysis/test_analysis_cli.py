@@ -198,6 +198,7 @@ def test_bad_options_are_usage_errors(capsys, argv, message):
     assert message in err and "Traceback" not in err
 
 
+@pytest.mark.slow
 @child_process
 def test_summary_of_the_bundled_data_sets():
     lesmis = subprocess.run(command() + ["simplices", str(LESMIS), "--timed"], capture_output=True, text=True)
@@ -233,6 +234,7 @@ def lesmis_simplices():
     return [[int(v) for v in row[1:]] for row in rows]
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("subcommand", ["simplices", "graph", "persistence"])
 def test_json_parses_back_to_the_native_result(subcommand):
@@ -305,6 +307,7 @@ def karate_graph():
 IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("subcommand, argv, suffix", [
     ("simplices", [str(LESMIS), "--timed"], ".png"),
@@ -326,6 +329,7 @@ def test_plot_files_are_images(tmp_path, subcommand, argv, suffix):
         assert b"<svg" in content and content.rstrip().endswith(b"</svg>")
 
 
+@pytest.mark.slow
 @child_process
 def test_unreadable_input_is_one_line_without_traceback(tmp_path):
     path = tmp_path / "broken.edges"
@@ -378,6 +382,7 @@ def close_standard_output():
     return {"stdout": None, "preexec_fn": lambda: os.close(1)}
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
 @pytest.mark.parametrize("output", ["--json", "--csv", "--top=3"])
@@ -472,6 +477,7 @@ def close_the_descriptor(fd):
     return redirect
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("argv, content", [
     (["graph", "missing.edges"], None),
@@ -489,6 +495,7 @@ def test_a_failure_exits_1_whatever_becomes_of_standard_error(tmp_path, argv, co
     assert (done.returncode, done.stdout) == (1, b"")
 
 
+@pytest.mark.slow
 @child_process
 def test_standard_output_reader_gone_exits_0():
     options, fd = close_the_pipe("stdout")()
@@ -518,6 +525,7 @@ def long_path(path, n=1_000_000):
     path.write_text("".join(f"{i} {i + 1}\n" for i in range(n)))
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")

@@ -32,6 +32,7 @@ LONG_CALLS = {
 }
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("case", LONG_CALLS)
 def test_other_threads_run_while_the_engine_computes(case):
     entry, arguments = LONG_CALLS[case]()
@@ -55,6 +56,7 @@ def test_other_threads_run_while_the_engine_computes(case):
     assert len(inside) > 10
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(platform.python_implementation() != "CPython",
                     reason="PyPy's own collector fails first under an address-space limit")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
