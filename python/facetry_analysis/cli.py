@@ -23,7 +23,7 @@ import sys
 from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, percolation, readers, weights
+from . import analysis, percolation, readers, weights, writers
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -115,6 +115,10 @@ def _parser() -> argparse.ArgumentParser:
             sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
                              help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
                                   "the summary, the CSV and the plot give births and deaths as UTC dates")
+            sub.add_argument("--vertices", action="store_true",
+                             help="with --json or --csv: every life with its whole vertex list, after a size "
+                                  "estimate on standard error (the lists can grow with the square of the graph); "
+                                  "by default each life gives the lives it absorbed and the vertices it gained")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
@@ -126,6 +130,8 @@ def _parser() -> argparse.ArgumentParser:
         sub.add_argument("--sep", type=_separator, default=None, metavar="SEP",
                          help="the separator of the fields: one character, 'tab' or 'space' (runs of "
                               "whitespace); default: commas in a file with a comma, else whitespace")
+        sub.add_argument("--quiet", action="store_true",
+                         help="no progress and no size estimate on standard error")
         sub.add_argument("--top", type=_how_many, default=3, metavar="N",
                          help="how many levels, components, lives or communities the summary lists (default 3)")
     return parser
@@ -294,28 +300,52 @@ def _communities_dict(result: dict) -> dict:
             "communities": [{"k": k, "communities": [_sorted_labels(c) for c in found]} for k, found in result.items()]}
 
 
-def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
+def _communities_csv(result: dict, out: Any) -> None:
     writer = csv.writer(out, lineterminator="\n")
-    if isinstance(result, dict):  # communities
-        writer.writerow(["k", "community", "vertex"])
-        for k, found in result.items():
-            for number, community in enumerate(found):
-                for v in _sorted_labels(community):
-                    writer.writerow([k, number, v])
-        return
+    writer.writerow(["k", "community", "vertex"])
+    for k, found in result.items():
+        for number, community in enumerate(found):
+            for v in _sorted_labels(community):
+                writer.writerow([k, number, v])
+
+
+def _chunks(args: argparse.Namespace, result: Any) -> Any:
+    """The JSON or CSV of `result` as byte chunks; the full persistence records after their size
+    on standard error."""
     if isinstance(result, Persistence):
-        writer.writerow(["q", "birth", "death", "size", "vertices"])
-        for life in result.records:
-            writer.writerow([life.q, _weight_text(life.birth, unit), _weight_text(life.death, unit),
-                             len(life.vertices), " ".join(map(str, life.vertices))])
+        unit = args.dates
+        full = args.vertices
+        if full and not args.quiet:
+            entries, size = writers.full_size_estimate(result)
+            _say(f"facetry: the full records hold {entries:,} vertex entries in {len(result):,} lives: about "
+                 f"{_bytes(size)} of {'JSON' if args.json else 'CSV'}")
+        if args.json:
+            return writers.persistence_full_json(result) if full else writers.persistence_json(result)
+        text = (lambda value: _weight_text(value, unit))
+        return writers.persistence_full_csv(result, text) if full else writers.persistence_csv(result, text)
+    if args.csv:
+        return writers.components_csv(result)
+    return writers.simplices_json(result) if isinstance(result, SimplexComponents) else writers.graph_json(result)
+
+
+def _bytes(size: int) -> str:
+    for unit in ("bytes", "kB", "MB", "GB"):
+        if size < 1000 or unit == "GB":
+            return f"{size} {unit}" if unit == "bytes" else f"{size:.3g} {unit}"
+        size /= 1000
+    return ""
+
+
+def _write_chunks(out: Any, chunks: Any) -> None:
+    target = getattr(out, "buffer", None)
+    if target is None:  # a text stream alone
+        for chunk in chunks:
+            out.write(chunk.decode())
         return
-    member = "simplex" if isinstance(result, SimplexComponents) else "vertex"
-    writer.writerow(["q", "component", member])
-    for q, level in enumerate(result.levels):
-        for number, component in enumerate(level):
-            members = component.members if isinstance(result, SimplexComponents) else component
-            for m in members:
-                writer.writerow([q, number, m])
+    out.flush()
+    for chunk in chunks:
+        target.write(chunk)
+    target.flush()
 
 
 def _save_plot(result: Any, path: str, unit: Optional[str]) -> None:
@@ -386,7 +416,10 @@ def _out_of_memory(args: argparse.Namespace, stage: str) -> str:
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the ``facetry`` command with `argv` (default: the process's arguments); returns the exit
     status."""
-    args = _parser().parse_args(argv)
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if getattr(args, "vertices", False) and not (args.json or args.csv):
+        parser.error("argument --vertices: only with --json or --csv")
     try:
         return _command(args)
     except KeyboardInterrupt:
@@ -437,13 +470,14 @@ def _command(args: argparse.Namespace) -> int:
 
 
 def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
-    if args.json:
-        # One string, written once: json.dump writes each of its many small pieces separately.
-        out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),
-                             allow_nan=False))
-        out.write("\n")
-    elif args.csv:
-        _write_csv(result, out, getattr(args, "dates", None))
+    if isinstance(result, dict) and args.json:  # communities: small next to their graph
+        out.write(json.dumps(_communities_dict(result), allow_nan=False) + "\n")
+    elif isinstance(result, dict) and args.csv:
+        _communities_csv(result, out)
+    elif args.json or args.csv:
+        _write_chunks(out, _chunks(args, result))
+        if args.json:
+            out.write("\n")
     else:
         print("\n".join(_summary(args, data, result)), file=out)
         if args.plot:

@@ -199,13 +199,9 @@ class SimplexComponents:
         simplex: q-nearness to another simplex puts both in one component, and a component of two
         or more members holds a pair of q-near simplices through every member.
         """
-        counts = np.diff(self._member_offsets)
-        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
-        shared = np.repeat(counts > 1, positions(counts))
-        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
-        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        top, bottom = self._eccentricity_arrays()
         result = []
-        for top, b in zip((self._sizes - 1).tolist(), bottom.tolist()):
+        for top, b in zip(top.tolist(), bottom.tolist()):
             if top < 0:
                 value = math.nan
             elif b < 0:
@@ -214,6 +210,15 @@ class SimplexComponents:
                 value = (top - b) / (b + 1)
             result.append(Eccentricity(top, b, value))
         return result
+
+    def _eccentricity_arrays(self) -> tuple:
+        """Each simplex's top q and bottom q (int64 arrays)."""
+        counts = np.diff(self._member_offsets)
+        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
+        shared = np.repeat(counts > 1, positions(counts))
+        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
+        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        return (self._sizes - 1).astype(np.int64), bottom
 
     def component_sizes(self, q: int) -> list:
         """The number of simplices of each component of level `q`, largest first."""
@@ -418,19 +423,24 @@ class Persistence:
         values = self._values
         return [values[r] for r in native.astype(np.int64).tolist()]
 
+    def _batches(self, lives: Any) -> Iterator[Any]:
+        """`lives` cut into consecutive batches whose vertices are read at once."""
+        total = np.cumsum(self._history.size[lives], dtype=np.int64)
+        start = 0
+        while start < len(lives):
+            before = int(total[start - 1]) if start else 0
+            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
+            end = min(max(end, start + 1), start + self._BATCH_LIVES)
+            yield lives[start:end]
+            start = end
+
     def _lives(self, lives: Any) -> Iterator[Life]:
         """The `Life` of each index of `lives`, in that order, read a batch at a time."""
         h = self._history
         label = self._labels.__getitem__
         make = tuple.__new__  # Life without its Python-level constructor: lives can number millions
         ends = self._ends()
-        total = np.cumsum(h.size[lives], dtype=np.int64)
-        start = 0
-        while start < len(lives):
-            before = int(total[start - 1]) if start else 0
-            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
-            end = min(max(end, start + 1), start + self._BATCH_LIVES)
-            batch, start = lives[start:end], end
+        for batch in self._batches(lives):
             offsets, vertices = h.vertices_of(batch)
             cuts, flat = offsets.tolist(), vertices.tolist()
             births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])

@@ -9,6 +9,7 @@
 
 #include "engine/entries.hpp"
 #include "engine/sigint_watch.hpp"
+#include "engine/text_rows.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -166,4 +167,5 @@ NB_MODULE(_engine, module) {
     module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
     bind_persistence(module);
+    facetry::engine::bind_text_rows(module);
 }
