@@ -15,6 +15,9 @@ grows with the sum of their sizes.
 
 from __future__ import annotations
 
+import csv
+import functools
+import io
 import json
 import math
 from json.encoder import encode_basestring_ascii
@@ -34,8 +37,6 @@ FULL_CSV_HEADER = "q,birth,death,size,vertices"
 
 # Rows written by one call of the engine: a chunk of the output stays within tens of megabytes.
 _CHUNK_ROWS = 1 << 18
-# The characters for which Python's csv module quotes a field (minimal quoting, "," separated).
-_CSV_SPECIAL = (",", '"', "\r", "\n")
 
 Table = Optional[tuple]  # (token offsets, text, needs-quotes flags), or None for decimal ids
 
@@ -52,8 +53,22 @@ def _table(texts: Sequence[str], csv_quotes: bool = False) -> tuple:
     np.cumsum(np.fromiter(map(len, encoded), dtype=np.int64, count=len(encoded)), out=offsets[1:])
     flags = None
     if csv_quotes:
-        flags = np.fromiter((any(c in text for c in _CSV_SPECIAL) for text in texts), dtype=np.uint8, count=len(texts))
+        special = _csv_special()
+        flags = np.fromiter((any(c in text for c in special) for text in texts), dtype=np.uint8, count=len(texts))
     return offsets, b"".join(encoded), flags
+
+
+@functools.lru_cache(maxsize=None)
+def _csv_special() -> tuple:
+    """The characters for which this interpreter's csv module quotes a field ("," separated, minimal
+    quoting, rows ending in a newline); they differ between versions ("\\r", NUL), and are all ASCII."""
+    found = []
+    for code in range(128):
+        out = io.StringIO()
+        csv.writer(out, lineterminator="\n").writerow(["", chr(code)])
+        if out.getvalue().startswith(',"'):
+            found.append(chr(code))
+    return tuple(found)
 
 
 def json_texts(values: Sequence) -> list:
@@ -123,9 +138,10 @@ def _simplex_level(result: SimplexComponents, q: int, names: Table, labels: Tabl
 def _eccentricity_column(result: SimplexComponents) -> tuple:
     """The eccentricities as one token per simplex: a table of the distinct (top q, bottom q) pairs."""
     top, bottom = result._eccentricity_arrays()
-    pairs, which = np.unique(np.stack((top, bottom), axis=1), axis=0, return_inverse=True)
+    # Both from -1 to below 2**31: one int64 key per pair, so one flat sort finds the distinct ones.
+    keys, which = np.unique((top + 1) << 32 | (bottom + 1), return_inverse=True)
     texts = []
-    for t, b in pairs.tolist():
+    for t, b in zip(((keys >> 32) - 1).tolist(), ((keys & 0xFFFFFFFF) - 1).tolist()):
         value = math.nan if t < 0 else math.inf if b < 0 else (t - b) / (b + 1)
         texts.append(json.dumps({"top_q": t, "bottom_q": b, "eccentricity": _finite_or_none(value)}))
     return _column(which.reshape(-1), _table(texts))
@@ -210,9 +226,6 @@ def components_csv(result: Any) -> Iterator[bytes]:
 
 
 def _csv_of_rows(header: list, rows: Any) -> Iterator[bytes]:
-    import csv
-    import io
-
     text = io.StringIO()
     writer = csv.writer(text, lineterminator="\n")
     writer.writerow(header)
