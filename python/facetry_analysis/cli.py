@@ -23,7 +23,7 @@ import sys
 from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, percolation, readers, weights, writers
+from . import analysis, percolation, progress, readers, weights, writers
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -312,6 +312,7 @@ def _communities_csv(result: dict, out: Any) -> None:
 def _chunks(args: argparse.Namespace, result: Any) -> Any:
     """The JSON or CSV of `result` as byte chunks; the full persistence records after their size
     on standard error."""
+    shown = _progress
     if isinstance(result, Persistence):
         unit = args.dates
         full = args.vertices
@@ -320,12 +321,12 @@ def _chunks(args: argparse.Namespace, result: Any) -> Any:
             _say(f"facetry: the full records hold {entries:,} vertex entries in {len(result):,} lives: about "
                  f"{_bytes(size)} of {'JSON' if args.json else 'CSV'}")
         if args.json:
-            return writers.persistence_full_json(result) if full else writers.persistence_json(result)
+            return (writers.persistence_full_json if full else writers.persistence_json)(result, shown)
         text = (lambda value: _weight_text(value, unit))
-        return writers.persistence_full_csv(result, text) if full else writers.persistence_csv(result, text)
+        return (writers.persistence_full_csv if full else writers.persistence_csv)(result, text, shown)
     if args.csv:
-        return writers.components_csv(result)
-    return writers.simplices_json(result) if isinstance(result, SimplexComponents) else writers.graph_json(result)
+        return writers.components_csv(result, shown)
+    return (writers.simplices_json if isinstance(result, SimplexComponents) else writers.graph_json)(result, shown)
 
 
 def _bytes(size: int) -> str:
@@ -368,6 +369,7 @@ def _say(line: str) -> None:
     stream = sys.stderr
     if stream is None:  # started with standard error closed: print() would write to standard output
         return
+    _progress.clear()
     try:
         print(line, file=stream, flush=True)
     except (OSError, ValueError):  # ValueError: the stream was closed
@@ -420,14 +422,25 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     args = parser.parse_args(argv)
     if getattr(args, "vertices", False) and not (args.json or args.csv):
         parser.error("argument --vertices: only with --json or --csv")
+    global _progress
+    _progress = progress.for_stream(sys.stderr, args.quiet)
     try:
         return _command(args)
     except KeyboardInterrupt:
         _say("facetry: interrupted")
         return 130
+    finally:
+        _progress.close()
+        _progress = progress.Silent()
+
+
+# What a long run shows on standard error while it works (nothing unless it is a terminal).
+_progress: progress.Silent = progress.Silent()
+NOUNS = {"simplices": "simplex", "graph": "edge", "persistence": "weighted edge", "communities": "edge"}
 
 
 def _command(args: argparse.Namespace) -> int:
+    _progress.stage(f"reading {args.file}")
     try:
         data = _read(args)
     except readers.FileFormatError as error:
@@ -439,11 +452,13 @@ def _command(args: argparse.Namespace) -> int:
         return _fail(f"{args.file}: {error.strerror or error}")
     except MemoryError:
         return _fail(_out_of_memory(args, "reading"))
+    _progress.stage(f"analysing {_count(len(data), NOUNS[args.command])}")
     try:
         result = _analyse(args, data)
     except MemoryError:  # what the analysis built is gone again, so the message can be written
         return _fail(_out_of_memory(args, "analysis"))
     if args.plot:
+        _progress.stage("drawing the plot")
         try:
             _save_plot(result, args.plot, getattr(args, "dates", None))
         except ImportError as error:
@@ -455,6 +470,7 @@ def _command(args: argparse.Namespace) -> int:
     out = sys.stdout
     if out is None:  # started with standard output closed: print() would drop the output silently
         return _fail("cannot write the output: standard output is closed")
+    _progress.stage("writing the " + ("JSON" if args.json else "CSV" if args.csv else "summary"))
     try:
         _write_output(args, data, result, out)
     except BrokenPipeError:

@@ -28,6 +28,7 @@ import numpy as np
 from . import _engine
 from .arrays import Labels
 from .levels import by_size
+from .progress import Silent
 from .results import GraphComponents, Persistence, SimplexComponents, _finite_or_none, _json_weight
 
 # The version of the compact persistence schema, the document's "format" (the CSV has one layout).
@@ -38,6 +39,7 @@ FULL_CSV_HEADER = "q,birth,death,size,vertices"
 # Rows written by one call of the engine: a chunk of the output stays within tens of megabytes.
 _CHUNK_ROWS = 1 << 18
 
+SILENT = Silent()
 Table = Optional[tuple]  # (token offsets, text, needs-quotes flags), or None for decimal ids
 
 
@@ -105,13 +107,15 @@ def _column(values: Any, table: Table = None, offsets: Any = None, separator: by
     return (None if offsets is None else _ints(offsets), _ints(values), table, separator, csv_quote)
 
 
-def _rows(parts: list, columns: list, rows: int, separator: bytes, order: Any = None) -> Iterator[bytes]:
+def _rows(parts: list, columns: list, rows: int, separator: bytes, progress: Silent, order: Any = None) -> Iterator[bytes]:
     """The engine's rows `order` (default all) a chunk at a time, `separator` between them."""
     order = np.arange(rows, dtype=np.int64) if order is None else _ints(order)
     for start in range(0, len(order), _CHUNK_ROWS):
         if start:
             yield separator
-        yield _engine.write_rows(parts, columns, order[start:start + _CHUNK_ROWS], separator)
+        chunk = order[start:start + _CHUNK_ROWS]
+        yield _engine.write_rows(parts, columns, chunk, separator)
+        progress.advance(len(chunk))
 
 
 def _dumps(value: Any) -> bytes:
@@ -147,7 +151,7 @@ def _eccentricity_column(result: SimplexComponents) -> tuple:
     return _column(which.reshape(-1), _table(texts))
 
 
-def simplices_json(result: SimplexComponents) -> Iterator[bytes]:
+def simplices_json(result: SimplexComponents, progress: Silent = SILENT) -> Iterator[bytes]:
     if result._singletons != "keep":  # the levels hold more than the engine's components
         yield _dumps(result.to_dict())
         return
@@ -155,17 +159,19 @@ def simplices_json(result: SimplexComponents) -> Iterator[bytes]:
     names = None if given.names is None else _table(json_texts(given.names.tolist()))
     labels = _json_labels(given.labels)
     count = len(given.offsets) - 1
+    progress.expect(2 * count + len(result._member_offsets) - 1, "rows")
     yield b'{"kind": "simplices", "q_vector": ' + _dumps(list(result.q_vector)) + b', "simplices": ['
     yield from _rows([b'{"name": ', b', "vertices": [', b"]}"],
-                     [_column(np.arange(count), names), _column(given.vertices, labels, given.offsets)], count, b", ")
+                     [_column(np.arange(count), names), _column(given.vertices, labels, given.offsets)], count, b", ",
+                     progress)
     yield b'], "levels": ['
     for q in range(len(result.levels)):
         columns, rows, order = _simplex_level(result, q, names, labels)
         yield b", [" if q else b"["
-        yield from _rows([b'{"members": [', b'], "vertices": [', b"]}"], columns, rows, b", ", order)
+        yield from _rows([b'{"members": [', b'], "vertices": [', b"]}"], columns, rows, b", ", progress, order)
         yield b"]"
     yield b'], "eccentricities": ['
-    yield from _rows([b"", b""], [_eccentricity_column(result)], count, b", ")
+    yield from _rows([b"", b""], [_eccentricity_column(result)], count, b", ", progress)
     yield b"]}"
 
 
@@ -175,14 +181,15 @@ def _graph_level(result: GraphComponents, q: int) -> tuple:
     return offsets, vertices, last - first, by_size(np.diff(offsets))
 
 
-def graph_json(result: GraphComponents) -> Iterator[bytes]:
+def graph_json(result: GraphComponents, progress: Silent = SILENT) -> Iterator[bytes]:
     labels = _json_labels(result._labels)
+    progress.expect(len(result._offsets) - 1, "components")
     yield (b'{"kind": "graph", "max_q": ' + _dumps(result.max_q) + b', "q_vector": ' + _dumps(list(result.q_vector))
            + b', "levels": [')
     for q in range(len(result.levels)):
         offsets, vertices, rows, order = _graph_level(result, q)
         yield b", [" if q else b"["
-        yield from _rows([b"[", b"]"], [_column(vertices, labels, offsets)], rows, b", ", order)
+        yield from _rows([b"[", b"]"], [_column(vertices, labels, offsets)], rows, b", ", progress, order)
         yield b"]"
     yield b"]}"
 
@@ -196,7 +203,7 @@ def _gathered(offsets: np.ndarray, order: np.ndarray) -> tuple:
     return number, starts + np.arange(int(sizes.sum()))
 
 
-def components_csv(result: Any) -> Iterator[bytes]:
+def components_csv(result: Any, progress: Silent = SILENT) -> Iterator[bytes]:
     """``q,component,simplex`` or ``q,component,vertex``: one row per member, components numbered
     from 0 within a level in the presentation order."""
     simplices = isinstance(result, SimplexComponents)
@@ -206,6 +213,7 @@ def components_csv(result: Any) -> Iterator[bytes]:
             for number, component in enumerate(level) for m in component.members))
         return
     yield b"q,component,simplex\n" if simplices else b"q,component,vertex\n"
+    progress.expect(len(result._members if simplices else result._vertices), "rows")
     if simplices:
         names = result._input.names
         table = None if names is None else _table(list(map(str, names.tolist())), csv_quotes=True)
@@ -219,9 +227,8 @@ def components_csv(result: Any) -> Iterator[bytes]:
             offsets, values, _, order = _graph_level(result, q)
         number, at = _gathered(offsets, order)
         if len(at):
-            for chunk in _rows([f"{q},".encode(), b",", b""], [_column(number), _column(values[at], table, csv_quote=True)],
-                               len(at), b"\n"):
-                yield chunk
+            yield from _rows([f"{q},".encode(), b",", b""], [_column(number), _column(values[at], table, csv_quote=True)],
+                             len(at), b"\n", progress)
             yield b"\n"
 
 
@@ -261,13 +268,14 @@ def _deaths(result: Persistence, lives: Any, infinite: int) -> np.ndarray:
     return ends
 
 
-def persistence_json(result: Persistence) -> Iterator[bytes]:
+def persistence_json(result: Persistence, progress: Silent = SILENT) -> Iterator[bytes]:
     """The compact document: the lives' columns and their merge forest."""
     h = result._history
     steps, infinite = _step_table(result, _json_weight_texts)
     labels = _json_labels(result._labels)
     count = len(h)
     everyone = np.arange(count)
+    progress.expect(7 * count, "rows")
     yield (b'{"kind": "persistence", "format": ' + _dumps(PERSISTENCE_FORMAT) + b', "max_q": ' + _dumps(result.max_q)
            + b', "infinite_survivors": ' + _dumps(result.infinite_survivors) + b', "descending": '
            + _dumps(result.descending) + b', "lives": ' + _dumps(count))
@@ -277,22 +285,23 @@ def persistence_json(result: Persistence) -> Iterator[bytes]:
                ("survives", _column(h.survives.astype(np.int64), booleans))]
     for name, column in scalars:
         yield b', "' + name.encode() + b'": ['
-        yield from _rows([b"", b""], [column], count, b", ")
+        yield from _rows([b"", b""], [column], count, b", ", progress)
         yield b"]"
     forest = [("children", _column(h.children, None, h.child_offsets)),
               ("gained", _column(h.gained, labels, h.gained_offsets))]
     for name, column in forest:
         yield b', "' + name.encode() + b'": ['
-        yield from _rows([b"[", b"]"], [column], count, b", ")
+        yield from _rows([b"[", b"]"], [column], count, b", ", progress)
         yield b"]"
     yield b"}"
 
 
-def persistence_full_json(result: Persistence) -> Iterator[bytes]:
+def persistence_full_json(result: Persistence, progress: Silent = SILENT) -> Iterator[bytes]:
     """Every life with its vertex list, the records of `Persistence.to_dict`."""
     h = result._history
     steps, infinite = _step_table(result, _json_weight_texts)
     labels = _json_labels(result._labels)
+    progress.expect(len(h), "lives")
     yield (b'{"kind": "persistence", "max_q": ' + _dumps(result.max_q) + b', "infinite_survivors": '
            + _dumps(result.infinite_survivors) + b', "descending": ' + _dumps(result.descending) + b', "records": [')
     first = True
@@ -303,17 +312,19 @@ def persistence_full_json(result: Persistence) -> Iterator[bytes]:
         if not first:
             yield b", "
         first = False
-        yield from _rows([b'{"q": ', b', "vertices": [', b'], "birth": ', b', "death": ', b"}"], columns, len(batch), b", ")
+        yield from _rows([b'{"q": ', b', "vertices": [', b'], "birth": ', b', "death": ', b"}"], columns, len(batch), b", ",
+                         progress)
     yield b"]}"
 
 
-def persistence_csv(result: Persistence, weight_text: Callable[[Any], str]) -> Iterator[bytes]:
+def persistence_csv(result: Persistence, weight_text: Callable[[Any], str], progress: Silent = SILENT) -> Iterator[bytes]:
     """The compact table: one row per life, its children and gained vertices space-separated."""
     h = result._history
     steps, infinite = _step_table(result, lambda values: list(map(weight_text, values)), True)
     labels = _csv_labels(result._labels)
     count = len(h)
     yield COMPACT_CSV_HEADER.encode() + b"\n"
+    progress.expect(count, "lives")
     if not count:
         return
     columns = [_column(np.arange(count)), _column(h.q), _column(h.birth_step, steps),
@@ -321,22 +332,24 @@ def persistence_csv(result: Persistence, weight_text: Callable[[Any], str]) -> I
                _column(h.survives.astype(np.int64), _table(["false", "true"])),
                _column(h.children, None, h.child_offsets, b" "),
                _column(h.gained, labels, h.gained_offsets, b" ", csv_quote=True)]
-    yield from _rows([b"", b",", b",", b",", b",", b",", b",", b",", b""], columns, count, b"\n")
+    yield from _rows([b"", b",", b",", b",", b",", b",", b",", b",", b""], columns, count, b"\n", progress)
     yield b"\n"
 
 
-def persistence_full_csv(result: Persistence, weight_text: Callable[[Any], str]) -> Iterator[bytes]:
+def persistence_full_csv(result: Persistence, weight_text: Callable[[Any], str],
+                         progress: Silent = SILENT) -> Iterator[bytes]:
     """``q,birth,death,size,vertices``: every life with its vertices space-separated."""
     h = result._history
     steps, infinite = _step_table(result, lambda values: list(map(weight_text, values)), True)
     labels = _csv_labels(result._labels)
     yield FULL_CSV_HEADER.encode() + b"\n"
+    progress.expect(len(h), "lives")
     for batch in result._batches(np.arange(len(h))):
         offsets, vertices = h.vertices_of(batch)
         columns = [_column(h.q[batch]), _column(h.birth_step[batch], steps),
                    _column(_deaths(result, batch, infinite), steps), _column(h.size[batch]),
                    _column(vertices, labels, offsets, b" ", csv_quote=True)]
-        yield from _rows([b"", b",", b",", b",", b",", b""], columns, len(batch), b"\n")
+        yield from _rows([b"", b",", b",", b",", b",", b""], columns, len(batch), b"\n", progress)
         yield b"\n"
 
 

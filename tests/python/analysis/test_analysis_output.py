@@ -5,13 +5,18 @@ import csv
 import io
 import json
 import math
+import os
+import pathlib
+import subprocess
+import sys
 
+import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
 fa = pytest.importorskip("facetry_analysis")
-from facetry_analysis import writers  # noqa: E402
-from facetry_analysis.cli import _weight_text  # noqa: E402
+from facetry_analysis import _engine, progress, readers, writers  # noqa: E402
+from facetry_analysis.cli import _weight_text, main  # noqa: E402
 
 # Labels that JSON escapes or CSV quotes, non-ASCII ones, and ints beyond 64 bits.
 TEXT = st.text(alphabet=st.sampled_from('ab ,"\\\n\r\té\u2028\x00\U0001f600'), min_size=1, max_size=3)
@@ -137,3 +142,136 @@ def test_compact_size_follows_the_lives_and_gained_vertices():
     result = fa.persistence([(i, i + 1, i) for i in range(n)], None)
     compact, full = joined(writers.persistence_json(result)), joined(writers.persistence_full_json(result))
     assert len(compact) < 40 * len(result) < len(full) / 5
+
+
+# --- the command -------------------------------------------------------------------------------------
+
+DATA = pathlib.Path(__file__).resolve().parents[3] / "examples" / "data"
+KARATE = DATA / "karate.edges"
+child_process = pytest.mark.skipif(
+    os.environ.get("FACETRY_EMULATED") == "1" or not hasattr(os, "openpty"),
+    reason="needs a child interpreter of this platform and a pseudo-terminal")
+
+
+@pytest.mark.parametrize("argv", [["graph", str(KARATE), "--max-q", "4"], ["simplices", str(DATA / "sgb-lesmis.simplices"), "--timed"],
+                                  ["persistence", str(KARATE), "--vertices"]])
+def test_command_json_is_the_bytes_of_json_dumps(capsys, argv):
+    assert main(argv + ["--json"]) == 0
+    out = capsys.readouterr().out
+    data = readers.read_simplices(argv[1], timed=True) if argv[0] == "simplices" else \
+        readers.read_edges(argv[1], weighted=argv[0] == "persistence")
+    result = fa.simplex_components(data) if argv[0] == "simplices" else fa.graph_components(data, 4) \
+        if argv[0] == "graph" else fa.persistence(data, None)
+    assert out == json.dumps(result.to_dict(), allow_nan=False) + "\n"
+
+
+def test_full_records_only_on_request_after_their_size(capsys):
+    assert main(["persistence", str(KARATE), "--json"]) == 0
+    captured = capsys.readouterr()
+    assert "records" not in json.loads(captured.out) and captured.err == ""
+    assert main(["persistence", str(KARATE), "--csv", "--vertices"]) == 0
+    captured = capsys.readouterr()
+    entries = sum(int(row.split(",")[3]) for row in captured.out.splitlines()[1:])
+    assert captured.err.startswith(f"facetry: the full records hold {entries:,} vertex entries in ")
+    assert main(["persistence", str(KARATE), "--csv", "--vertices", "--quiet"]) == 0
+    assert capsys.readouterr().err == ""
+    with pytest.raises(SystemExit) as usage:
+        main(["persistence", str(KARATE), "--vertices"])
+    assert usage.value.code == 2 and "--vertices: only with --json or --csv" in capsys.readouterr().err
+
+
+# The command in a child whose analysis lasts half a second, with progress drawn from the start.
+SLOW_COMMAND = """
+import sys, time
+from facetry_analysis import cli, progress
+progress.DELAY, progress.INTERVAL = 0, 0.02
+analyse = cli._analyse
+cli._analyse = lambda *given: (time.sleep(0.5), analyse(*given))[1]
+sys.exit(cli.main(sys.argv[1:]))
+"""
+
+
+def standard_error_of(argv, terminal):
+    """What the slow command writes to standard error: a pseudo-terminal, or a pipe."""
+    command = [sys.executable, "-c", SLOW_COMMAND, "graph", str(KARATE), "--json"] + argv
+    if not terminal:
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        assert done.returncode == 0
+        return done.stderr.decode()
+    master, slave = os.openpty()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 1 << 16)
+        except OSError:  # the child has gone and the terminal closed
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(master)
+    assert child.wait() == 0
+    return seen.decode()
+
+
+@child_process
+@pytest.mark.parametrize("argv, terminal, shown", [([], True, True), (["--quiet"], True, False), ([], False, False)],
+                         ids=["terminal", "quiet", "pipe"])
+def test_progress_on_a_terminal_only(argv, terminal, shown):
+    err = standard_error_of(argv, terminal)
+    if shown:
+        assert "\rfacetry: analysing 78 edges (0 s)\x1b[K" in err
+        assert err.endswith("\r\x1b[K")  # the line erased at the end
+    else:
+        assert err == ""
+
+
+class Counted(progress.Silent):
+    def __init__(self):
+        self.total, self.done = None, 0
+
+    def expect(self, total, unit=""):
+        self.total = total
+
+    def advance(self, done):
+        self.done += done
+
+
+@pytest.mark.parametrize("write", [
+    lambda r, p: writers.persistence_json(r, p), lambda r, p: writers.persistence_full_json(r, p),
+    lambda r, p: writers.persistence_csv(r, str, p), lambda r, p: writers.persistence_full_csv(r, str, p)])
+def test_writers_report_a_fraction_that_reaches_the_whole(write, monkeypatch):
+    monkeypatch.setattr(writers, "_CHUNK_ROWS", 7)  # many chunks
+    result = fa.persistence(readers.read_edges(str(KARATE), weighted=True), None)
+    counted = Counted()
+    b"".join(write(result, counted))
+    assert counted.total == counted.done > 0
+
+
+def ints(*values):
+    return np.array(values, dtype=np.int64)
+
+
+TABLE = (ints(0, 1, 3), b"ab,", np.array([0, 1], dtype=np.uint8))
+
+
+@pytest.mark.parametrize("parts, columns, order, error", [
+    ([b"", b""], [(None, ints(2), TABLE, b"", False)], None, IndexError),
+    ([b"", b""], [(None, ints(-1), TABLE, b"", False)], None, IndexError),
+    ([b"", b""], [(ints(0, 2, 1), ints(0, 1), None, b"", False)], None, ValueError),
+    ([b"", b""], [(ints(0, 3), ints(0, 1), None, b"", False)], None, ValueError),
+    ([b"", b""], [(None, ints(0), (ints(0, 5), b"ab", None), b"", False)], None, ValueError),
+    ([b""], [(None, ints(0), None, b"", False)], None, ValueError),
+    ([b"", b"", b""], [(None, ints(0), None, b"", False), (None, ints(0, 1), None, b"", False)], None, ValueError),
+    ([b"", b""], [(None, ints(0), None, b"", False)], ints(1), IndexError),
+], ids=["beyond the table", "negative", "falling offsets", "offsets past the values", "token offsets past the text",
+        "parts", "row counts", "order"])
+def test_write_rows_refuses_malformed_columns(parts, columns, order, error):
+    with pytest.raises(error):
+        _engine.write_rows(parts, columns, order, b"\n")
+
+
+def test_write_rows_quotes_csv_fields_and_writes_decimals():
+    columns = [(None, ints(-5, 2**62), None, b"", False), (ints(0, 2, 3), ints(0, 1, 0), TABLE, b" ", True)]
+    assert _engine.write_rows([b"<", b"|", b">"], columns, ints(1, 0), b"\n") == b'<4611686018427387904|a>\n<-5|"a b,">'
