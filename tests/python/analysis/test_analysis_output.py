@@ -124,6 +124,8 @@ def test_persistence_full_and_compact(edges, max_q, infinite_survivors, descendi
     got = [(document["q"][i], life_vertices(document, i), document["birth"][i], document["death"][i], document["size"][i])
            for i in range(len(records))]
     assert got == expected
+    children = [c for absorbed in document["children"] for c in absorbed]
+    assert len(children) == len(set(children))  # a forest: each life absorbed once at most
     if infinite_survivors:  # else a survivor dies at the last weight, as a life may
         assert document["survives"] == [math.isinf(r.death) for r in records]
 
