@@ -2,12 +2,13 @@
 
     facetry simplices FILE [--timed]
     facetry graph FILE [--max-q K]
-    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]]
+    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]] [--vertices]
     facetry communities FILE [--k K]
 
-Each prints a summary, or the whole result with ``--json`` or ``--csv``, and all but communities
-draw it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the
-file's fields. Unreadable input, an output that cannot be written and memory exhaustion end with
+Each prints a summary, or the whole result with ``--json`` or ``--csv`` (persistence compact: each
+life's merges, or with ``--vertices`` its vertex list), and all but communities draw it with
+``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the file's fields.
+A long run shows its progress on standard error when that is a terminal, unless ``--quiet``. Unreadable input, an output that cannot be written and memory exhaustion end with
 one line on standard error and exit status 1.
 """
 
@@ -31,6 +32,10 @@ PLOT_SUFFIXES = (".png", ".svg", ".pdf")
 # The units of --dates: the digits of a second each one counts.
 DATE_UNITS = {"s": 0, "ms": 3, "us": 6, "ns": 9}
 _EPOCH = datetime.datetime(1970, 1, 1)
+# What each subcommand's input lines are, for the progress line.
+NOUNS = {"simplices": "simplex", "graph": "edge", "persistence": "weighted edge", "communities": "edge"}
+# What a long run shows on standard error while it works (nothing unless it is a terminal).
+_progress: progress.Silent = progress.Silent()
 
 
 def _max_q(text: str) -> int:
@@ -330,11 +335,10 @@ def _chunks(args: argparse.Namespace, result: Any) -> Any:
 
 
 def _bytes(size: int) -> str:
-    for unit in ("bytes", "kB", "MB", "GB"):
-        if size < 1000 or unit == "GB":
-            return f"{size} {unit}" if unit == "bytes" else f"{size:.3g} {unit}"
-        size /= 1000
-    return ""
+    if size < 1000:
+        return f"{size} bytes"
+    power = min(int(math.log10(size)) // 3, 3)
+    return f"{size / 1000**power:.3g} {('kB', 'MB', 'GB')[power - 1]}"
 
 
 def _write_chunks(out: Any, chunks: Any) -> None:
@@ -432,11 +436,6 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     finally:
         _progress.close()
         _progress = progress.Silent()
-
-
-# What a long run shows on standard error while it works (nothing unless it is a terminal).
-_progress: progress.Silent = progress.Silent()
-NOUNS = {"simplices": "simplex", "graph": "edge", "persistence": "weighted edge", "communities": "edge"}
 
 
 def _command(args: argparse.Namespace) -> int:

@@ -67,11 +67,9 @@ std::string bytes_of(nb::handle object) {
     return {bytes.c_str(), bytes.size()};
 }
 
-void check_offsets(const std::int64_t* offsets, std::size_t rows, std::size_t values, const char* what) {
-    if (offsets[0] != 0 || static_cast<std::size_t>(offsets[rows]) != values)
-        throw nb::value_error((std::string(what) + " must run from 0 to the number of values").c_str());
-    for (std::size_t r = 0; r < rows; ++r)
-        if (offsets[r + 1] < offsets[r]) throw nb::value_error((std::string(what) + " must not fall").c_str());
+bool token_fits(const TokenTable& table, std::int64_t t) {
+    return t >= 0 && static_cast<std::size_t>(t) < table.count && 0 <= table.offsets[t] &&
+           table.offsets[t] <= table.offsets[t + 1] && static_cast<std::size_t>(table.offsets[t + 1]) <= table.text_size;
 }
 
 }  // namespace
@@ -79,17 +77,25 @@ void check_offsets(const std::int64_t* offsets, std::size_t rows, std::size_t va
 void check_columns(const std::vector<std::string>& parts, const std::vector<TextColumn>& columns,
                    const std::vector<std::int64_t>& order) {
     if (parts.size() != columns.size() + 1) throw nb::value_error("parts must be one more than the columns");
-    for (const TextColumn& column : columns) {
+    for (const TextColumn& column : columns)
         if (column.rows != columns.front().rows) throw nb::value_error("the columns must have as many rows");
-        if (column.offsets != nullptr) check_offsets(column.offsets, column.rows, column.value_count, "offsets");
-        if (!column.has_table) continue;
-        for (std::size_t i = 0; i < column.value_count; ++i)
-            if (column.values[i] < 0 || static_cast<std::size_t>(column.values[i]) >= column.table.count)
-                throw nb::index_error("a value is outside its token table");
-    }
     const std::size_t rows = columns.empty() ? 0 : columns.front().rows;
-    for (const std::int64_t row : order)
+    // Only what the rows of `order` read is checked: a chunk of a long column costs its own rows.
+    for (const std::int64_t row : order) {
         if (row < 0 || static_cast<std::size_t>(row) >= rows) throw nb::index_error("a row of order is outside the rows");
+        for (const TextColumn& column : columns) {
+            std::int64_t first = row, last = row + 1;
+            if (column.offsets != nullptr) {
+                first = column.offsets[row], last = column.offsets[row + 1];
+                if (first < 0 || last < first || static_cast<std::size_t>(last) > column.value_count)
+                    throw nb::value_error("offsets must rise within the values");
+            }
+            if (!column.has_table) continue;
+            for (std::int64_t i = first; i < last; ++i)
+                if (!token_fits(column.table, column.values[i]))
+                    throw nb::index_error("a value is outside its token table");
+        }
+    }
 }
 
 std::string write_rows(const std::vector<std::string>& parts, const std::vector<TextColumn>& columns,
@@ -151,7 +157,7 @@ TextColumn read_column(HeldColumns& keep, nb::handle spec) {
         column.table.count = entries - 1;
         keep.texts.push_back(nb::cast<nb::bytes>(table[1]));
         column.table.text = keep.texts.back().c_str();
-        check_offsets(column.table.offsets, column.table.count, keep.texts.back().size(), "token offsets");
+        column.table.text_size = keep.texts.back().size();
         if (!table[2].is_none()) {
             keep.flags.push_back(nb::cast<Flat<std::uint8_t>>(table[2]));
             if (keep.flags.back().shape(0) != column.table.count)

@@ -8,7 +8,7 @@
 // otherwise. A CSV column quotes a field holding a token flagged as needing quotes, doubling the
 // quotes inside, as Python's csv module does with its minimal quoting.
 //
-// Costs the bytes written, plus one pass over each column's values and the order to check them.
+// Costs the bytes written: the checks read only the rows written.
 #pragma once
 
 #include <nanobind/nanobind.h>
@@ -24,6 +24,7 @@ struct TokenTable {
     const std::int64_t* offsets = nullptr;  // token t is text[offsets[t] .. offsets[t + 1] - 1]
     std::size_t count = 0;
     const char* text = nullptr;
+    std::size_t text_size = 0;
     const std::uint8_t* needs_quotes = nullptr;  // per token, or none
 };
 
@@ -39,8 +40,9 @@ struct TextColumn {
 };
 
 // ValueError for parts that are not one more than the columns, columns of different row counts, and
-// offsets that do not rise from 0 to the number of values or tokens; IndexError for a value outside its
-// table or a row of `order` outside the rows. Touches no Python object.
+// offsets of a row of `order` that do not rise within the values; IndexError for a row of `order`
+// outside the rows, or one of its values outside its table (or its token outside the text). Touches no
+// Python object.
 void check_columns(const std::vector<std::string>& parts, const std::vector<TextColumn>& columns,
                    const std::vector<std::int64_t>& order);
 

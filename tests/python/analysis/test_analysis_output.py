@@ -263,7 +263,7 @@ TABLE = (ints(0, 1, 3), b"ab,", np.array([0, 1], dtype=np.uint8))
     ([b"", b""], [(None, ints(-1), TABLE, b"", False)], None, IndexError),
     ([b"", b""], [(ints(0, 2, 1), ints(0, 1), None, b"", False)], None, ValueError),
     ([b"", b""], [(ints(0, 3), ints(0, 1), None, b"", False)], None, ValueError),
-    ([b"", b""], [(None, ints(0), (ints(0, 5), b"ab", None), b"", False)], None, ValueError),
+    ([b"", b""], [(None, ints(0), (ints(0, 5), b"ab", None), b"", False)], None, IndexError),
     ([b""], [(None, ints(0), None, b"", False)], None, ValueError),
     ([b"", b"", b""], [(None, ints(0), None, b"", False), (None, ints(0, 1), None, b"", False)], None, ValueError),
     ([b"", b""], [(None, ints(0), None, b"", False)], ints(1), IndexError),
