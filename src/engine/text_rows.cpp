@@ -3,8 +3,6 @@
 #include <nanobind/ndarray.h>
 
 #include <charconv>
-#include <optional>
-#include <stdexcept>
 #include <string_view>
 
 namespace facetry::engine {
@@ -56,7 +54,6 @@ void append_field(std::string& out, const TextColumn& column, std::size_t row) {
     }
     out += '"';
 }
-
 
 // A one-dimensional contiguous array of T, as the layer hands them over (numpy's astype makes one).
 template <class T>
@@ -189,10 +186,7 @@ nb::bytes write_rows_entry(nb::list parts_object, nb::list columns_object, nb::h
                            nb::bytes row_separator_object) {
     std::vector<std::string> parts;
     for (nb::handle part : parts_object) parts.push_back(bytes_of(part));
-    HeldColumns keep;
-    keep.integers.reserve(3 * columns_object.size() + 1);  // the views stay where they are
-    keep.texts.reserve(columns_object.size());
-    keep.flags.reserve(columns_object.size());
+    HeldColumns keep;  // the arrays' memory stays where it is as the vectors grow
     for (nb::handle spec : columns_object) keep.columns.push_back(read_column(keep, spec));
     std::vector<std::int64_t> order;
     if (order_object.is_none()) {
