@@ -63,11 +63,16 @@ def _table(texts: Sequence[str], csv_quotes: bool = False) -> tuple:
 @functools.lru_cache(maxsize=None)
 def _csv_special() -> tuple:
     """The characters for which this interpreter's csv module quotes a field ("," separated, minimal
-    quoting, rows ending in a newline); they differ between versions ("\\r", NUL), and are all ASCII."""
+    quoting, rows ending in a newline); they differ between versions ("\\r", NUL), and are all ASCII.
+    A character it refuses to write (NUL on 3.10) is quoted too."""
     found = []
     for code in range(128):
         out = io.StringIO()
-        csv.writer(out, lineterminator="\n").writerow(["", chr(code)])
+        try:
+            csv.writer(out, lineterminator="\n").writerow(["", chr(code)])
+        except csv.Error:
+            found.append(chr(code))
+            continue
         if out.getvalue().startswith(',"'):
             found.append(chr(code))
     return tuple(found)

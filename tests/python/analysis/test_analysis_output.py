@@ -18,8 +18,9 @@ fa = pytest.importorskip("facetry_analysis")
 from facetry_analysis import _engine, progress, readers, writers  # noqa: E402
 from facetry_analysis.cli import _weight_text, main  # noqa: E402
 
-# Labels that JSON escapes or CSV quotes, non-ASCII ones, and ints beyond 64 bits.
-TEXT = st.text(alphabet=st.sampled_from('ab ,"\\\n\r\té\u2028\x00\U0001f600'), min_size=1, max_size=3)
+# Labels that JSON escapes or CSV quotes, non-ASCII ones, and ints beyond 64 bits (no NUL, which no file
+# holds and which the csv module of Python 3.10 refuses to write).
+TEXT = st.text(alphabet=st.sampled_from('ab ,"\\\n\r\té\u2028\x01\U0001f600'), min_size=1, max_size=3)
 LABEL_KINDS = {"small ints": st.integers(0, 12), "big ints": st.integers(-(2**70), 2**70).filter(lambda x: x < 0 or x > 2**32),
                "texts": TEXT}
 
@@ -129,9 +130,9 @@ def test_persistence_full_and_compact(edges, max_q, infinite_survivors, descendi
     if infinite_survivors:  # else a survivor dies at the last weight, as a life may
         assert document["survives"] == [math.isinf(r.death) for r in records]
 
-    # Labels the CSV splits back: no space, no carriage return or NUL, which csv leaves unquoted
-    # on some versions and then cannot read.
-    if all(isinstance(u, str) and not set(u) & set(" \r\x00") for e in edges for u in e[:2]):
+    # Labels the CSV splits back: no space, no carriage return, which csv leaves unquoted on some
+    # versions and then cannot read.
+    if all(isinstance(u, str) and not set(u) & set(" \r") for e in edges for u in e[:2]):
         table = compact_rows(joined(writers.persistence_csv(result, text)))
         got = [(table["q"][i], life_vertices(table, i), table["birth"][i], table["death"][i]) for i in range(len(records))]
         assert got == [(r.q, set(map(str, r.vertices)), text(r.birth), text(r.death)) for r in records]
