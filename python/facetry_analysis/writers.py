@@ -27,7 +27,7 @@ import numpy as np
 
 from . import _engine
 from .arrays import Labels
-from .levels import by_size
+from .levels import by_size, positions
 from .progress import Silent
 from .results import GraphComponents, Persistence, SimplexComponents, _finite_or_none, _json_weight
 
@@ -78,7 +78,7 @@ def _csv_special() -> tuple:
     return tuple(found)
 
 
-def json_texts(values: Sequence) -> list:
+def _json_texts(values: Sequence) -> list:
     """Each value as json.dumps writes it inside a document (non-finite floats refused)."""
     kinds = set(map(type, values))
     if kinds <= {str}:
@@ -99,7 +99,7 @@ def _label_list(labels: Any) -> Optional[list]:
 
 def _json_labels(labels: Any) -> Table:
     found = _label_list(labels)
-    return None if found is None else _table(json_texts(found))
+    return None if found is None else _table(_json_texts(found))
 
 
 def _csv_labels(labels: Any) -> Table:
@@ -157,11 +157,12 @@ def _eccentricity_column(result: SimplexComponents) -> tuple:
 
 
 def simplices_json(result: SimplexComponents, progress: Silent = SILENT) -> Iterator[bytes]:
+    """The bytes of ``json.dumps(result.to_dict())``."""
     if result._singletons != "keep":  # the levels hold more than the engine's components
         yield _dumps(result.to_dict())
         return
     given = result._input
-    names = None if given.names is None else _table(json_texts(given.names.tolist()))
+    names = None if given.names is None else _table(_json_texts(given.names.tolist()))
     labels = _json_labels(given.labels)
     count = len(given.offsets) - 1
     progress.expect(2 * count + len(result._member_offsets) - 1, "rows")
@@ -187,6 +188,7 @@ def _graph_level(result: GraphComponents, q: int) -> tuple:
 
 
 def graph_json(result: GraphComponents, progress: Silent = SILENT) -> Iterator[bytes]:
+    """The bytes of ``json.dumps(result.to_dict())``."""
     labels = _json_labels(result._labels)
     progress.expect(len(result._offsets) - 1, "components")
     yield (b'{"kind": "graph", "max_q": ' + _dumps(result.max_q) + b', "q_vector": ' + _dumps(list(result.q_vector))
@@ -202,7 +204,7 @@ def graph_json(result: GraphComponents, progress: Silent = SILENT) -> Iterator[b
 def _gathered(offsets: np.ndarray, order: np.ndarray) -> tuple:
     """For rows `order` of compressed rows: the position in the order of each of their values (the
     component's number) and the values' positions."""
-    sizes = np.diff(offsets)[order]
+    sizes = positions(np.diff(offsets)[order])
     number = np.repeat(np.arange(len(order)), sizes)
     starts = np.repeat(offsets[:-1][order] - np.concatenate(([0], np.cumsum(sizes)[:-1])), sizes)
     return number, starts + np.arange(int(sizes.sum()))
@@ -284,19 +286,15 @@ def persistence_json(result: Persistence, progress: Silent = SILENT) -> Iterator
     yield (b'{"kind": "persistence", "format": ' + _dumps(PERSISTENCE_FORMAT) + b', "max_q": ' + _dumps(result.max_q)
            + b', "infinite_survivors": ' + _dumps(result.infinite_survivors) + b', "descending": '
            + _dumps(result.descending) + b', "lives": ' + _dumps(count))
-    booleans = _table(["false", "true"])
-    scalars = [("q", _column(h.q)), ("birth", _column(h.birth_step, steps)),
-               ("death", _column(_deaths(result, everyone, infinite), steps)), ("size", _column(h.size)),
-               ("survives", _column(h.survives.astype(np.int64), booleans))]
-    for name, column in scalars:
+    scalar, listed = [b"", b""], [b"[", b"]"]
+    fields = [("q", scalar, _column(h.q)), ("birth", scalar, _column(h.birth_step, steps)),
+              ("death", scalar, _column(_deaths(result, everyone, infinite), steps)), ("size", scalar, _column(h.size)),
+              ("survives", scalar, _column(h.survives.astype(np.int64), _table(["false", "true"]))),
+              ("children", listed, _column(h.children, None, h.child_offsets)),
+              ("gained", listed, _column(h.gained, labels, h.gained_offsets))]
+    for name, parts, column in fields:
         yield b', "' + name.encode() + b'": ['
-        yield from _rows([b"", b""], [column], count, b", ", progress)
-        yield b"]"
-    forest = [("children", _column(h.children, None, h.child_offsets)),
-              ("gained", _column(h.gained, labels, h.gained_offsets))]
-    for name, column in forest:
-        yield b', "' + name.encode() + b'": ['
-        yield from _rows([b"[", b"]"], [column], count, b", ", progress)
+        yield from _rows(parts, [column], count, b", ", progress)
         yield b"]"
     yield b"}"
 
