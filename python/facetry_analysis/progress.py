@@ -2,8 +2,9 @@
 
 Drawn only when standard error is a terminal, and only once the run has lasted `DELAY` seconds, so
 short runs and redirected output stay as they are. A thread redraws the one line every `INTERVAL`
-seconds, also while the engine computes with the interpreter lock released; where tqdm is installed
-it formats the line (imported only when a line is first drawn), else a plain line does.
+seconds, also while the engine computes with the interpreter lock released. Where tqdm is installed
+it draws the bar of a stage whose amount of work is known (imported only then), else a plain line
+gives the fraction.
 """
 
 from __future__ import annotations
@@ -97,6 +98,8 @@ class Progress(Silent):
     def _line(self) -> str:
         elapsed = time.monotonic() - self._since
         prefix = f"facetry: {self._name}"
+        if not self._total:  # no bar to draw: the stage, its count and its time
+            return _plain_meter(self._done, self._total, elapsed, prefix, self._unit)
         if self._format is None:
             try:
                 from tqdm import tqdm
@@ -107,7 +110,7 @@ class Progress(Silent):
         return self._format(self._done, self._total, elapsed, prefix=prefix, unit=self._unit or "it", ncols=100)
 
 
-def _plain_meter(done: int, total: Optional[int], elapsed: float, prefix: str, unit: str, ncols: int) -> str:
+def _plain_meter(done: int, total: Optional[int], elapsed: float, prefix: str, unit: str, ncols: int = 0) -> str:
     """The line where tqdm is not installed: the fraction when the total is known, else the count."""
     if total:
         return f"{prefix}: {100 * done // total}% ({done:,} of {total:,} {unit}, {elapsed:.0f} s)"
