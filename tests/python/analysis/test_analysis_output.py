@@ -278,3 +278,13 @@ def test_write_rows_refuses_malformed_columns(parts, columns, order, error):
 def test_write_rows_quotes_csv_fields_and_writes_decimals():
     columns = [(None, ints(-5, 2**62), None, b"", False), (ints(0, 2, 3), ints(0, 1, 0), TABLE, b" ", True)]
     assert _engine.write_rows([b"<", b"|", b">"], columns, ints(1, 0), b"\n") == b'<4611686018427387904|a>\n<-5|"a b,">'
+
+
+@child_process
+@pytest.mark.parametrize("argv", [["persistence", str(KARATE), "--json"], ["persistence", str(KARATE), "--csv"],
+                                  ["persistence", str(KARATE), "--json", "--vertices", "--quiet"],
+                                  ["graph", str(KARATE), "--csv"]])
+def test_the_same_bytes_in_every_process(argv):
+    outputs = {subprocess.run([sys.executable, "-m", "facetry_analysis"] + argv, capture_output=True, check=True,
+                              env=dict(os.environ, PYTHONHASHSEED=seed)).stdout for seed in ("1", "2", "3")}
+    assert len(outputs) == 1
