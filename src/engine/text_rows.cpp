@@ -133,8 +133,8 @@ const std::int64_t* held(HeldColumns& held, nb::handle array, std::size_t& size)
     return held.integers.back().data();
 }
 
-TextColumn read_column(HeldColumns& keep, nb::handle spec) {
-    const auto fields = nb::cast<nb::tuple>(spec);
+TextColumn read_column(HeldColumns& keep, nb::handle given) {
+    const auto fields = nb::cast<nb::tuple>(given);
     if (fields.size() != 5) throw nb::value_error("a column is (offsets, values, table, separator, csv_quote)");
     TextColumn column;
     column.values = held(keep, fields[1], column.value_count);
@@ -187,7 +187,7 @@ nb::bytes write_rows_entry(nb::list parts_object, nb::list columns_object, nb::h
     std::vector<std::string> parts;
     for (nb::handle part : parts_object) parts.push_back(bytes_of(part));
     HeldColumns keep;  // the arrays' memory stays where it is as the vectors grow
-    for (nb::handle spec : columns_object) keep.columns.push_back(read_column(keep, spec));
+    for (nb::handle given : columns_object) keep.columns.push_back(read_column(keep, given));
     std::vector<std::int64_t> order;
     if (order_object.is_none()) {
         order.resize(keep.columns.empty() ? 0 : keep.columns.front().rows);
