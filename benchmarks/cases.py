@@ -64,7 +64,7 @@ TOOL_TITLES = {
 LAYER_TOOLS = {
     SIMPLICES: ["facetry", "engine", "layer_list", "numpy_array", "command", "command_json"],
     GRAPH: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
-    PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command"],
+    PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
 }
 # no baseline twin: numpy is the same at every commit, and the native call and the engine, compared
 # with each other in the same run, are what the layer and the command are measured against

@@ -31,18 +31,23 @@ INPUT_NOTES = {
 }
 
 
-def _seconds(s):
+def seconds(s, digits=1):
     if s >= 100:
         return f"{s:.0f} s"
     if s >= 1:
-        return f"{s:.1f} s"
+        return f"{s:.{digits}f} s"
     if s >= 0.01:
         return f"{s:.3f} s"
     return f"{s * 1000:.2f} ms"
 
 
-def _megabytes(mb):
-    return f"{mb / 1024:.1f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+def megabytes(mb, digits=1):
+    return f"{mb / 1024:.{digits}f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+
+
+def table(header, rows):
+    """A markdown table's lines: the header, its rule and one line per row of cells."""
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)] + ["| " + " | ".join(row) + " |" for row in rows]
 
 
 def _size(case):
@@ -58,7 +63,7 @@ def _size(case):
     return text
 
 
-def _failure(run, case, results):
+def failure(run, case, results):
     status = run["status"]
     if status == "timeout":
         return f"timeout (>{case['compute_limit_s']:.0f} s)"
@@ -79,13 +84,13 @@ def _cell(run, reference, case, results):
     if run is None:
         return "–"
     if run["status"] != "ok":
-        return _failure(run, case, results)
-    text = _seconds(run["compute_s"])
+        return failure(run, case, results)
+    text = seconds(run["compute_s"])
     if reference is not None and reference["status"] == "ok" and reference is not run:
         text += f" (×{_ratio(run['compute_s'] / max(reference['compute_s'], 1e-9))})"
     elif reference is not None and reference["status"] == "timeout" and reference is not run:
         text += f" (×<{_ratio(run['compute_s'] / case['compute_limit_s'])})"
-    return text + f", {_megabytes(run['peak_rss_mb'])}"
+    return text + f", {megabytes(run['peak_rss_mb'])}"
 
 
 def _peer_when_facetry_ok(run, facetry, case):
@@ -191,7 +196,7 @@ def markdown(results):
         floored = function != PERCOLATION  # the floor is that of the native module's result shapes
         header = ["case", "input"] + [SHORT[t] for t in tools] + (["floor"] if floored else []) + \
             (["gc.collect() after"] if collected else []) + ["result", "check"]
-        lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        rows = []
         for case in cases:
             facetry = case["runs"].get("facetry")
             cells = [case["label"], _size(case)]
@@ -203,14 +208,14 @@ def markdown(results):
                 cells.append(cell)
             if facetry and facetry.get("status") == "ok" and "floor_s" in facetry:
                 floor = facetry["floor_s"]
-                cells.append(f"{_seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
+                cells.append(f"{seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
             elif floored:
                 cells.append("–")
             if collected:
-                cells.append(_seconds(facetry["collect_s"]) if _large_result(facetry) else "–")
+                cells.append(seconds(facetry["collect_s"]) if _large_result(facetry) else "–")
             cells += [_extra(case), _check(case)]
-            lines.append("| " + " | ".join(cells) + " |")
-        lines.append("")
+            rows.append(cells)
+        lines += table(header, rows) + [""]
     lines += report_scaling.markdown(results["cases"])
     if by_function.get("L"):
         lines += report_layer.markdown(by_function["L"], results)

@@ -2,12 +2,13 @@
 
     facetry simplices FILE [--timed]
     facetry graph FILE [--max-q K]
-    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]]
+    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]] [--vertices]
     facetry communities FILE [--k K]
 
-Each prints a summary, or the whole result with ``--json`` or ``--csv``, and all but communities
-draw it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the
-file's fields. Unreadable input, an output that cannot be written and memory exhaustion end with
+Each prints a summary, or the whole result with ``--json`` or ``--csv`` (persistence compact: each
+life's merges, or with ``--vertices`` its vertex list), and all but communities draw it with
+``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the file's fields.
+A long run shows its progress on standard error when that is a terminal, unless ``--quiet``. Unreadable input, an output that cannot be written and memory exhaustion end with
 one line on standard error and exit status 1.
 """
 
@@ -25,7 +26,7 @@ from typing import Any, Optional, Sequence
 
 import numpy as np
 
-from . import analysis, file_arrays, percolation, readers, weights
+from . import analysis, file_arrays, percolation, progress, readers, weights, writers
 from .levels import Levels
 from .results import GraphComponents, Persistence, SimplexComponents
 
@@ -34,6 +35,10 @@ PLOT_SUFFIXES = (".png", ".svg", ".pdf")
 # The units of --dates: the digits of a second each one counts.
 DATE_UNITS = {"s": 0, "ms": 3, "us": 6, "ns": 9}
 _EPOCH = datetime.datetime(1970, 1, 1)
+# What each subcommand's input lines are, for the progress line.
+NOUNS = {"simplices": "simplex", "graph": "edge", "persistence": "weighted edge", "communities": "edge"}
+# What a long run shows on standard error while it works (nothing unless it is a terminal).
+_progress: progress.Silent = progress.Silent()
 
 
 def _max_q(text: str) -> int:
@@ -118,6 +123,10 @@ def _parser() -> argparse.ArgumentParser:
             sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
                              help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
                                   "the summary, the CSV and the plot give births and deaths as UTC dates")
+            sub.add_argument("--vertices", action="store_true",
+                             help="with --json or --csv: every life with its whole vertex list, after a size "
+                                  "estimate on standard error (the lists can grow with the square of the graph); "
+                                  "by default each life gives the lives it absorbed and the vertices it gained")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
@@ -129,6 +138,8 @@ def _parser() -> argparse.ArgumentParser:
         sub.add_argument("--sep", type=_separator, default=None, metavar="SEP",
                          help="the separator of the fields: one character, 'tab' or 'space' (runs of "
                               "whitespace); default: commas in a file with a comma, else whitespace")
+        sub.add_argument("--quiet", action="store_true",
+                         help="no progress and no size estimate on standard error")
         sub.add_argument("--top", type=_how_many, default=3, metavar="N",
                          help="how many levels, components, lives or communities the summary lists (default 3)")
     return parser
@@ -300,28 +311,52 @@ def _communities_dict(result: dict) -> dict:
             "communities": [{"k": k, "communities": [_sorted_labels(c) for c in found]} for k, found in result.items()]}
 
 
-def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
+def _communities_csv(result: dict, out: Any) -> None:
     writer = csv.writer(out, lineterminator="\n")
-    if isinstance(result, dict):  # communities
-        writer.writerow(["k", "community", "vertex"])
-        for k, found in result.items():
-            for number, community in enumerate(found):
-                for v in _sorted_labels(community):
-                    writer.writerow([k, number, v])
-        return
+    writer.writerow(["k", "community", "vertex"])
+    for k, found in result.items():
+        for number, community in enumerate(found):
+            for v in _sorted_labels(community):
+                writer.writerow([k, number, v])
+
+
+def _chunks(args: argparse.Namespace, result: Any) -> Any:
+    """The JSON or CSV of `result` as byte chunks; the full persistence records after their size
+    on standard error."""
+    shown = _progress
     if isinstance(result, Persistence):
-        writer.writerow(["q", "birth", "death", "size", "vertices"])
-        for life in result.records:
-            writer.writerow([life.q, _weight_text(life.birth, unit), _weight_text(life.death, unit),
-                             len(life.vertices), " ".join(map(str, life.vertices))])
+        unit = args.dates
+        full = args.vertices
+        if full and not args.quiet:
+            entries, size = writers.full_size_estimate(result)
+            _say(f"facetry: the full records hold {entries:,} vertex entries in {len(result):,} lives: about "
+                 f"{_bytes(size)} of {'JSON' if args.json else 'CSV'}")
+        if args.json:
+            return (writers.persistence_full_json if full else writers.persistence_json)(result, shown)
+        text = (lambda value: _weight_text(value, unit))
+        return (writers.persistence_full_csv if full else writers.persistence_csv)(result, text, shown)
+    if args.csv:
+        return writers.components_csv(result, shown)
+    return (writers.simplices_json if isinstance(result, SimplexComponents) else writers.graph_json)(result, shown)
+
+
+def _bytes(size: int) -> str:
+    if size < 1000:
+        return f"{size} bytes"
+    power = min(int(math.log10(size)) // 3, 3)
+    return f"{size / 1000**power:.3g} {('kB', 'MB', 'GB')[power - 1]}"
+
+
+def _write_chunks(out: Any, chunks: Any) -> None:
+    target = getattr(out, "buffer", None)
+    if target is None:  # a text stream alone
+        for chunk in chunks:
+            out.write(chunk.decode())
         return
-    member = "simplex" if isinstance(result, SimplexComponents) else "vertex"
-    writer.writerow(["q", "component", member])
-    for q, level in enumerate(result.levels):
-        for number, component in enumerate(level):
-            members = component.members if isinstance(result, SimplexComponents) else component
-            for m in members:
-                writer.writerow([q, number, m])
+    out.flush()
+    for chunk in chunks:
+        target.write(chunk)
+    target.flush()
 
 
 def _save_plot(result: Any, path: str, unit: Optional[str]) -> None:
@@ -344,6 +379,7 @@ def _say(line: str) -> None:
     stream = sys.stderr
     if stream is None:  # started with standard error closed: print() would write to standard output
         return
+    _progress.clear()
     try:
         print(line, file=stream, flush=True)
     except (OSError, ValueError):  # ValueError: the stream was closed
@@ -392,15 +428,24 @@ def _out_of_memory(args: argparse.Namespace, stage: str) -> str:
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the ``facetry`` command with `argv` (default: the process's arguments); returns the exit
     status."""
-    args = _parser().parse_args(argv)
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if getattr(args, "vertices", False) and not (args.json or args.csv):
+        parser.error("argument --vertices: only with --json or --csv")
+    global _progress
+    _progress = progress.for_stream(sys.stderr, args.quiet)
     try:
         return _command(args)
     except KeyboardInterrupt:
         _say("facetry: interrupted")
         return 130
+    finally:
+        _progress.close()
+        _progress = progress.Silent()
 
 
 def _command(args: argparse.Namespace) -> int:
+    _progress.stage(f"reading {args.file}")
     try:
         data = _read(args)
     except readers.FileFormatError as error:
@@ -412,11 +457,13 @@ def _command(args: argparse.Namespace) -> int:
         return _fail(f"{args.file}: {error.strerror or error}")
     except MemoryError:
         return _fail(_out_of_memory(args, "reading"))
+    _progress.stage(f"analysing {_count(len(data), NOUNS[args.command])}")
     try:
         result = _analyse(args, data)
     except MemoryError:  # what the analysis built is gone again, so the message can be written
         return _fail(_out_of_memory(args, "analysis"))
     if args.plot:
+        _progress.stage("drawing the plot")
         try:
             _save_plot(result, args.plot, getattr(args, "dates", None))
         except ImportError as error:
@@ -428,6 +475,7 @@ def _command(args: argparse.Namespace) -> int:
     out = sys.stdout
     if out is None:  # started with standard output closed: print() would drop the output silently
         return _fail("cannot write the output: standard output is closed")
+    _progress.stage("writing the " + ("JSON" if args.json else "CSV" if args.csv else "summary"))
     try:
         _write_output(args, data, result, out)
     except BrokenPipeError:
@@ -443,13 +491,14 @@ def _command(args: argparse.Namespace) -> int:
 
 
 def _write_output(args: argparse.Namespace, data: file_arrays.FileData, result: Any, out: Any) -> None:
-    if args.json:
-        # One string, written once: json.dump writes each of its many small pieces separately.
-        out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),
-                             allow_nan=False))
-        out.write("\n")
-    elif args.csv:
-        _write_csv(result, out, getattr(args, "dates", None))
+    if isinstance(result, dict) and args.json:  # communities: small next to their graph
+        out.write(json.dumps(_communities_dict(result), allow_nan=False) + "\n")
+    elif isinstance(result, dict) and args.csv:
+        _communities_csv(result, out)
+    elif args.json or args.csv:
+        _write_chunks(out, _chunks(args, result))
+        if args.json:
+            out.write("\n")
     else:
         print("\n".join(_summary(args, data, result)), file=out)
         if args.plot:

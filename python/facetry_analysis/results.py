@@ -433,19 +433,24 @@ class Persistence:
         values = self._values
         return [values[r] for r in native.astype(np.int64).tolist()]
 
+    def _batches(self, lives: Any) -> Iterator[Any]:
+        """`lives` cut into consecutive batches whose vertices are read at once."""
+        total = np.cumsum(self._history.size[lives], dtype=np.int64)
+        start = 0
+        while start < len(lives):
+            before = int(total[start - 1]) if start else 0
+            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
+            end = min(max(end, start + 1), start + self._BATCH_LIVES)
+            yield lives[start:end]
+            start = end
+
     def _lives(self, lives: Any) -> Iterator[Life]:
         """The `Life` of each index of `lives`, in that order, read a batch at a time."""
         h = self._history
         label = self._labels.__getitem__
         make = tuple.__new__  # Life without its Python-level constructor: lives can number millions
         ends = self._ends()
-        total = np.cumsum(h.size[lives], dtype=np.int64)
-        start = 0
-        while start < len(lives):
-            before = int(total[start - 1]) if start else 0
-            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
-            end = min(max(end, start + 1), start + self._BATCH_LIVES)
-            batch, start = lives[start:end], end
+        for batch in self._batches(lives):
             offsets, vertices = h.vertices_of(batch)
             cuts, flat = offsets.tolist(), vertices.tolist()
             births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])

@@ -14,6 +14,7 @@
 #include "engine/file_entry.hpp"
 #include "engine/sigint_watch.hpp"
 #include "lib/tuning.hpp"
+#include "engine/text_rows.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -228,4 +229,5 @@ NB_MODULE(_engine, module) {
     bind_persistence(module);
     module.def("with_tuning", &with_tuning, "settings"_a, "function"_a, "args"_a, kWithTuningDoc);
     module.def("read_rows", &facetry::engine::read_rows, "data"_a, "kind"_a, "separator"_a.none(), kReadRowsDoc);
+    facetry::engine::bind_text_rows(module);
 }

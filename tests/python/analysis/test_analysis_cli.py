@@ -103,7 +103,8 @@ def test_file_formats(tmp_path, capsys, argv, text, data):
     path.write_text(text, encoding="utf-8")
     if data is None:
         data = long_label_data()
-    assert run_json(capsys, [argv[0], str(path)] + argv[1:]) == analyse(argv, data).to_dict()
+    full = ["--vertices"] if argv[0] == "persistence" else []
+    assert run_json(capsys, [argv[0], str(path)] + argv[1:] + full) == analyse(argv, data).to_dict()
 
 
 # (subcommand, file content, the one line printed)
@@ -244,7 +245,7 @@ def test_json_parses_back_to_the_native_result(subcommand):
         edges = [(u, v) for u, v, _ in karate_edges()]
         argv, native = [str(KARATE), "--max-q", "4"], facetry.py_find_hierarchical_q_components_within_graph(edges, 4)
     else:
-        argv, native = [str(KARATE)], facetry.py_calculate_persistent_q_components(karate_edges(), None)
+        argv, native = [str(KARATE), "--vertices"], facetry.py_calculate_persistent_q_components(karate_edges(), None)
     done = subprocess.run(command() + [subcommand] + argv + ["--json"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     result = json.loads(done.stdout)
@@ -347,7 +348,7 @@ def test_csv_tables(tmp_path, capsys):
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,component,vertex"
     assert sorted(rows[1:]) == sorted(f"{q},0,{v}" for q in range(3) for v in "abc")
-    assert main(["persistence", str(path), "--csv", "--infinite-survivors"]) == 0
+    assert main(["persistence", str(path), "--csv", "--vertices", "--infinite-survivors"]) == 0
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,birth,death,size,vertices"
     assert "2,3,inf,3,a b c" in rows  # the weights as the file writes them
@@ -419,13 +420,13 @@ TIMED_LINES = [f"a b {T + 2}\n", f"b c {T + 1}\n", f"a c {T + 3}\n"]
 def test_timestamps_keep_their_order_and_their_digits(tmp_path, capsys, lines):
     path = tmp_path / "calls.edges"
     path.write_text("".join(lines))
-    records = run_json(capsys, ["persistence", str(path)])["records"]
+    records = run_json(capsys, ["persistence", str(path), "--vertices"])["records"]
     got = Counter((r["q"], tuple(r["vertices"]), r["birth"], r["death"]) for r in records)
     # b-c comes first: it alone is a component of q = 0 before a-b joins it.
     assert got == Counter([(0, ("b", "c"), T + 1, T + 2), (0, ("a", "b", "c"), T + 2, T + 3),
                            (1, ("b", "c"), T + 1, T + 3), (1, ("a", "b"), T + 2, T + 3),
                            (1, ("a", "b", "c"), T + 3, T + 3), (2, ("a", "b", "c"), T + 3, T + 3)])
-    assert main(["persistence", str(path), "--csv"]) == 0
+    assert main(["persistence", str(path), "--csv", "--vertices"]) == 0
     assert f"0,{T + 1},{T + 2},2,b c" in capsys.readouterr().out.splitlines()
 
 
@@ -449,7 +450,7 @@ SUMMARY_WEIGHTS = [
     pytest.param(["--dates"], ["a b 1\n", f"b c {10**12}\n"],
                  f"  q = 1, from 1970-01-01T00:00:01Z to {10**12}, 2 vertices: a b",
                  id="no date beyond year 9999"),
-    pytest.param(["--dates", "--csv"], ["a b 1700000000\n", "b c 1700003600\n"],
+    pytest.param(["--dates", "--csv", "--vertices"], ["a b 1700000000\n", "b c 1700003600\n"],
                  "1,2023-11-14T22:13:20Z,2023-11-14T23:13:20Z,2,a b", id="dates in the table"),
 ]
 
@@ -564,7 +565,7 @@ MEMORY_HINTS = [
     pytest.param(["graph", "--json"], "json.dumps",
                  "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
                  id="JSON"),
-    pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",
+    pytest.param(["graph", "--csv"], "facetry_analysis.writers.components_csv",
                  "out of memory writing the CSV; leave out --csv for a summary", id="CSV"),
     pytest.param(["graph"], "facetry_analysis.cli._summary",
                  "out of memory writing the summary; --csv writes the result row by row", id="summary"),
