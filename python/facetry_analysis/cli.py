@@ -457,7 +457,7 @@ def _command(args: argparse.Namespace) -> int:
         return _fail(f"{args.file}: {error.strerror or error}")
     except MemoryError:
         return _fail(_out_of_memory(args, "reading"))
-    _progress.stage(f"analysing {_count(len(data), NOUNS[args.command])}")
+    _progress.stage(f"analysing {_count(data.rows, NOUNS[args.command])}")
     try:
         result = _analyse(args, data)
     except MemoryError:  # what the analysis built is gone again, so the message can be written
