@@ -11,6 +11,7 @@ namespace facetry::engine {
 
 nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices);
 nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q);
+nanobind::tuple shared_vertex_pairs(nanobind::handle offsets, nanobind::handle vertices, nanobind::handle s);
 std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q);
 
 }  // namespace facetry::engine

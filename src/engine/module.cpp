@@ -61,6 +61,19 @@ minus one (none without edges), and component c's vertices vertices[vertex_offse
 facetry.py_find_hierarchical_q_components_within_graph holds the same vertex sets.
 )";
 
+constexpr const char* kSharedPairsDoc = R"(The pairs of simplices that share at least s vertices: the s-line graph's edges.
+
+Simplex i is the set of vertices[offsets[i] : offsets[i + 1]] as in simplex_components
+(repeats count once; equal simplices are distinct simplices); s is an integer from 1
+to 4294967295. Pass the conjugate (each vertex as the set of the simplices holding it)
+for the pairs of vertices that lie in at least s common simplices.
+
+Returns (first, second, shared), uint32 arrays: simplices first[k] < second[k] share
+shared[k] >= s vertices; the pairs ascend by first, then second. Found from the
+postings (vertex -> simplices), never by trying all pairs: one step per (pair,
+shared vertex) among the simplices of at least s vertices.
+)";
+
 constexpr const char* kPersistenceDoc = R"(The lives of the graph q-components as weighted edges are added, as a compact history.
 
 edges is an (m, 2) array of vertex pairs, weights an array of m numbers (integers,
@@ -165,5 +178,7 @@ NB_MODULE(_engine, module) {
     });
     module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
+    module.def("shared_vertex_pairs", &facetry::engine::shared_vertex_pairs, "offsets"_a, "vertices"_a, "s"_a,
+               kSharedPairsDoc);
     bind_persistence(module);
 }
