@@ -17,6 +17,15 @@ from .hypergraphs import IncidenceMatrix, conjugate
 from .labels import Labelling
 from .percolation import clique_percolation, community_parents, k_clique_communities
 from .readers import read_edges, read_simplices
+from .s_metrics import (
+    s_betweenness_centrality,
+    s_closeness_centrality,
+    s_diameter,
+    s_distance,
+    s_eccentricity,
+    s_harmonic_centrality,
+    s_line_graph,
+)
 from .results import (
     CommunityLife,
     Eccentricity,
@@ -54,5 +63,12 @@ __all__ = [
     "community_parents",
     "weighted_clique_percolation",
     "WeightedCommunities",
+    "s_line_graph",
+    "s_distance",
+    "s_diameter",
+    "s_eccentricity",
+    "s_betweenness_centrality",
+    "s_closeness_centrality",
+    "s_harmonic_centrality",
     "CommunityLife",
 ]
