@@ -7,11 +7,12 @@ the s-components, facetry's q-components at q = s - 1, and its shortest paths ar
 s-distance, s-diameter and s-eccentricity, and the s-centralities, are those of graph theory on it.
 
 The pairs come from the engine's ``shared_vertex_pairs``, an overlap search over the postings
-(vertex -> simplices) that meets only the pairs sharing a vertex. The path metrics are computed
-on that graph by igraph when it is installed (its C routines, one breadth-first search per node)
-and by networkx otherwise; either gives HyperNetX's values, which these functions reproduce name
-for name: every simplex is a node, those of fewer than s vertices isolated ones; the conventions
-for singletons, normalisation and disconnected graphs are HyperNetX's (see each function).
+(vertex -> simplices) that meets only the pairs sharing a vertex. The path metrics of every node
+come from one breadth-first search per node, run by the engine on all cores
+(``line_graph_paths``, Brandes' accumulation for betweenness), or on request by igraph or
+networkx on the same graph. The values are HyperNetX's, name for name: every simplex is a node,
+those of fewer than s vertices isolated ones; the conventions for singletons, normalisation and
+disconnected graphs are HyperNetX's (see each function).
 """
 
 from __future__ import annotations
@@ -29,7 +30,7 @@ from .hypergraphs import simplex_form
 from .levels import positions
 from .percolation import _networkx_error
 
-BACKENDS = ("igraph", "networkx")
+BACKENDS = ("engine", "igraph", "networkx")
 
 
 class LineGraph(NamedTuple):
@@ -156,32 +157,31 @@ def _networkx(caller: str) -> Any:
 
 def _chosen_backend(backend: Optional[str]) -> str:
     if backend is None:
-        try:
-            import igraph  # noqa: F401
-        except ImportError:
-            return "networkx"
-        return "igraph"
+        return "engine"
     if backend not in BACKENDS:
-        raise ValueError(f"backend must be None, 'igraph' or 'networkx', got {backend!r}")
+        raise ValueError(f"backend must be None, 'engine', 'igraph' or 'networkx', got {backend!r}")
     return backend
 
 
 class _PathMetrics:
-    """The path metrics of an s-line graph over node ids 0 .. n - 1, by igraph or networkx."""
+    """The path metrics of an s-line graph over node ids 0 .. n - 1, by the engine, igraph or networkx."""
 
     def __init__(self, graph: LineGraph, backend: Optional[str]) -> None:
         self.names = graph.names
         self.n = len(graph.names)
         self.backend = _chosen_backend(backend)
+        self.pairs = (self.n, graph.first, graph.second)
         self.isolated = np.bincount(positions(np.concatenate((graph.first, graph.second))),
                                     minlength=self.n) == 0
         if self.backend == "igraph":
-            import igraph
-
+            try:
+                import igraph
+            except ImportError:
+                raise ImportError("backend='igraph' needs igraph: pip install igraph") from None
             pairs = np.column_stack((graph.first, graph.second)).astype(np.int64)
             self.graph = igraph.Graph(n=self.n, edges=pairs)
-        else:
-            networkx = _networkx("the s-metrics")
+        elif self.backend == "networkx":
+            networkx = _networkx("backend='networkx'")
             self.graph = networkx.Graph()
             self.graph.add_nodes_from(range(self.n))
             self.graph.add_edges_from(zip(graph.first.tolist(), graph.second.tolist()))
@@ -195,7 +195,13 @@ class _PathMetrics:
         except (KeyError, TypeError):
             raise KeyError(f"{name!r} is not a {what} of the hypergraph") from None
 
+    def _sums(self, betweenness: bool = False) -> tuple:
+        """The engine's (eccentricity, reached, distance_sum, harmonic, betweenness) of every node."""
+        return _engine.line_graph_paths(*self.pairs, betweenness)
+
     def connected(self) -> bool:
+        if self.backend == "engine":
+            return bool((_engine.line_graph_distances(*self.pairs, 0) >= 0).all())
         if self.backend == "igraph":
             return self.graph.is_connected()
         import networkx
@@ -203,6 +209,9 @@ class _PathMetrics:
         return networkx.is_connected(self.graph)
 
     def distance(self, i: int, j: int) -> Any:
+        if self.backend == "engine":
+            d = int(_engine.line_graph_distances(*self.pairs, i)[j])
+            return math.inf if d < 0 else d
         if self.backend == "igraph":
             d = self.graph.distances(source=i, target=j)[0][0]
             return d if math.isinf(d) else int(d)
@@ -213,14 +222,9 @@ class _PathMetrics:
         except networkx.NetworkXNoPath:
             return math.inf
 
-    def diameter(self) -> int:
-        if self.backend == "igraph":
-            return int(self.graph.diameter(directed=False))
-        import networkx
-
-        return networkx.diameter(self.graph)
-
     def eccentricity(self) -> list:
+        if self.backend == "engine":
+            return self._sums()[0].tolist()
         if self.backend == "igraph":
             return [int(e) for e in self.graph.eccentricity()]
         import networkx
@@ -230,6 +234,8 @@ class _PathMetrics:
 
     def betweenness(self) -> list:
         """Unnormalised: each unordered pair of nodes counted once."""
+        if self.backend == "engine":
+            return self._sums(True)[4].tolist()
         if self.backend == "igraph":
             return self.graph.betweenness(directed=False)
         import networkx
@@ -239,6 +245,9 @@ class _PathMetrics:
 
     def closeness(self) -> list:
         """(r - 1) / (sum of the distances to the r - 1 others reached), 0 for an isolated node."""
+        if self.backend == "engine":
+            _, reached, total, _, _ = self._sums()
+            return [(r - 1) / d if d else 0.0 for r, d in zip(reached.tolist(), total.tolist())]
         if self.backend == "igraph":
             found = self.graph.closeness(normalized=True)
             return [0.0 if isolated else c for c, isolated in zip(found, self.isolated.tolist())]
@@ -248,6 +257,8 @@ class _PathMetrics:
         return [found[k] for k in range(self.n)]
 
     def harmonic(self) -> list:
+        if self.backend == "engine":
+            return self._sums()[3].tolist()
         if self.backend == "igraph":
             return self.graph.harmonic_centrality(normalized=False)
         import networkx
@@ -295,9 +306,10 @@ def s_distance(simplices: Any, source: Any, target: Any, s: int = 1, edges: bool
     source, target : names of two simplices (vertex labels when ``edges=False``)
     s : int
     edges : bool
-    backend : {None, "igraph", "networkx"}
-        The graph library that computes the paths; None: igraph when installed, else networkx.
-        Both give the same values.
+    backend : {None, "engine", "igraph", "networkx"}
+        What searches the paths: facetry's engine (None, the default: one breadth-first search per
+        simplex, on every core), or igraph's or networkx's routines on the same graph, which give
+        the same values, to rounding of the sums.
     edge_col, node_col : str or int
         The edge and node columns of an incidence frame.
 
@@ -338,7 +350,7 @@ def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optio
     simplices : any form `simplex_components` reads
     s : int
     edges : bool
-    backend : {None, "igraph", "networkx"}
+    backend : {None, "engine", "igraph", "networkx"}
         As in `s_distance`.
     edge_col, node_col : str or int
 
@@ -365,7 +377,7 @@ def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optio
         raise ValueError(f"the s-diameter of no {'simplices' if edges else 'vertices'} is undefined")
     if not metrics.connected():
         raise _not_s_connected(s)
-    return metrics.diameter()
+    return max(metrics.eccentricity())
 
 
 def s_eccentricity(simplices: Any, s: int = 1, edges: bool = True, source: Any = None, *,
@@ -382,7 +394,7 @@ def s_eccentricity(simplices: Any, s: int = 1, edges: bool = True, source: Any =
     edges : bool
     source : name of a simplex (vertex), optional
         Give its eccentricity alone.
-    backend : {None, "igraph", "networkx"}
+    backend : {None, "engine", "igraph", "networkx"}
     edge_col, node_col : str or int
 
     Returns
@@ -436,7 +448,7 @@ def s_betweenness_centrality(simplices: Any, s: int = 1, edges: bool = True, nor
         as HyperNetX does (so over the whole input, not each component).
     return_singletons : bool
         Whether the simplices joined to no other (value 0) are in the result.
-    backend : {None, "igraph", "networkx"}
+    backend : {None, "engine", "igraph", "networkx"}
     edge_col, node_col : str or int
 
     Returns
@@ -472,7 +484,7 @@ def s_closeness_centrality(simplices: Any, s: int = 1, edges: bool = True, retur
         Whether the simplices joined to no other are in the result.
     source : name of a simplex (vertex), optional
         Give its closeness alone, as a number (HyperNetX gives ``{source: value}``).
-    backend : {None, "igraph", "networkx"}
+    backend : {None, "engine", "igraph", "networkx"}
     edge_col, node_col : str or int
 
     Returns
@@ -508,7 +520,7 @@ def s_harmonic_centrality(simplices: Any, s: int = 1, edges: bool = True, source
         Give its value alone.
     normalized : bool
         Multiply by 2 / ((n - 1)(n - 2)) for the n simplices (vertices) of the input, when n > 2.
-    backend : {None, "igraph", "networkx"}
+    backend : {None, "engine", "igraph", "networkx"}
     edge_col, node_col : str or int
 
     Returns

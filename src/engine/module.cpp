@@ -74,6 +74,25 @@ postings (vertex -> simplices), never by trying all pairs: one step per (pair,
 shared vertex) among the simplices of at least s vertices.
 )";
 
+constexpr const char* kLineGraphPathsDoc = R"(The shortest-path sums of every node of a graph given by its pairs (an s-line graph).
+
+Nodes are 0 .. n - 1; pair k joins first[k] and second[k] (distinct pairs, no node
+paired with itself), as shared_vertex_pairs gives them. One breadth-first search
+per node, shared among the machine's cores.
+
+Returns (eccentricity, reached, distance_sum, harmonic, betweenness): per node the
+longest distance to a node it reaches and the number it reaches, itself included
+(uint32), the sum of those distances (uint64) and of their reciprocals (float64),
+and with betweenness=True its betweenness (float64; each unordered pair of other
+nodes counted once, not normalised), else an empty array. IndexError for a node
+outside 0 .. n - 1.
+)";
+
+constexpr const char* kLineGraphDistancesDoc = R"(The distance from source to every node of a graph given by its pairs, -1 where no path leads (int64).
+
+The graph as in line_graph_paths. IndexError for a node outside 0 .. n - 1.
+)";
+
 constexpr const char* kPersistenceDoc = R"(The lives of the graph q-components as weighted edges are added, as a compact history.
 
 edges is an (m, 2) array of vertex pairs, weights an array of m numbers (integers,
@@ -180,5 +199,9 @@ NB_MODULE(_engine, module) {
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
     module.def("shared_vertex_pairs", &facetry::engine::shared_vertex_pairs, "offsets"_a, "vertices"_a, "s"_a,
                kSharedPairsDoc);
+    module.def("line_graph_paths", &facetry::engine::line_graph_paths, "n"_a, "first"_a, "second"_a,
+               "betweenness"_a = false, kLineGraphPathsDoc);
+    module.def("line_graph_distances", &facetry::engine::line_graph_distances, "n"_a, "first"_a, "second"_a, "source"_a,
+               kLineGraphDistancesDoc);
     bind_persistence(module);
 }
