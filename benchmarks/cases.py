@@ -8,12 +8,14 @@ smaller one, and give the x axis of the plots.
 from dataclasses import dataclass, field
 
 SIMPLICES, GRAPH, PERSISTENCE = "F1", "F2", "F3"
+S_METRICS = "S"
 BLOWUP_LIMIT_S = 30
 
 FUNCTION_TITLES = {
     SIMPLICES: "F1: q-components of a simplex list (all levels)",
     GRAPH: "F2: q-components of a graph's clique complex (all levels, cliques of at most K vertices)",
     PERSISTENCE: "F3: persistence of the q-components over edge weights (one step per edge)",
+    S_METRICS: "S: the s-line graph and the s-metrics of a hypergraph (edges as nodes)",
 }
 
 # Peers per function; "facetry" is always first and is the reference for every check.
@@ -21,6 +23,7 @@ TOOLS = {
     SIMPLICES: ["facetry", "hnx", "scipy_incidence"],
     GRAPH: ["facetry", "networkx", "gudhi", "igraph_cliques"],
     PERSISTENCE: ["facetry", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
+    S_METRICS: ["facetry", "hnx_s"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
@@ -38,6 +41,7 @@ TOOL_TITLES = {
     "networkx_per_edge": "networkx recipe recomputed per edge",
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
     "facetry_graph_final": "facetry's graph function on the final graph (the same bound), once",
+    "hnx_s": "HyperNetX get_linegraph, edge_diameter and s_centrality_measures",
     "facetry_baseline": "facetry built at the baseline commit (run.py --baseline)",
     "engine": "facetry_analysis._engine on numpy arrays of the same ids",
     "layer_array": "facetry_analysis on a numpy array of the input",
@@ -215,7 +219,25 @@ def _layer():
     return cases
 
 
-ALL_CASES = _f1() + _f2() + _f3() + _layer()
+def _s_metrics():
+    """The s-metrics of five hypergraphs at s = 1, where the s-line graph is largest: Davis'
+    southern women (one edge per event), HyperNetX's Les Misérables scenes, sgb-lesmis and seeded
+    random ones. The metric and s travel in `max_q`, the parameter every recipe is given."""
+    hypergraphs = [
+        ("davis", "Davis southern women (events)", ("davis_southern_women",), True, 14),
+        ("hnx-lesmis", "HyperNetX's Les Misérables scenes", ("hnx_lesmis_scenes",), True, 402),
+        ("sgb-lesmis", "sgb-lesmis scenes", ("simplices_file", "sgb-lesmis.simplices"), False, 1000),
+        ("random-20k", "random 20k edges (1–10 of 5k nodes)", ("random_hypergraph", 20_000, 5_000, 42), False, 20_000),
+        ("random-100k", "random 100k edges (1–10 of 10k nodes)", ("random_hypergraph", 100_000, 10_000, 42), False,
+         100_000),
+    ]
+    metrics = ("line_graph", "diameter", "eccentricity", "betweenness", "closeness", "harmonic")
+    return [Case(f"S-{name}-{metric}", S_METRICS, f"{label}: {metric.replace('_', ' ')}, s=1", source,
+                 f"s-{metric}", (metric, 1), quick=quick, size_hint=size)
+            for name, label, source, quick, size in hypergraphs for metric in metrics]
+
+
+ALL_CASES = _f1() + _f2() + _f3() + _layer() + _s_metrics()
 CASES_BY_ID = {c.id: c for c in ALL_CASES}
 
 

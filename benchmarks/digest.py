@@ -112,3 +112,18 @@ def persistence_order_problems(records):
             problems.append(f"vertices of record {i} not strictly ascending")
             break
     return problems
+
+
+def s_metric(result):
+    """An s-metric's result (recipes_s_metrics): the pairs of a line graph, a diameter, or each
+    name's value to 10 significant digits (the sums of the centralities differ in their last bits
+    with the order of addition)."""
+    if isinstance(result, dict):
+        values = sorted((name, float(f"{value:.10g}")) for name, value in result.items())
+        summary = {"nodes": len(values), "largest": max((v for _, v in values), default=None)}
+    elif isinstance(result, tuple):
+        values = result
+        summary = {"nodes": result[0], "pairs": len(result[1])}
+    else:
+        values, summary = result, {"value": result}
+    return {"records": _combine([repr(values)])}, summary

@@ -18,7 +18,7 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "igraph_maximal": "igraph maximal_cliques() (enum. only)", "networkx_kcc": "networkx k_clique_communities",
          "gudhi_per_edge": "GUDHI per edge", "networkx_per_edge": "networkx per edge",
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
-         "facetry_graph_final": "graph function, final graph"}
+         "facetry_graph_final": "graph function, final graph", "hnx_s": "HyperNetX"}
 LARGE_RESULT = 1_000_000  # objects
 
 
@@ -38,11 +38,11 @@ def _megabytes(mb):
 
 def _size(case):
     size = case["size"]
-    if case["function"] == "F1":
+    if case["function"] in ("F1", "S"):
         text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
     else:
         text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
-    if case["function"] != "F1":
+    if case["function"] not in ("F1", "S"):
         text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
     return text
 
@@ -151,7 +151,7 @@ def markdown(results):
     by_function = defaultdict(list)
     for case in results["cases"]:
         by_function["L" if case.get("layer") else case["function"]].append(case)
-    for function in ("F1", "F2", "F3"):
+    for function in ("F1", "F2", "F3", "S"):
         cases = by_function.get(function)
         if not cases:
             continue
@@ -194,7 +194,7 @@ def markdown(results):
 
 
 def _x(case):
-    return case["size"]["simplices"] if case["function"] == "F1" else case["size"]["edges"]
+    return case["size"]["simplices"] if case["function"] in ("F1", "S") else case["size"]["edges"]
 
 
 def plot(results, stem):
@@ -234,7 +234,7 @@ def plot(results, stem):
                     ax.plot([p[0] for p in failed], [p[1] for p in failed], "x", color=color, markersize=9)
         ax.set_xscale("log")
         ax.set_yscale("log")
-        ax.set_xlabel("simplices" if function == "F1" else "edges")
+        ax.set_xlabel("simplices" if function in ("F1", "S") else "edges")
         ax.set_ylabel("time of the call (s)")
         ax.set_title(FUNCTION_TITLES[function] + "\n(x: ran out of time or memory; lines join a series)",
                      fontsize=9)

@@ -23,7 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import datasets  # noqa: E402
 import digest  # noqa: E402
-from cases import CASES_BY_ID, GRAPH, PERSISTENCE, SIMPLICES  # noqa: E402
+from cases import CASES_BY_ID, GRAPH, PERSISTENCE, S_METRICS, SIMPLICES  # noqa: E402
 
 UNAVAILABLE = 3
 BASELINE_SUFFIX = "_baseline"  # "<tool>_baseline": the tool as built at the baseline commit
@@ -43,6 +43,7 @@ def _tool(function, tool):
     """(callable, module names it needs, fingerprint function)."""
     import recipes_graph as g
     import recipes_persistence as p
+    import recipes_s_metrics as sm
     import recipes_simplices as s
     table = {
         (SIMPLICES, "facetry"): (s.facetry_levels, ["facetry"], digest.simplex_levels),
@@ -64,6 +65,8 @@ def _tool(function, tool):
         (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
         (PERSISTENCE, "scipy_mst_level0"): (p.scipy_mst_level0, ["scipy.sparse.csgraph"],
                                             lambda r: digest.persistence_records(r, level0_only=True)),
+        (S_METRICS, "facetry"): (sm.facetry_s, ["facetry_analysis"], digest.s_metric),
+        (S_METRICS, "hnx_s"): (sm.hnx_s, ["hypernetx", "networkx"], digest.s_metric),
     }
     return table[(function, tool)]
 
@@ -179,7 +182,7 @@ def main():
     compute_s = time.perf_counter() - start
     peak_rss = _peak_rss_mb()
     print("phase verify", flush=True)
-    measure_output = tool in FACETRY_SHAPED and not case.layer
+    measure_output = tool in FACETRY_SHAPED and not case.layer and case.function != S_METRICS
     collect_s = _time_collection() if measure_output else None
 
     del data
