@@ -57,10 +57,31 @@ def test_conjugate_pairs_are_the_vertices_in_s_common_simplices(sets, s):
     assert list(zip(graph.first.tolist(), graph.second.tolist(), graph.shared.tolist())) == brute_pairs(holders, s)
 
 
-@pytest.mark.parametrize("s, error", [(0, ValueError), (-1, ValueError), (2**32, OverflowError), (1.5, TypeError)])
-def test_the_engine_refuses_an_s_out_of_range(s, error):
-    with pytest.raises(error):
-        _engine.shared_vertex_pairs(np.array([0, 1]), np.array([1]), s)
+ONE = np.array([0, 1]), np.array([1])  # one simplex {1}
+PATH = np.array([0, 1]), np.array([1, 2])  # the pairs of the path 0 - 1 - 2
+
+
+@pytest.mark.parametrize("call, error, match", [
+    (lambda: _engine.shared_vertex_pairs(*ONE, 0), ValueError, "s must be an integer from 1"),
+    (lambda: _engine.shared_vertex_pairs(*ONE, -1), ValueError, "s must be an integer from 1"),
+    (lambda: _engine.shared_vertex_pairs(*ONE, 2**32), OverflowError, "s must be an integer from 1"),
+    (lambda: _engine.shared_vertex_pairs(*ONE, 1.5), TypeError, ""),
+    (lambda: _engine.line_graph_paths(2, *PATH), IndexError, "node 2, outside 0 .. 2 - 1"),
+    (lambda: _engine.line_graph_paths(3, PATH[0], PATH[1][:1]), ValueError, "same length"),
+    (lambda: _engine.line_graph_distances(3, *PATH, 3), IndexError, "source 3"),
+    (lambda: _engine.line_graph_distances(-1, *PATH, 0), ValueError, "n must be an integer from 0"),
+])
+def test_the_engine_refuses_what_does_not_fit(call, error, match):
+    with pytest.raises(error, match=match):
+        call()
+
+
+def test_the_engine_paths_of_a_path():
+    eccentricity, reached, total, harmonic, betweenness = _engine.line_graph_paths(3, *PATH, True)
+    assert (eccentricity.tolist(), reached.tolist(), total.tolist()) == ([2, 1, 2], [3, 3, 3], [3, 2, 3])
+    assert (harmonic.tolist(), betweenness.tolist()) == ([1.5, 2.0, 1.5], [0.0, 1.0, 0.0])
+    assert _engine.line_graph_paths(4, *PATH)[4].tolist() == []  # betweenness only when asked
+    assert _engine.line_graph_distances(4, *PATH, 2).tolist() == [2, 1, 0, -1]
 
 
 # ---- the metrics from their definitions, by breadth-first search over all pairs ----------------
