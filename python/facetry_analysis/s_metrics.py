@@ -35,12 +35,16 @@ BACKENDS = ("engine", "igraph", "networkx")
 
 class LineGraph(NamedTuple):
     """An s-line graph as arrays: node k is ``names[k]``; nodes ``first[e] < second[e]`` share
-    ``shared[e] >= s`` vertices (or, on the nodes, simplices); the pairs ascend."""
+    ``shared[e] >= s`` vertices (or, on the nodes, simplices); the pairs ascend. Node k is the set
+    ``vertices[offsets[k]:offsets[k + 1]]`` of the rows the pairs were found from."""
 
     names: list
     first: np.ndarray
     second: np.ndarray
     shared: np.ndarray
+    s: int
+    offsets: np.ndarray
+    vertices: np.ndarray
 
 
 def _checked_s(s: Any) -> int:
@@ -81,7 +85,7 @@ def line_graph_arrays(simplices: Any, s: int = 1, edges: bool = True, *, edge_co
         offsets, vertices, distinct = _conjugate_rows(offsets, vertices)
         names = converted.labels.take(distinct)
     first, second, shared = _engine.shared_vertex_pairs(offsets, vertices, s)
-    return LineGraph(names, first, second, shared)
+    return LineGraph(names, first, second, shared, s, offsets, vertices)
 
 
 def s_line_graph(simplices: Any, s: int = 1, edges: bool = True, *, sparse: bool = False,
@@ -171,6 +175,8 @@ class _PathMetrics:
         self.n = len(graph.names)
         self.backend = _chosen_backend(backend)
         self.pairs = (self.n, graph.first, graph.second)
+        # At s = 1 the searches go over the incidences, which are far fewer than the pairs.
+        self.incidences = (graph.offsets, graph.vertices) if graph.s == 1 else None
         self.isolated = np.bincount(positions(np.concatenate((graph.first, graph.second))),
                                     minlength=self.n) == 0
         if self.backend == "igraph":
@@ -196,7 +202,9 @@ class _PathMetrics:
             raise KeyError(f"{name!r} is not a {what} of the hypergraph") from None
 
     def _sums(self, betweenness: bool = False) -> tuple:
-        """The engine's (eccentricity, reached, distance_sum, harmonic, betweenness) of every node."""
+        """The engine's (eccentricity, reached, distance_sum, harmonic[, betweenness]) of every node."""
+        if self.incidences is not None and not betweenness:
+            return _engine.incidence_paths(*self.incidences)
         return _engine.line_graph_paths(*self.pairs, betweenness)
 
     def connected(self) -> bool:
@@ -246,7 +254,7 @@ class _PathMetrics:
     def closeness(self) -> list:
         """(r - 1) / (sum of the distances to the r - 1 others reached), 0 for an isolated node."""
         if self.backend == "engine":
-            _, reached, total, _, _ = self._sums()
+            reached, total = self._sums()[1:3]
             return [(r - 1) / d if d else 0.0 for r, d in zip(reached.tolist(), total.tolist())]
         if self.backend == "igraph":
             found = self.graph.closeness(normalized=True)

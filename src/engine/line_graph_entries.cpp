@@ -90,6 +90,24 @@ nb::tuple line_graph_paths(nb::handle n, nb::handle first, nb::handle second, bo
                           to_numpy(std::move(sums.betweenness)));
 }
 
+nb::tuple incidence_paths(nb::handle offsets_object, nb::handle vertices_object) {
+    prepare_thread_for_failures();
+    const AnyArray offsets_array = as_array(offsets_object, "offsets");
+    const AnyArray vertices_array = as_array(vertices_object, "vertices");
+    SigintWatch watch;
+    PathSums sums;
+    {
+        const nb::gil_scoped_release unlocked;
+        const Interrupt& interrupt = watch.interrupt();
+        const std::vector<Vertex> vertices = read_vertices(vertices_array, "vertices", interrupt);
+        const std::vector<std::int64_t> offsets = read_offsets(offsets_array, vertices.size(), interrupt);
+        sums = incidence_path_sums(dense_sets(offsets, vertices, interrupt), interrupt);
+    }
+    watch.finish();
+    return nb::make_tuple(to_numpy(std::move(sums.eccentricity)), to_numpy(std::move(sums.reached)),
+                          to_numpy(std::move(sums.distance_sum)), to_numpy(std::move(sums.harmonic)));
+}
+
 nb::object line_graph_distances(nb::handle n, nb::handle first, nb::handle second, nb::handle source_object) {
     prepare_thread_for_failures();
     const PairArrays arrays(n, first, second);

@@ -88,6 +88,15 @@ nodes counted once, not normalised), else an empty array. IndexError for a node
 outside 0 .. n - 1.
 )";
 
+constexpr const char* kIncidencePathsDoc = R"(The shortest-path sums of every simplex in the 1-line graph, from the incidences alone.
+
+Simplices as in shared_vertex_pairs; two are joined when they share a vertex. Returns
+(eccentricity, reached, distance_sum, harmonic) as line_graph_paths does for the
+pairs of shared_vertex_pairs(offsets, vertices, 1), without those pairs: each search
+goes from simplex to vertex to simplex and expands every vertex once, so it costs the
+incidences, not the pairs (a clique of them per vertex).
+)";
+
 constexpr const char* kLineGraphDistancesDoc = R"(The distance from source to every node of a graph given by its pairs, -1 where no path leads (int64).
 
 The graph as in line_graph_paths. IndexError for a node outside 0 .. n - 1.
@@ -201,6 +210,7 @@ NB_MODULE(_engine, module) {
                kSharedPairsDoc);
     module.def("line_graph_paths", &facetry::engine::line_graph_paths, "n"_a, "first"_a, "second"_a,
                "betweenness"_a = false, kLineGraphPathsDoc);
+    module.def("incidence_paths", &facetry::engine::incidence_paths, "offsets"_a, "vertices"_a, kIncidencePathsDoc);
     module.def("line_graph_distances", &facetry::engine::line_graph_distances, "n"_a, "first"_a, "second"_a, "source"_a,
                kLineGraphDistancesDoc);
     bind_persistence(module);

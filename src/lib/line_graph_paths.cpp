@@ -109,33 +109,25 @@ void search_from(const Adjacency& graph, std::uint32_t source, Search& search, P
     for (const std::uint32_t v : order) distance[v] = kUnreached;
 }
 
-}  // namespace
 
-PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const Interrupt& interrupt) {
-    const Adjacency graph = adjacency(pairs, interrupt);
-    const std::uint32_t n = pairs.n;
-    PathSums sums;
-    sums.eccentricity.assign(n, 0);
-    sums.reached.assign(n, 0);
-    sums.distance_sum.assign(n, 0);
-    sums.harmonic.assign(n, 0.0);
-    if (n == 0) return sums;
-    // Lane l takes the sources l, l + lanes, ... in order, adding its dependencies into its own row; the
-    // rows are added in lane order at the end, so the sums depend on the lane count alone.
-    const std::uint32_t lanes = std::min(kLanes, n);
-    std::vector<double> lane_sums(betweenness ? std::size_t{lanes} * n : 0, 0.0);
+// Runs visit(state, lane, source, checks) for every source 0 .. n - 1: lane l takes the sources l,
+// l + lanes, ... in order, and the lanes are shared among the machine's cores, each thread with its
+// own state from make_state(). Only the calling thread gets `checks` (the others nullptr), so only
+// it answers Ctrl-C; a failure on any thread stops the others and is rethrown here.
+template <class MakeState, class Visit>
+void for_each_source(std::uint32_t n, std::uint32_t lanes, const MakeState& make_state, const Visit& visit,
+                     const Interrupt& interrupt) {
     const std::uint32_t threads = std::max(1u, std::min(lanes, std::thread::hardware_concurrency()));
     std::atomic<std::uint32_t> next_lane{0};
     std::atomic<bool> stop{false};
     std::vector<std::exception_ptr> failures(threads);
     const auto work = [&](std::uint32_t t) {
         try {
-            Search search(n, betweenness);
-            const Interrupt* checks = t == 0 ? &interrupt : nullptr;  // the calling thread answers Ctrl-C
+            auto state = make_state();
+            const Interrupt* checks = t == 0 ? &interrupt : nullptr;
             for (std::uint32_t lane; !stop.load(std::memory_order_relaxed) && (lane = next_lane++) < lanes;) {
-                double* row = betweenness ? lane_sums.data() + std::size_t{lane} * n : nullptr;
                 for (std::uint32_t source = lane; source < n && !stop.load(std::memory_order_relaxed); source += lanes)
-                    search_from(graph, source, search, sums, row, checks);
+                    visit(state, lane, source, checks);
             }
         } catch (...) {
             failures[t] = std::current_exception();
@@ -155,6 +147,82 @@ PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const In
     for (const auto& failure : failures) {
         if (failure) std::rethrow_exception(failure);
     }
+}
+
+PathSums zeroed_sums(std::uint32_t n) {
+    PathSums sums;
+    sums.eccentricity.assign(n, 0);
+    sums.reached.assign(n, 0);
+    sums.distance_sum.assign(n, 0);
+    sums.harmonic.assign(n, 0.0);
+    return sums;
+}
+
+// One worker's state for the searches over the incidences: distances of sets, vertices expanded.
+struct IncidenceSearch {
+    std::vector<std::int32_t> distance;
+    std::vector<std::uint8_t> expanded;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> expanded_list;
+
+    IncidenceSearch(std::uint32_t n, std::uint32_t vertex_count) : distance(n, kUnreached), expanded(vertex_count, 0) {
+        order.reserve(n);
+    }
+};
+
+// Sets meet through the vertices they share: a breadth-first search from set to vertex to set, each
+// vertex expanded once, whose set levels are the distances of the 1-line graph.
+void search_incidence_from(const DenseSets& sets, const Postings& postings, std::uint32_t source,
+                           IncidenceSearch& search, PathSums& sums, const Interrupt* interrupt) {
+    auto& distance = search.distance;
+    auto& order = search.order;
+    order.clear();
+    order.push_back(source);
+    distance[source] = 0;
+    std::uint64_t total = 0;
+    double harmonic = 0.0;
+    for (std::size_t head = 0; head < order.size(); ++head) {
+        const std::uint32_t u = order[head];
+        const std::int32_t next = distance[u] + 1;
+        for (const std::uint32_t v : sets.set(u)) {
+            if (search.expanded[v] != 0) continue;
+            search.expanded[v] = 1;
+            search.expanded_list.push_back(v);
+            for (const std::uint32_t w : postings.of(v)) {
+                if (distance[w] != kUnreached) continue;
+                distance[w] = next;
+                order.push_back(w);
+                total += static_cast<std::uint64_t>(next);
+                harmonic += 1.0 / next;
+            }
+        }
+        if (interrupt != nullptr) interrupt->tick();
+    }
+    sums.eccentricity[source] = static_cast<std::uint32_t>(distance[order.back()]);
+    sums.reached[source] = static_cast<std::uint32_t>(order.size());
+    sums.distance_sum[source] = total;
+    sums.harmonic[source] = harmonic;
+    for (const std::uint32_t v : order) distance[v] = kUnreached;
+    for (const std::uint32_t v : search.expanded_list) search.expanded[v] = 0;
+    search.expanded_list.clear();
+}
+
+}  // namespace
+
+PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const Interrupt& interrupt) {
+    const Adjacency graph = adjacency(pairs, interrupt);
+    const std::uint32_t n = pairs.n;
+    PathSums sums = zeroed_sums(n);
+    if (n == 0) return sums;
+    // Each lane adds its sources' dependencies into its own row, and the rows are added in lane order
+    // at the end: the sums depend on the lane count alone, not on the threads.
+    const std::uint32_t lanes = std::min(kLanes, n);
+    std::vector<double> lane_sums(betweenness ? std::size_t{lanes} * n : 0, 0.0);
+    for_each_source(n, lanes, [&] { return Search(n, betweenness); },
+                    [&](Search& search, std::uint32_t lane, std::uint32_t source, const Interrupt* checks) {
+                        double* row = betweenness ? lane_sums.data() + std::size_t{lane} * n : nullptr;
+                        search_from(graph, source, search, sums, row, checks);
+                    }, interrupt);
     if (betweenness) {
         sums.betweenness.assign(n, 0.0);
         for (std::uint32_t lane = 0; lane < lanes; ++lane) {
@@ -163,6 +231,18 @@ PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const In
         }
         for (double& value : sums.betweenness) value /= 2;  // each unordered pair was met from both ends
     }
+    return sums;
+}
+
+PathSums incidence_path_sums(const DenseSets& sets, const Interrupt& interrupt) {
+    const std::uint32_t n = sets.count();
+    PathSums sums = zeroed_sums(n);
+    if (n == 0) return sums;
+    const Postings postings = index_postings(sets, 1);
+    for_each_source(n, std::min(kLanes, n), [&] { return IncidenceSearch(n, sets.vertex_count); },
+                    [&](IncidenceSearch& search, std::uint32_t, std::uint32_t source, const Interrupt* checks) {
+                        search_incidence_from(sets, postings, source, search, sums, checks);
+                    }, interrupt);
     return sums;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lib/interrupt.hpp"
+#include "lib/shared_vertex_pairs.hpp"
 
 namespace facetry {
 
@@ -32,6 +33,12 @@ struct PathSums {
 // lane of sources (64 lanes at most), whose fixed count makes the sums the same on every machine.
 // IndexError-style std::out_of_range for a node outside 0 .. n - 1.
 PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const Interrupt& interrupt = {});
+
+// The sums of all_source_path_sums (betweenness excepted) for the 1-line graph of `sets`, two sets joined
+// when they share a vertex, searched over the incidences instead of the pairs: each search expands
+// every vertex once, O(I + n) for I incidences, where the pairs, a clique per vertex, number up to
+// sum over vertices of deg(v)^2 / 2. O(n (I + n)) in all, spread over the cores.
+PathSums incidence_path_sums(const DenseSets& sets, const Interrupt& interrupt = {});
 
 // The distance from `source` to every node, -1 where no path leads. O(n + m).
 std::vector<std::int64_t> distances_from(const NodePairs& pairs, std::uint32_t source, const Interrupt& interrupt = {});

@@ -6,18 +6,6 @@
 
 namespace facetry {
 
-namespace {
-
-// The sets over dense vertex ids (the rank of each value among the distinct ones), each ascending
-// without repeats, in compressed rows.
-struct DenseSets {
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> vertices;
-    std::uint32_t vertex_count = 0;
-
-    std::uint32_t size_of(std::uint32_t s) const { return offsets[s + 1] - offsets[s]; }
-};
-
 DenseSets dense_sets(std::span<const std::int64_t> offsets, std::span<const Vertex> vertices, const Interrupt& interrupt) {
     const std::uint32_t n = checked_count(offsets.size() - 1, "simplices");
     checked_count(vertices.size(), "vertex incidences");
@@ -44,10 +32,11 @@ DenseSets dense_sets(std::span<const std::int64_t> offsets, std::span<const Vert
     return sets;
 }
 
-// For each vertex, the ascending ids of the sets of at least s vertices that hold it (one counting sort).
-void index_postings(const DenseSets& sets, std::uint32_t s, std::vector<std::uint32_t>& offsets,
-                    std::vector<std::uint32_t>& postings) {
-    const std::uint32_t n = static_cast<std::uint32_t>(sets.offsets.size() - 1);
+Postings index_postings(const DenseSets& sets, std::uint32_t s) {
+    const std::uint32_t n = sets.count();
+    Postings index;
+    auto& offsets = index.offsets;
+    auto& postings = index.sets;
     offsets.assign(std::size_t{sets.vertex_count} + 1, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (sets.size_of(i) < s) continue;
@@ -60,15 +49,15 @@ void index_postings(const DenseSets& sets, std::uint32_t s, std::vector<std::uin
         if (sets.size_of(i) < s) continue;
         for (std::uint32_t k = sets.offsets[i]; k < sets.offsets[i + 1]; ++k) postings[fill[sets.vertices[k]]++] = i;
     }
+    return index;
 }
-
-}  // namespace
 
 SharedVertexPairs find_shared_vertex_pairs(std::span<const std::int64_t> offsets, std::span<const Vertex> vertices,
                                            std::uint32_t s, const Interrupt& interrupt) {
     const DenseSets sets = dense_sets(offsets, vertices, interrupt);
-    std::vector<std::uint32_t> posting_offsets, postings;
-    index_postings(sets, s, posting_offsets, postings);
+    const Postings index = index_postings(sets, s);
+    const auto& posting_offsets = index.offsets;
+    const auto& postings = index.sets;
     // Sets are taken in ascending order, so set i is the next unread entry of each of its vertices'
     // postings: everything after it there is a later set sharing that vertex.
     std::vector<std::uint32_t> next(posting_offsets.begin(), posting_offsets.end() - 1);

@@ -11,6 +11,36 @@
 
 namespace facetry {
 
+// Sets over dense vertex ids (each value's rank among the distinct ones), each ascending without
+// repeats, in compressed rows; and for each vertex the ascending ids of the sets of at least `s`
+// vertices holding it.
+struct DenseSets {
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> vertices;
+    std::uint32_t vertex_count = 0;
+
+    std::uint32_t count() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
+    std::uint32_t size_of(std::uint32_t s) const { return offsets[s + 1] - offsets[s]; }
+    std::span<const std::uint32_t> set(std::uint32_t s) const {
+        return {vertices.data() + offsets[s], vertices.data() + offsets[s + 1]};
+    }
+};
+
+struct Postings {
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> sets;
+
+    std::span<const std::uint32_t> of(std::uint32_t v) const {
+        return {sets.data() + offsets[v], sets.data() + offsets[v + 1]};
+    }
+};
+
+// Input as in find_shared_vertex_pairs. O(I log I) for I incidences (a sort of the distinct values);
+// SizeLimitExceeded beyond 32-bit counts.
+DenseSets dense_sets(std::span<const std::int64_t> offsets, std::span<const Vertex> vertices, const Interrupt& interrupt = {});
+// One counting sort: O(I + V).
+Postings index_postings(const DenseSets& sets, std::uint32_t s);
+
 // Pair k is (first[k], second[k]) with first[k] < second[k], the sets' positions in the input, sharing
 // shared[k] >= s vertices; the pairs ascend by first, then second.
 struct SharedVertexPairs {

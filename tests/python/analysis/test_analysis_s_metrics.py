@@ -192,6 +192,13 @@ def test_metrics_equal_the_definitions_on_every_backend(sets, s):
         for i in range(n):
             assert math.isclose(fa.s_closeness_centrality(sets, source=i, **options), ref["closeness"][i])
             assert math.isclose(fa.s_harmonic_centrality(sets, source=i, **options), ref["harmonic"][i])
+        # On the vertices: the same metrics on the conjugate, each vertex the set of its holders.
+        vertices = sorted({v for x in sets for v in x})
+        holders = [[i for i, x in enumerate(sets) if v in x] for v in vertices]
+        on_vertices = reference_metrics(holders, s)
+        close(fa.s_closeness_centrality(sets, edges=False, **options), dict(zip(vertices, on_vertices["closeness"])))
+        close(fa.s_betweenness_centrality(sets, edges=False, normalized=False, **options),
+              dict(zip(vertices, on_vertices["betweenness"])))
 
 
 def test_line_graph_as_networkx_and_as_a_sparse_matrix():
