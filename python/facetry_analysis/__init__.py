@@ -17,15 +17,6 @@ from .hypergraphs import IncidenceMatrix, conjugate
 from .labels import Labelling
 from .percolation import clique_percolation, community_parents, k_clique_communities
 from .readers import read_edges, read_simplices
-from .s_metrics import (
-    s_betweenness_centrality,
-    s_closeness_centrality,
-    s_diameter,
-    s_distance,
-    s_eccentricity,
-    s_harmonic_centrality,
-    s_line_graph,
-)
 from .results import (
     CommunityLife,
     Eccentricity,
@@ -35,6 +26,15 @@ from .results import (
     SimplexComponent,
     SimplexComponents,
     WeightedCommunities,
+)
+from .s_metrics import (
+    s_betweenness_centrality,
+    s_closeness_centrality,
+    s_diameter,
+    s_distance,
+    s_eccentricity,
+    s_harmonic_centrality,
+    s_line_graph,
 )
 from .weighted_percolation import weighted_clique_percolation
 

@@ -8,9 +8,10 @@ s-distance, s-diameter and s-eccentricity, and the s-centralities, are those of 
 
 The pairs come from the engine's ``shared_vertex_pairs``, an overlap search over the postings
 (vertex -> simplices) that meets only the pairs sharing a vertex. The path metrics of every node
-come from one breadth-first search per node, run by the engine on all cores
-(``line_graph_paths``, Brandes' accumulation for betweenness), or on request by igraph or
-networkx on the same graph. The values are HyperNetX's, name for name: every simplex is a node,
+come from one breadth-first search per node, run by the engine on all cores: over the pairs
+(``line_graph_paths``, with Brandes' accumulation for betweenness), or at s = 1 over the
+incidences (``incidence_paths``), since the pairs of the 1-line graph, a clique per vertex, far
+outnumber them. igraph or networkx, on request, search the same graph. The values are HyperNetX's, name for name: every simplex is a node,
 those of fewer than s vertices isolated ones; the conventions for singletons, normalisation and
 disconnected graphs are HyperNetX's (see each function).
 """
@@ -155,7 +156,7 @@ def _networkx(caller: str) -> Any:
     try:
         import networkx
     except ImportError:
-        raise ImportError(f"{caller} needs networkx (or igraph, for the s-metrics): pip install networkx") from None
+        raise ImportError(f"{caller} needs networkx: pip install networkx") from None
     return networkx
 
 
