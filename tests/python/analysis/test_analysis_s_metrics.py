@@ -65,7 +65,7 @@ PATH = np.array([0, 1]), np.array([1, 2])  # the pairs of the path 0 - 1 - 2
     (lambda: _engine.shared_vertex_pairs(*ONE, 0), ValueError, "s must be an integer from 1"),
     (lambda: _engine.shared_vertex_pairs(*ONE, -1), ValueError, "s must be an integer from 1"),
     (lambda: _engine.shared_vertex_pairs(*ONE, 2**32), OverflowError, "s must be an integer from 1"),
-    (lambda: _engine.shared_vertex_pairs(*ONE, 1.5), TypeError, ""),
+    (lambda: _engine.shared_vertex_pairs(*ONE, 1.5), TypeError, "integer"),
     (lambda: _engine.line_graph_paths(2, *PATH), IndexError, "node 2, outside 0 .. 2 - 1"),
     (lambda: _engine.line_graph_paths(3, PATH[0], PATH[1][:1]), ValueError, "same length"),
     (lambda: _engine.line_graph_distances(3, *PATH, 3), IndexError, "source 3"),
