@@ -109,7 +109,6 @@ void search_from(const Adjacency& graph, std::uint32_t source, Search& search, P
     for (const std::uint32_t v : order) distance[v] = kUnreached;
 }
 
-
 // Runs visit(state, lane, source, checks) for every source 0 .. n - 1: lane l takes the sources l,
 // l + lanes, ... in order, and the lanes are shared among the machine's cores, each thread with its
 // own state from make_state(). Only the calling thread gets `checks` (the others nullptr), so only
