@@ -65,7 +65,8 @@ def _tool(function, tool):
         (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
         (PERSISTENCE, "scipy_mst_level0"): (p.scipy_mst_level0, ["scipy.sparse.csgraph"],
                                             lambda r: digest.persistence_records(r, level0_only=True)),
-        (S_METRICS, "facetry"): (sm.facetry_s, ["facetry_analysis"], digest.s_metric),
+        # networkx imported before the clock as for HyperNetX: the line graph is a networkx Graph
+        (S_METRICS, "facetry"): (sm.facetry_s, ["facetry_analysis", "networkx"], digest.s_metric),
         (S_METRICS, "hnx_s"): (sm.hnx_s, ["hypernetx", "networkx"], digest.s_metric),
     }
     return table[(function, tool)]
