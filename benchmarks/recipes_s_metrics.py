@@ -9,8 +9,6 @@ includes building its Hypergraph, as facetry's includes reading the input.
 
 import warnings
 
-METRICS = ("line_graph", "diameter", "eccentricity", "betweenness", "closeness", "harmonic")
-
 
 def _plain(result):
     if isinstance(result, dict):
