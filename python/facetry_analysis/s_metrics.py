@@ -197,7 +197,7 @@ class _PathMetrics:
         try:
             return self._positions[name]
         except AttributeError:
-            self._positions = {name: k for k, name in enumerate(self.names)}
+            self._positions = {label: k for k, label in enumerate(self.names)}
             return self.position(name, what)
         except (KeyError, TypeError):
             raise KeyError(f"{name!r} is not a {what} of the hypergraph") from None
