@@ -21,7 +21,8 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph", "facetry_edges": "facetry on the edge list",
          "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
-         "shared_faces": "shared (k − 1)-subsets", "core": "core alone (C++ driver)"}
+         "shared_faces": "shared (k − 1)-subsets", "core": "core alone (C++ driver)",
+         "hnx_s": "HyperNetX"}
 LARGE_RESULT = 1_000_000  # objects
 INPUT_NOTES = {
     PERCOLATION: "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
@@ -52,13 +53,13 @@ def table(header, rows):
 
 def _size(case):
     size = case["size"]
-    if case["function"] == "F1":
+    if case["function"] in ("F1", "S"):
         text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
     else:
         text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
     if case["function"] == PERCOLATION:  # the clique size k rides in max_q
         text += f", k={case['max_q']}"
-    elif case["function"] != "F1":
+    elif case["function"] not in ("F1", "S"):
         text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
     return text
 
@@ -178,7 +179,7 @@ def markdown(results):
     by_function = defaultdict(list)
     for case in results["cases"]:
         by_function["L" if case.get("layer") else case["function"]].append(case)
-    for function in ("F1", "F2", "F3", PERCOLATION):
+    for function in ("F1", "F2", "F3", PERCOLATION, "S"):
         cases = by_function.get(function)
         if not cases:
             continue
@@ -225,7 +226,7 @@ def markdown(results):
 
 
 def _x(case):
-    return case["size"]["simplices"] if case["function"] == "F1" else case["size"]["edges"]
+    return case["size"]["simplices"] if case["function"] in ("F1", "S") else case["size"]["edges"]
 
 
 def plot(results, stem):
@@ -265,7 +266,7 @@ def plot(results, stem):
                     ax.plot([p[0] for p in failed], [p[1] for p in failed], "x", color=color, markersize=9)
         ax.set_xscale("log")
         ax.set_yscale("log")
-        ax.set_xlabel("simplices" if function == "F1" else "edges")
+        ax.set_xlabel("simplices" if function in ("F1", "S") else "edges")
         ax.set_ylabel("time of the call (s)")
         ax.set_title(FUNCTION_TITLES[function] + "\n(x: ran out of time or memory; lines join a series)",
                      fontsize=9)

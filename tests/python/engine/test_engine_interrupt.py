@@ -38,6 +38,20 @@ LONG_CALLS = {
         offsets = np.arange(0, len(vertices) + 1, 30)
         call = lambda: engine.simplex_components(offsets, vertices)
     """,
+    # The same simplices' pairs sharing all 30 vertices: a count for each of the 10**9 pairs that meet.
+    "pairs of simplices with many overlaps": """
+        pick = np.random.default_rng(7)
+        vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(60000)])
+        offsets = np.arange(0, len(vertices) + 1, 30)
+        call = lambda: engine.shared_vertex_pairs(offsets, vertices, 30)
+    """,
+    # Betweenness on 40000 nodes and 4M pairs: a breadth-first search and its accumulation per node.
+    "paths of a large graph": """
+        pick = np.random.default_rng(7)
+        first = pick.integers(0, 40000, 4_000_000)
+        second = (first + 1 + pick.integers(0, 39999, 4_000_000)) % 40000
+        call = lambda: engine.line_graph_paths(40000, first, second, True)
+    """,
 }
 
 CHILD = """
