@@ -21,8 +21,8 @@ constexpr std::uint32_t kShared = kNoId - 1;  // a vertex held by sets of two cl
 //   with it, since the rarest shared vertex is in both prefixes (the lists' total length).
 // Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
 // huge sets cost a square. A pair where either set walks is found by the walk.
-void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container) {
+void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                                     const std::vector<std::uint32_t>& container) {
     const std::uint32_t count = family.at_least.size() > 1 ? family.at_least[1] : 0;
     const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNoId; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer

@@ -147,8 +147,8 @@ private:
 // each later set met the prefix vertices shared (ScanCount). Only the sets that reach two shared
 // prefix vertices are looked at, which spares the pairs meeting in one vertex alone, most of those
 // met; the rest of the overlap comes from the set's Summary.
-void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container) {
+void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                                const std::vector<std::uint32_t>& container) {
     if (levels.size() <= kLowest) return;
     PairWalk walk(sets, levels, interrupt, container);
     for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
