@@ -7,10 +7,12 @@
 
 #include "lib/ids.hpp"
 #include "lib/overlap_postings.hpp"
+#include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
 namespace {
 constexpr std::uint32_t kShared = kNoId - 1;  // a vertex held by sets of two classes or more
+constexpr std::uint32_t kPrefetchAhead = 32;    // postings
 
 }  // namespace
 
@@ -58,6 +60,9 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
     std::vector<std::uint32_t> holder(family.vertex_count);
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
         for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
+            // The rests lie far apart in family.vertices: ask for a later one's (maybe under a later a)
+            // while this one is read.
+            if (k + kPrefetchAhead < postings.sets.size()) prefetch(&family.vertices[postings.rests[k + kPrefetchAhead].begin]);
             const std::uint32_t s = postings.sets[k];
             if (walks[s] || !joins[s]) continue;
             for (std::uint32_t at = postings.rests[k].begin; at < postings.rests[k].end; ++at) {
