@@ -17,6 +17,8 @@ namespace facetry {
 // a larger set do not take part), one count update each; then an O(1) overlap test for each pair
 // sharing two prefix vertices, and unions for those sharing three vertices or more. `container` is
 // containers_of(sets): the sets inside a larger one are left out and joined to it afterwards.
+// Memory: the prefix postings with one list position per incidence, and 36 bytes per set (a counter,
+// a Summary, a slot of the touched list).
 void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
                                 const std::vector<std::uint32_t>& container);
 

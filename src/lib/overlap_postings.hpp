@@ -15,8 +15,9 @@ namespace facetry {
 // `dropped` last (most frequent) vertices, leaving out the sets with a container when `container` is
 // given (overlap_containers); with `rests`, for each entry where the rest of the set after the
 // vertex lies in family.vertices (read without a search in the set); with `positions`, the inverse:
-// for each listed incidence family.vertices[i], where its entry lies in `sets`. Built by one stable counting
-// sort on the vertex: O(I + V) for I vertex incidences over V vertices.
+// for each listed incidence family.vertices[i], where its entry lies in `sets` (kNoId if unlisted;
+// one word per incidence). Built by one stable counting sort on the vertex: O(I + V) for I vertex
+// incidences over V vertices.
 struct PrefixPostings {
     struct Rest {
         std::uint32_t begin;
