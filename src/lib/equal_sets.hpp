@@ -41,7 +41,7 @@ EqualSetGroups group_equal_sets(std::uint32_t n, SetOf set_of, const Interrupt& 
         mask = larger.size() - 1;
         for (const Slot& slot : table) {
             if (slot.group == kNoId) continue;
-            std::size_t at = slot.hash & mask;
+            std::size_t at = static_cast<std::size_t>(slot.hash) & mask;
             while (larger[at].group != kNoId) at = (at + 1) & mask;
             larger[at] = slot;
         }
@@ -55,7 +55,7 @@ EqualSetGroups group_equal_sets(std::uint32_t n, SetOf set_of, const Interrupt& 
         const std::span<const std::uint32_t> set = set_of(i);
         if (set.empty()) continue;
         const std::uint64_t hash = hash_values(set);
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
             Slot& slot = table[at];
             if (slot.group == kNoId) {
                 slot = {hash, static_cast<std::uint32_t>(groups.first.size())};
