@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -46,11 +47,12 @@ TEST(EqualSets, GroupsAsTheDefinitionOnRandomFamilies) {
     };
     const Case cases[] = {{"repeats", 3000, 3, 4}, {"mostly_distinct", 3000, 8, 1000}, {"near_equal", 2000, 5, 7}};
     std::mt19937 random(7);
+    const auto below = [&](std::uint32_t bound) { return static_cast<std::uint32_t>(random() % bound); };
     for (const Case& c : cases) {
         Sets sets(c.count);
         for (auto& set : sets) {
-            const std::uint32_t size = random() % (c.largest_size + 1);
-            for (std::uint32_t k = 0; k < size; ++k) set.push_back(random() % c.vertices);
+            const std::uint32_t size = below(c.largest_size + 1);
+            for (std::uint32_t k = 0; k < size; ++k) set.push_back(below(c.vertices));
             std::sort(set.begin(), set.end());
             set.erase(std::unique(set.begin(), set.end()), set.end());
         }
