@@ -1,13 +1,16 @@
 // Grouping of equal sets: the one way the core finds repeated vertex sets (repeated simplices, twin
-// kernels). Items are sorted by a seeded hash of their set, by content only to break hash ties, then
-// by item, so equal sets form runs whose first item is their smallest; groups are numbered in
-// ascending order of that smallest item, which does not depend on the hash seed.
-// Cost: O(I + n log n) hashes and comparisons for n items of I members in all, plus one content
-// comparison per hash tie.
+// kernels). One pass over the items in ascending order looks each set up in an open-addressing table
+// of the groups met so far, keyed by a seeded hash of the set and confirmed by content, so a group's
+// first item is its smallest and groups are numbered in ascending order of it, which does not depend
+// on the hash seed.
+// Cost: O(I) for n items of I members in all: one hash step per member, an expected O(1) probes per
+// item (the table stays at most half full, and the seed keeps colliding sets from being chosen
+// offline), and one content comparison per item that repeats an earlier set or shares its 64-bit hash.
+// Memory: a table of at most 4 slots (16 bytes each) per group, so repeated sets cost nothing more.
 #pragma once
 
 #include <algorithm>
-#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,44 +29,46 @@ struct EqualSetGroups {
 // set_of(i) gives item i's members, ascending and distinct, as a span of 32-bit ids; n < kNoId.
 template <class SetOf>
 EqualSetGroups group_equal_sets(std::uint32_t n, SetOf set_of, const Interrupt& interrupt) {
-    struct Keyed {
+    struct Slot {
         std::uint64_t hash;
-        std::uint32_t item;
+        std::uint32_t group;  // kNoId: free
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::span<const std::uint32_t> set = set_of(i);
-        if (!set.empty()) keyed.push_back({hash_values(set), i});
-        interrupt.tick();
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        interrupt.tick();  // a throw leaves `keyed` valid but unsorted, and it is discarded
-        if (a.hash != b.hash) return a.hash < b.hash;
-        const std::span<const std::uint32_t> sa = set_of(a.item), sb = set_of(b.item);
-        const auto by_content = std::lexicographical_compare_three_way(sa.begin(), sa.end(), sb.begin(), sb.end());
-        if (by_content != 0) return by_content < 0;
-        return a.item < b.item;
-    });
-    // First the smallest item of each item's run, then, in ascending item order, the group numbers:
-    // an item's smallest equal comes before it, so its number is known by then.
+    std::vector<Slot> table(16, Slot{0, kNoId});
+    std::size_t mask = table.size() - 1;
+    // Doubling moves each group by its stored hash alone: no set is read again.
+    const auto grow = [&] {
+        std::vector<Slot> larger(table.size() * 2, Slot{0, kNoId});
+        mask = larger.size() - 1;
+        for (const Slot& slot : table) {
+            if (slot.group == kNoId) continue;
+            std::size_t at = static_cast<std::size_t>(slot.hash) & mask;
+            while (larger[at].group != kNoId) at = (at + 1) & mask;
+            larger[at] = slot;
+        }
+        table.swap(larger);
+    };
+
     EqualSetGroups groups;
     groups.group_of.assign(n, kNoId);
-    for (std::size_t k = 0; k < keyed.size(); ++k) {
-        const bool starts_run = k == 0 || keyed[k].hash != keyed[k - 1].hash ||
-                                !std::ranges::equal(set_of(keyed[k].item), set_of(keyed[k - 1].item));
-        groups.group_of[keyed[k].item] = starts_run ? keyed[k].item : groups.group_of[keyed[k - 1].item];
-        interrupt.tick();
-    }
-    std::vector<Keyed>().swap(keyed);
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t smallest = groups.group_of[i];
-        if (smallest == kNoId) continue;
-        if (smallest == i) {
-            groups.group_of[i] = static_cast<std::uint32_t>(groups.first.size());
-            groups.first.push_back(i);
-        } else {
-            groups.group_of[i] = groups.group_of[smallest];
+        interrupt.tick();
+        const std::span<const std::uint32_t> set = set_of(i);
+        if (set.empty()) continue;
+        const std::uint64_t hash = hash_values(set);
+        for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+            Slot& slot = table[at];
+            if (slot.group == kNoId) {
+                slot = {hash, static_cast<std::uint32_t>(groups.first.size())};
+                groups.group_of[i] = slot.group;
+                groups.first.push_back(i);
+                if (2 * groups.first.size() > table.size()) grow();
+                break;
+            }
+            if (slot.hash == hash && std::ranges::equal(set_of(groups.first[slot.group]), set)) {
+                groups.group_of[i] = slot.group;
+                break;
+            }
+            interrupt.tick();  // probes run long only in a test build's weak hash
         }
     }
     return groups;

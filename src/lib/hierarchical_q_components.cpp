@@ -3,7 +3,7 @@
 // Level q joins the simplices of dimension >= q that share q + 1 or more vertices. Identical vertex
 // sets are q-near at every level up to their dimension, so the work runs on the distinct sets, each
 // standing for all its input indices, through the overlap engine (join_overlapping_sets). Cost: the
-// grouping sorts the simplices by a seeded hash, O(I log n) for I vertex incidences; then the engine;
+// grouping looks the simplices up by a seeded hash, O(I) for I vertex incidences; then the engine;
 // then the read-out, one find per simplex and level it takes part in.
 #include "lib/hierarchical_q_components.hpp"
 

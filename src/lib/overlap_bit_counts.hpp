@@ -13,13 +13,13 @@
 namespace facetry {
 
 // Joins, for q = 2 .. levels.size() - 1, in levels[q] (over the ids below family.at_least[q]) every
-// two sets sharing at least q + 1 vertices, as link_shared_faces does. Cost: for each set s of >= 3
-// vertices not inside a larger one, |s| word additions into saturating bit-sliced counters for each
-// block of 512 sets reaching past s, bit_count_words(family) in all, the same work however popular
-// the vertices are; then, for each pair (s, t) sharing three vertices or more, its joins, and
+// two sets sharing at least q + 1 vertices, as link_pairs_by_shared_count does. Cost: for each set
+// s of >= 3 vertices not inside a larger one, |s| word additions into saturating bit-sliced counters
+// for each block of 512 sets reaching past s, bit_count_words(family) in all, the same work however
+// popular the vertices are; then, for each pair (s, t) sharing three vertices or more, its joins, and
 // |s| + |t| bit operations when it shares more than seven. Memory: one bit per (vertex, set of >= 3
 // vertices), bit_count_memory_words(family) words. `container` is containers_of(family), as for
-// link_shared_faces.
+// link_pairs_by_shared_count.
 void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
                         const std::vector<std::uint32_t>& container);
 

@@ -99,7 +99,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
         for (std::size_t q = 0; q < level_count; ++q) {
             by_level.emplace_back(q >= lowest && family.at_least[q] >= 2 ? family.at_least[q] : 0);
         }
-        if (route == OverlapRoute::pairwise) link_shared_faces(family, by_level, interrupt, container);
+        if (route == OverlapRoute::pairwise) link_pairs_by_shared_count(family, by_level, interrupt, container);
         if (route == OverlapRoute::bit_counts) link_by_bit_counts(family, by_level, interrupt, container);
         if (route == OverlapRoute::vertex_pairs) link_by_vertex_pairs(family, by_level, interrupt);
     }
@@ -116,7 +116,7 @@ void join_sets(const SetFamily& family, std::size_t level_count,
         } else if (q >= 2 && family.at_least[q] >= 2) {
             pass.join_sharing(static_cast<std::uint32_t>(q + 1), family.at_least[q]);
         }
-        if (q == 1 && lowest == 2) link_shared_edges(family, classes, interrupt, container);
+        if (q == 1 && lowest == 2) link_pairs_sharing_two_vertices(family, classes, interrupt, container);
         if (q == 0) link_shared_vertices(family, classes, interrupt);
         if (q < level_count) read_level(q, classes);
     }

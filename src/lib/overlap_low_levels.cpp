@@ -7,10 +7,12 @@
 
 #include "lib/ids.hpp"
 #include "lib/overlap_postings.hpp"
+#include "lib/overlap_prefetch.hpp"
 
 namespace facetry {
 namespace {
 constexpr std::uint32_t kShared = kNoId - 1;  // a vertex held by sets of two classes or more
+constexpr std::uint32_t kPrefetchAhead = 32;    // postings
 
 }  // namespace
 
@@ -21,8 +23,8 @@ constexpr std::uint32_t kShared = kNoId - 1;  // a vertex held by sets of two cl
 //   with it, since the rarest shared vertex is in both prefixes (the lists' total length).
 // Small sets full of popular vertices take the first way, large sets the second, so neither hubs nor
 // huge sets cost a square. A pair where either set walks is found by the walk.
-void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container) {
+void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                                     const std::vector<std::uint32_t>& container) {
     const std::uint32_t count = family.at_least.size() > 1 ? family.at_least[1] : 0;
     const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNoId; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer
@@ -58,6 +60,9 @@ void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& i
     std::vector<std::uint32_t> holder(family.vertex_count);
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
         for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
+            // The rests lie far apart in family.vertices: ask for a later one's (maybe under a later a)
+            // while this one is read.
+            if (k + kPrefetchAhead < postings.sets.size()) prefetch(&family.vertices[postings.rests[k + kPrefetchAhead].begin]);
             const std::uint32_t s = postings.sets[k];
             if (walks[s] || !joins[s]) continue;
             for (std::uint32_t at = postings.rests[k].begin; at < postings.rests[k].end; ++at) {

@@ -19,7 +19,7 @@ void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt
 // vertex pairs (a square of its size) and a walk over the prefix lists of its vertices (their total
 // length), so the cost is O(I) finds plus the sum over those sets of that minimum.
 // A set inside another (`container`, as for TopDownPasses, or empty) joins it and looks for nothing.
-void link_shared_edges(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container);
+void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
+                                     const std::vector<std::uint32_t>& container);
 
 }  // namespace facetry

@@ -7,7 +7,6 @@
 
 #include "lib/bit_rows.hpp"
 #include "lib/ids.hpp"
-#include "lib/internal_failure.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
 #include "lib/overlap_postings.hpp"
@@ -20,6 +19,9 @@ constexpr std::size_t kLowest = 2;        // the walk's levels: pairs sharing >=
 constexpr std::uint32_t kPopular = 64;    // the most frequent vertices, kept as exact bits
 constexpr std::uint32_t kTickEvery = 64;  // list steps per interrupt tick
 constexpr std::uint32_t kPrefetchAhead = 8;  // pairs
+constexpr std::uint32_t kListsAhead = 8;     // sets
+constexpr std::uint32_t kCountsAhead = 3;    // sets
+constexpr std::uint32_t kCountsPerList = 8;  // the first counters of a list asked for ahead
 
 // A pair sharing three or more vertices has its first two common vertices before its last common
 // one, so before the last vertex of each set: it shares at least two vertices of the sets' prefixes
@@ -44,7 +46,8 @@ struct PrefixIndex {
 
 PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const std::vector<std::uint32_t>& container,
                            const Interrupt& interrupt) {
-    PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false}, interrupt), {}, 0};
+    PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false, .positions = true}, interrupt),
+                      {}, 0};
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
     index.summaries.resize(count);
     for (std::uint32_t t = 0; t < count; ++t) {
@@ -70,8 +73,7 @@ public:
         : family_(family), levels_(levels), interrupt_(interrupt),
           index_(index_prefixes(family, family.at_least[kLowest], container, interrupt)),
           meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
-          in_current_(words_for(family.vertex_count), 0),
-          cursor_(index_.postings.offsets.begin(), index_.postings.offsets.end() - 1) {}
+          in_current_(words_for(family.vertex_count), 0) {}
 
     void join_from(std::uint32_t s) {
         const auto vertices = family_.set(s);
@@ -98,6 +100,36 @@ public:
         for (const std::uint32_t v : vertices) clear_word_of(in_current_.data(), v);
     }
 
+    // Per prefix vertex v, the walk starts at s's entry in v's list and reads up to the list's end: two
+    // scattered reads per incidence, which miss every cache once the postings outgrow it (the steps
+    // along a list are sequential). Both addresses follow from the set's own incidences without a
+    // dependent load, so those of the set kListsAhead ids on are asked for while s walks.
+    // Then, kCountsAhead ids on, once those lists have arrived, the counters of their first sets.
+    void look_ahead(std::uint32_t s) const {
+        const std::uint32_t count = family_.at_least[kLowest];
+        const PrefixPostings& postings = index_.postings;
+        if (s + kListsAhead < count) {
+            const std::uint32_t first = family_.offsets[s + kListsAhead];
+            const auto prefix = family_.prefix(s + kListsAhead, 1);
+            for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+                const std::uint32_t at = postings.positions[first + i];
+                if (at == kNoId) break;  // a set inside another: not listed
+                prefetch(&postings.sets[at]);
+                prefetch(&postings.offsets[prefix[i] + 1]);
+            }
+        }
+        if (s + kCountsAhead < count) {
+            const std::uint32_t first = family_.offsets[s + kCountsAhead];
+            const auto prefix = family_.prefix(s + kCountsAhead, 1);
+            for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+                const std::uint32_t at = postings.positions[first + i];
+                if (at == kNoId) break;
+                const std::uint32_t end = std::min(postings.offsets[prefix[i] + 1], at + 1 + kCountsPerList);
+                for (std::uint32_t k = at + 1; k < end; ++k) prefetch(&meetings_[postings.sets[k]]);
+            }
+        }
+    }
+
 private:
     bool in_current(std::uint32_t v) const { return test_bit(in_current_.data(), v); }
 
@@ -110,12 +142,11 @@ private:
         const std::uint32_t* const sets = index_.postings.sets.data();
         const std::uint64_t mine = std::uint64_t{s + 1} << 32;
         std::uint32_t found = 0;
-        for (const std::uint32_t v : family_.prefix(s, 1)) {
-            // cursor_[v] is s's position in v's list: the sets are visited in ascending id order,
-            // so the later sets holding v are exactly the rest of the list.
-            const std::uint32_t at = cursor_[v]++;
-            ensure(sets[at] == s, "prefix list out of step with the set order");
-            const std::uint32_t end = index_.postings.offsets[v + 1];
+        const auto prefix = family_.prefix(s, 1);
+        for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+            // The lists are ascending, so the later sets holding v are the rest of v's list after s.
+            const std::uint32_t at = index_.postings.positions[family_.offsets[s] + i];
+            const std::uint32_t end = index_.postings.offsets[prefix[i] + 1];
             for (std::uint32_t k = at + 1; k < end; ++k) {
                 const std::uint32_t t = sets[k];
                 const std::uint64_t m = meetings[t];
@@ -136,7 +167,6 @@ private:
     std::vector<std::uint64_t> meetings_;     // per later set: (s + 1) << 32 | shared prefix vertices
     std::vector<std::uint32_t> touched_;      // the sets sharing two prefix vertices with s
     std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
-    std::vector<std::uint32_t> cursor_;
 };
 
 }  // namespace
@@ -147,11 +177,12 @@ private:
 // each later set met the prefix vertices shared (ScanCount). Only the sets that reach two shared
 // prefix vertices are looked at, which spares the pairs meeting in one vertex alone, most of those
 // met; the rest of the overlap comes from the set's Summary.
-void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container) {
+void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                                const std::vector<std::uint32_t>& container) {
     if (levels.size() <= kLowest) return;
     PairWalk walk(sets, levels, interrupt, container);
     for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
+        walk.look_ahead(s);
         if (container[s] == kNoId) walk.join_from(s);
     }
     join_contained_sets(sets, container, levels);

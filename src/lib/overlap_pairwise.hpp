@@ -17,11 +17,13 @@ namespace facetry {
 // a larger set do not take part), one count update each; then an O(1) overlap test for each pair
 // sharing two prefix vertices, and unions for those sharing three vertices or more. `container` is
 // containers_of(sets): the sets inside a larger one are left out and joined to it afterwards.
-void link_shared_faces(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
-                       const std::vector<std::uint32_t>& container);
+// Memory: the prefix postings with one list position per incidence, and 36 bytes per set (a counter,
+// a Summary, a slot of the touched list).
+void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
+                                const std::vector<std::uint32_t>& container);
 
-// The number of (pair, shared prefix vertex) steps link_shared_faces walks when no set lies inside
-// another, over the sets of >= 3 vertices, in O(I).
+// The number of (pair, shared prefix vertex) steps link_pairs_by_shared_count walks when no set lies
+// inside another, over the sets of >= 3 vertices, in O(I).
 std::uint64_t pairs_met_by_prefixes(const SetFamily& family, const Interrupt& interrupt);
 
 }  // namespace facetry

@@ -38,9 +38,11 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
     const std::uint32_t total = postings.offsets.back();
     postings.sets.resize(total);
     if (selection.rests) postings.rests.resize(total);
+    if (selection.positions) postings.positions.assign(family.vertices.size(), kNoId);
     const auto place = [&](std::uint32_t at, std::uint32_t s, std::uint32_t rest_begin) {
         postings.sets[at] = s;
         if (selection.rests) postings.rests[at] = {rest_begin, family.offsets[s + 1]};
+        if (selection.positions) postings.positions[rest_begin - 1] = at;
     };
     if (family.vertex_count == 0 || family.vertex_count <= tuning().overlap.direct_scatter_vertices) {
         std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);

@@ -13,9 +13,11 @@ namespace facetry {
 
 // For each vertex, the ascending ids of the sets below `count` that hold it among all but their
 // `dropped` last (most frequent) vertices, leaving out the sets with a container when `container` is
-// given (overlap_containers); and, with `rests`, for each entry where the rest of the set after the
-// vertex lies in family.vertices (read without a search in the set). Built by one stable counting
-// sort on the vertex: O(I + V) for I vertex incidences over V vertices.
+// given (overlap_containers); with `rests`, for each entry where the rest of the set after the
+// vertex lies in family.vertices (read without a search in the set); with `positions`, the inverse:
+// for each listed incidence family.vertices[i], where its entry lies in `sets` (kNoId if unlisted;
+// one word per incidence). Built by one stable counting sort on the vertex: O(I + V) for I vertex
+// incidences over V vertices.
 struct PrefixPostings {
     struct Rest {
         std::uint32_t begin;
@@ -24,6 +26,7 @@ struct PrefixPostings {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint32_t> sets;
     std::vector<Rest> rests;
+    std::vector<std::uint32_t> positions;  // per incidence of a listed prefix: where its entry lies
 
     std::span<const std::uint32_t> of(std::uint32_t v) const {
         return {sets.data() + offsets[v], sets.data() + offsets[v + 1]};
@@ -35,6 +38,7 @@ struct PrefixSelection {
     std::uint32_t count;                                  // the sets 0..count-1
     const std::vector<std::uint32_t>* container = nullptr;  // sets with a container left out
     bool rests = true;
+    bool positions = false;
 };
 PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& selection, const Interrupt& interrupt);
 
