@@ -18,7 +18,8 @@ SINGLETONS = ("keep", "drop", "all")
 
 
 def simplex_components(
-    simplices: Any, *, singletons: str = "keep", edge_col: Any = 0, node_col: Any = 1
+    simplices: Any, *, singletons: str = "keep", edge_col: Any = 0, node_col: Any = 1,
+    threads: Optional[int] = None,
 ) -> SimplexComponents:
     """The q-connected components of a list of simplices, level by level.
 
@@ -42,6 +43,9 @@ def simplex_components(
     edge_col, node_col : str or int
         The edge and node columns of an incidence frame: a column name, or else a position
         (default: the first two columns, as in HyperNetX).
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -69,12 +73,13 @@ def simplex_components(
     if singletons not in SINGLETONS:
         raise ValueError(f"singletons must be 'keep', 'drop' or 'all', got {singletons!r}")
     converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
-    engine = _engine.simplex_components(converted.offsets, converted.vertices)
+    engine = _engine.simplex_components(converted.offsets, converted.vertices, threads)
     return SimplexComponents(converted, engine, singletons)
 
 
 def graph_components(
-    edges: Any, max_q: Optional[int], *, source: str = "source", target: str = "target"
+    edges: Any, max_q: Optional[int], *, source: str = "source", target: str = "target",
+    threads: Optional[int] = None,
 ) -> GraphComponents:
     """The q-connected components of a graph's clique complex, level by level.
 
@@ -93,6 +98,9 @@ def graph_components(
         cliques, so no bound is needed for speed; with a bound K the top level lists every K-clique.
     source, target : str
         The endpoint columns of an edge frame.
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -121,7 +129,7 @@ def graph_components(
     converted = edge_arrays(edges, source=source, target=target)
     # The native module's own conversion checks max_q, with its messages, on an empty graph.
     facetry.py_find_hierarchical_q_components_within_graph([], max_q)
-    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q), converted.labels)
+    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q, threads), converted.labels)
 
 
 def persistence(
@@ -133,6 +141,7 @@ def persistence(
     target: str = "target",
     infinite_survivors: bool = False,
     descending: bool = False,
+    threads: Optional[int] = None,
 ) -> Persistence:
     """The lives of the q-components of a graph whose weighted edges are added one at a time.
 
@@ -170,6 +179,9 @@ def persistence(
         the negated weights with births and deaths negated back: a birth is at least its death,
         the survivors die at the smallest finite weight, and `Life.length` is the absolute
         difference.
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -198,7 +210,8 @@ def persistence(
     [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
     converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending)
+    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending,
+                           threads)
 
 
 def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
@@ -210,10 +223,10 @@ def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descendin
 
 
 def _persistence_of(edges: list, labels: Any, max_q: Optional[int], infinite_survivors: bool,
-                    descending: bool) -> Persistence:
+                    descending: bool, threads: Optional[int] = None) -> Persistence:
     """The engine's history of `edges` over dense ids (`labels` their labels), on ranks where the
     weights are not ascending floats."""
     native_weights, values = weights.ranked([w for _, _, w in edges], descending)
     ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
-    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
+    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q, threads)
     return Persistence(max_q, history, labels, values, infinite_survivors, descending)

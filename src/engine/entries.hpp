@@ -9,8 +9,11 @@
 
 namespace facetry::engine {
 
-nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices);
-nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q);
-std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q);
+// `threads` is None (the cores the process may use) or the most threads a call's splittable stages
+// take (thread_count.hpp).
+nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices, nanobind::handle threads);
+nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q, nanobind::handle threads);
+std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q,
+                                              nanobind::handle threads);
 
 }  // namespace facetry::engine
