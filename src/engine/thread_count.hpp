@@ -10,7 +10,7 @@
 namespace facetry::engine {
 
 // The cores this process may use: its affinity mask, lowered by a cgroup CPU quota (v2 cpu.max, v1
-// cpu.cfs_quota_us over cpu.cfs_period_us, rounded up); at least 1.
+// cpu.cfs_quota_us over cpu.cfs_period_us, rounded up); at least 1. Read once per process.
 std::uint32_t available_cores();
 
 // None (available_cores()) or an integer (anything with __index__) of at least 1, capped at

@@ -100,6 +100,9 @@ MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t in
     });
     if (found.size() == 1) return std::move(found.front());
     MaximalCliqueList cliques;
+    std::size_t count = 0;
+    for (const MaximalCliqueList& block : found) count += block.offsets.size() - 1;
+    cliques.offsets.reserve(count + 1);
     cliques.vertices.reserve(incidences.load(std::memory_order_relaxed));
     for (MaximalCliqueList& block : found) {
         interrupt.tick();
