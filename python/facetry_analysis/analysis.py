@@ -17,7 +17,8 @@ SINGLETONS = ("keep", "drop", "all")
 
 
 def simplex_components(
-    simplices: Any, *, singletons: str = "keep", edge_col: Any = 0, node_col: Any = 1
+    simplices: Any, *, singletons: str = "keep", edge_col: Any = 0, node_col: Any = 1,
+    threads: Optional[int] = None,
 ) -> SimplexComponents:
     """The q-connected components of a list of simplices, level by level.
 
@@ -42,6 +43,9 @@ def simplex_components(
     edge_col, node_col : str or int
         The edge and node columns of an incidence frame: a column name, or else a position
         (default: the first two columns, as in HyperNetX).
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -72,12 +76,13 @@ def simplex_components(
         converted = simplices
     else:
         converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
-    engine = _engine.simplex_components(converted.offsets, converted.vertices)
+    engine = _engine.simplex_components(converted.offsets, converted.vertices, threads)
     return SimplexComponents(converted, engine, singletons)
 
 
 def graph_components(
-    edges: Any, max_q: Optional[int], *, source: str = "source", target: str = "target"
+    edges: Any, max_q: Optional[int], *, source: str = "source", target: str = "target",
+    threads: Optional[int] = None,
 ) -> GraphComponents:
     """The q-connected components of a graph's clique complex, level by level.
 
@@ -97,6 +102,9 @@ def graph_components(
         cliques, so no bound is needed for speed; with a bound K the top level lists every K-clique.
     source, target : str
         The endpoint columns of an edge frame.
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -125,7 +133,7 @@ def graph_components(
     converted = edges if isinstance(edges, EdgeArrays) else edge_arrays(edges, source=source, target=target)
     # The native module's own conversion checks max_q, with its messages, on an empty graph.
     facetry.py_find_hierarchical_q_components_within_graph([], max_q)
-    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q), converted.labels)
+    return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q, threads), converted.labels)
 
 
 def persistence(
@@ -137,6 +145,7 @@ def persistence(
     target: str = "target",
     infinite_survivors: bool = False,
     descending: bool = False,
+    threads: Optional[int] = None,
 ) -> Persistence:
     """The lives of the q-components of a graph whose weighted edges are added one at a time.
 
@@ -176,6 +185,9 @@ def persistence(
         the negated weights with births and deaths negated back: a birth is at least its death,
         the survivors die at the smallest finite weight, and `Life.length` is the absolute
         difference.
+    threads : int or None
+        The most threads the engine's splittable stages take (None: the cores the process may use;
+        1: one thread; small inputs stay on one). The result is the same at any count.
 
     Returns
     -------
@@ -207,7 +219,7 @@ def persistence(
         converted = edges
     else:
         converted = weighted_edge_arrays(edges, descending=descending, weight=weight, source=source, target=target)
-    history = _engine.persistence(converted.edges, converted.weights, max_q)
+    history = _engine.persistence(converted.edges, converted.weights, max_q, threads)
     return Persistence(max_q, history, converted.labels, converted.values, infinite_survivors, descending)
 
 

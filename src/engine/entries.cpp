@@ -1,5 +1,6 @@
 // Each entry converts its arguments to arrays (with the interpreter lock), then reads them, runs the
-// core and flattens its result with the lock released, and hands the vectors to numpy.
+// core and flattens its result with the lock released, and hands the vectors to numpy. The core's
+// splittable stages take up to the call's threads; its worker threads touch no Python object.
 #include "engine/entries.hpp"
 
 #include <utility>
@@ -9,6 +10,7 @@
 #include "engine/input_arrays.hpp"
 #include "engine/output_arrays.hpp"
 #include "engine/sigint_watch.hpp"
+#include "engine/thread_count.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistence_history.hpp"
@@ -18,10 +20,11 @@ namespace facetry::engine {
 
 namespace nb = nanobind;
 
-nb::tuple simplex_components(nb::handle offsets_object, nb::handle vertices_object) {
+nb::tuple simplex_components(nb::handle offsets_object, nb::handle vertices_object, nb::handle threads) {
     prepare_thread_for_failures();
     const AnyArray offsets_array = as_array(offsets_object, "offsets");
     const AnyArray vertices_array = as_array(vertices_object, "vertices");
+    const ThreadCountScope thread_count(read_threads(threads));
     SigintWatch watch;
     SimplexLevels flat;
     {
@@ -44,10 +47,11 @@ nb::tuple simplex_components(nb::handle offsets_object, nb::handle vertices_obje
                           to_numpy(std::move(flat.vertices.values)));
 }
 
-nb::tuple graph_components(nb::handle edges_object, nb::handle max_q_object) {
+nb::tuple graph_components(nb::handle edges_object, nb::handle max_q_object, nb::handle threads) {
     prepare_thread_for_failures();
     const AnyArray edges_array = as_array(edges_object, "edges");
     const CliqueBound max_q = read_max_q(max_q_object);
+    const ThreadCountScope thread_count(read_threads(threads));
     SigintWatch watch;
     VertexLevels flat;
     {
@@ -62,11 +66,13 @@ nb::tuple graph_components(nb::handle edges_object, nb::handle max_q_object) {
                           to_numpy(std::move(flat.vertices.values)));
 }
 
-std::unique_ptr<PersistenceLives> persistence(nb::handle edges_object, nb::handle weights_object, nb::handle max_q_object) {
+std::unique_ptr<PersistenceLives> persistence(nb::handle edges_object, nb::handle weights_object, nb::handle max_q_object,
+                                              nb::handle threads) {
     prepare_thread_for_failures();
     const AnyArray edges_array = as_array(edges_object, "edges");
     const AnyArray weights_array = as_array(weights_object, "weights", "real numbers");
     const CliqueBound max_q = read_max_q(max_q_object);
+    const ThreadCountScope thread_count(read_threads(threads));
     SigintWatch watch;
     std::unique_ptr<PersistenceLives> lives;
     {

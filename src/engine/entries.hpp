@@ -9,12 +9,15 @@
 
 namespace facetry::engine {
 
-nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices);
-nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q);
+// `threads` is None (the cores the process may use) or the most threads a call's splittable stages
+// take (thread_count.hpp).
+nanobind::tuple simplex_components(nanobind::handle offsets, nanobind::handle vertices, nanobind::handle threads);
+nanobind::tuple graph_components(nanobind::handle edges, nanobind::handle max_q, nanobind::handle threads);
 nanobind::tuple shared_vertex_pairs(nanobind::handle offsets, nanobind::handle vertices, nanobind::handle s);
 nanobind::tuple line_graph_paths(nanobind::handle n, nanobind::handle first, nanobind::handle second, bool betweenness);
 nanobind::tuple incidence_paths(nanobind::handle offsets, nanobind::handle vertices);
 nanobind::object line_graph_distances(nanobind::handle n, nanobind::handle first, nanobind::handle second, nanobind::handle source);
-std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q);
+std::unique_ptr<PersistenceLives> persistence(nanobind::handle edges, nanobind::handle weights, nanobind::handle max_q,
+                                              nanobind::handle threads);
 
 }  // namespace facetry::engine

@@ -34,12 +34,17 @@ Within a level the components come in lexicographic order of their sorted member
 each ascending; equal vertex sets of one level are therefore adjacent. The order is
 the same in every process.
 
-The calls release the interpreter lock while they compute. Ctrl-C raises
-KeyboardInterrupt promptly when the call runs on the main thread under Python's
-default SIGINT handler; otherwise the signal is handled as usual, after the call.
-A malformed array raises ValueError, a vertex or max_q outside 0..4294967295 and
-a count beyond the core's 32-bit counters OverflowError, exhausted memory
-MemoryError.
+The calls release the interpreter lock while they compute. threads=None takes the
+cores the process may use (its affinity mask and cgroup CPU quota), an integer at
+most that many threads (1: one thread; ValueError below 1): the maximal-clique
+enumeration and the K-clique listing of graph_components run on them, the other
+stages on one, and small inputs stay on one. The results are the same, bit for bit,
+at any thread count. Ctrl-C raises KeyboardInterrupt promptly, once the workers
+have stopped, when the call runs on the main thread under Python's default SIGINT
+handler; otherwise the signal is handled as usual, after the call. A malformed
+array raises ValueError, a vertex or max_q outside 0..4294967295 and a count
+beyond the core's 32-bit counters OverflowError, exhausted memory MemoryError,
+from a worker thread as from the calling one.
 )";
 
 constexpr const char* kSimplexDoc = R"(The q-components of a list of simplices, every level.
@@ -225,7 +230,8 @@ void bind_persistence(nb::module_& module) {
         .def("vertices", &PersistenceLives::vertices, "i"_a, kVerticesDoc)
         .def("vertices_of", &PersistenceLives::vertices_of, "lives"_a, kVerticesOfDoc)
         .def("alive_at", &PersistenceLives::alive_at, "weight"_a, "q"_a, kAliveAtDoc);
-    module.def("persistence", &facetry::engine::persistence, "edges"_a, "weights"_a, "max_q"_a.none(), kPersistenceDoc);
+    module.def("persistence", &facetry::engine::persistence, "edges"_a, "weights"_a, "max_q"_a.none(),
+               "threads"_a.none() = nb::none(), kPersistenceDoc);
 }
 
 constexpr const char* kWithTuningDoc = R"(function(*args) under a tuning of the core, with the plans it took.
@@ -265,8 +271,10 @@ NB_MODULE(_engine, module) {
             PyErr_SetNone(PyExc_KeyboardInterrupt);
         }
     });
-    module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
-    module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
+    module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a,
+               "threads"_a.none() = nb::none(), kSimplexDoc);
+    module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(),
+               "threads"_a.none() = nb::none(), kGraphDoc);
     module.def("shared_vertex_pairs", &facetry::engine::shared_vertex_pairs, "offsets"_a, "vertices"_a, "s"_a,
                kSharedPairsDoc);
     module.def("line_graph_paths", &facetry::engine::line_graph_paths, "n"_a, "first"_a, "second"_a,

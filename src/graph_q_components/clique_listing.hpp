@@ -21,10 +21,12 @@
 namespace facetry {
 
 // Calls visit(std::span<const std::uint32_t>) with every k-clique (k >= 1) of the graph whose oriented
-// rows are `oriented` (RankedGraph::later), its vertices in the order they were taken (earliest first).
+// rows are `oriented` (RankedGraph::later) and whose earliest vertex lies in first..last-1, by earliest
+// vertex, its vertices in the order they were taken (earliest first). Disjoint ranges of roots may run
+// on different threads.
 template <class Visit>
-void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&& visit,
-                             const Interrupt& interrupt = {}) {
+void for_each_clique_of_size_from(const Adjacency& oriented, std::uint32_t k, std::uint32_t first, std::uint32_t last,
+                                  Visit&& visit, const Interrupt& interrupt = {}) {
     if (k == 0 || k > oriented.vertex_count()) return;
     std::vector<std::vector<std::uint32_t>> candidates(k);
     std::vector<std::uint32_t> clique;
@@ -48,7 +50,7 @@ void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&&
             clique.pop_back();
         }
     };
-    for (std::uint32_t v = 0; v < oriented.vertex_count(); ++v) {
+    for (std::uint32_t v = first; v < last; ++v) {
         clique.assign(1, v);
         if (k == 1) {
             visit(std::span<const std::uint32_t>(clique));
@@ -59,6 +61,13 @@ void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&&
         candidates[1].assign(row.begin(), row.end());
         grow(grow, 1);
     }
+}
+
+// Every k-clique of the graph, by earliest vertex.
+template <class Visit>
+void for_each_clique_of_size(const Adjacency& oriented, std::uint32_t k, Visit&& visit,
+                             const Interrupt& interrupt = {}) {
+    for_each_clique_of_size_from(oriented, k, 0, oriented.vertex_count(), visit, interrupt);
 }
 
 namespace detail {

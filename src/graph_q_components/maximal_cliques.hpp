@@ -259,18 +259,19 @@ private:
 
 }  // namespace detail
 
-// Every maximal clique of the graph once, its vertices ascending; an isolated vertex is the clique {v}.
-// `later` and `earlier` are the graph split by an acyclic orientation along ascending vertex ids
-// (RankedGraph::later and its reverse_orientation; the degeneracy order bounds the later rows by d). The search from v takes v's later neighbours as
+// The maximal cliques whose earliest vertex lies in first..last-1, each once, its vertices ascending,
+// by earliest vertex; an isolated vertex is the clique {v}. `later` and `earlier` are the graph split by
+// an acyclic orientation along ascending vertex ids (RankedGraph::later and its reverse_orientation; the
+// degeneracy order bounds the later rows by d). The search from v takes v's later neighbours as
 // candidates and its earlier ones as excluded, so it finds exactly the maximal cliques whose earliest
 // vertex is v, over at most d candidates held as bit sets (LocalCliqueSearch); the searches are
-// independent, so they run in vertex order. Loading them costs O(m d) in all, as every row read beyond
-// v's own is a later row.
+// independent, so disjoint ranges of roots may run on different threads. Loading them costs O(m d) in
+// all, as every row read beyond v's own is a later row.
 template <class Visit>
-void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
-                             Visit&& visit, const Interrupt& interrupt = {}) {
+void for_each_maximal_clique_from(const Adjacency& earlier, const Adjacency& later, std::uint32_t first,
+                                  std::uint32_t last, Visit&& visit, const Interrupt& interrupt = {}) {
     detail::LocalCliqueSearch search;
-    for (std::uint32_t v = 0; v < later.vertex_count(); ++v) {
+    for (std::uint32_t v = first; v < last; ++v) {
         interrupt.tick();
         if (later.neighbours_of(v).empty()) {
             // {v} is maximal only when alone; otherwise every clique through v has an earlier vertex.
@@ -280,6 +281,13 @@ void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
         search.load(earlier, later, v, interrupt);
         search.run(visit, interrupt);
     }
+}
+
+// Every maximal clique of the graph once, in ascending order of earliest vertex.
+template <class Visit>
+void for_each_maximal_clique(const Adjacency& earlier, const Adjacency& later,
+                             Visit&& visit, const Interrupt& interrupt = {}) {
+    for_each_maximal_clique_from(earlier, later, 0, later.vertex_count(), visit, interrupt);
 }
 
 }  // namespace facetry

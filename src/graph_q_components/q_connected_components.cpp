@@ -1,6 +1,7 @@
 #include "graph_q_components/q_connected_components.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
+#include "graph_q_components/root_blocks.hpp"
 #include "lib/class_readout.hpp"
 #include "lib/dsu.hpp"
 #include "lib/overlap_levels.hpp"
@@ -15,6 +17,7 @@
 #include "lib/short_sort.hpp"
 #include "lib/size_limit.hpp"
 #include "lib/tuning.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 
@@ -43,38 +46,74 @@ struct MaximalCliqueList {
     std::uint64_t small_cliques_at_least = 0;
 };
 
-// Throws TooManyIncidences once the incidences exceed `incidence_budget`.
-// The enumeration runs over ranks; each clique is stored as ascending dense ids.
-MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t incidence_budget,
-                                     std::uint32_t small_below, const Interrupt& interrupt) {
-    MaximalCliqueList cliques;
-    const Adjacency earlier = reverse_orientation(ranked.later);
+// a + b for a, b <= 2^63, saturating at 2^63.
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kMost = std::uint64_t{1} << 63;
+    return a >= kMost - b ? kMost : a + b;
+}
+
+// The maximal cliques whose earliest rank lies in first..last-1, each as ascending dense ids, added to
+// `cliques` (whose offsets start from 0). `incidences` counts the incidences of every block so far; it
+// throws TooManyIncidences once they exceed `incidence_budget`, and SizeLimitExceeded past 32 bits.
+void add_maximal_cliques(const RankedGraph& ranked, const Adjacency& earlier, std::uint32_t first, std::uint32_t last,
+                         std::atomic<std::uint64_t>& incidences, std::uint64_t incidence_budget,
+                         std::uint32_t small_below, MaximalCliqueList& cliques, const Interrupt& interrupt) {
     // The searches go by earliest vertex: each one's largest clique is added when the next starts.
-    std::uint32_t earliest = 0, largest_from_earliest = 0;
+    std::uint32_t earliest = first, largest_from_earliest = 0;
     const auto add_subsets_through_earliest = [&] {
         const std::uint32_t size = std::min(largest_from_earliest, small_below - 1);
         if (size == 0) return;
         const std::uint64_t subsets = size > 63 ? std::uint64_t{1} << 63 : std::uint64_t{1} << (size - 1);
-        cliques.small_cliques_at_least = std::min(cliques.small_cliques_at_least + subsets, std::uint64_t{1} << 63);
+        cliques.small_cliques_at_least = saturating_sum(cliques.small_cliques_at_least, subsets);
     };
-    for_each_maximal_clique(earlier, ranked.later, [&](std::span<const std::uint32_t> clique) {
+    for_each_maximal_clique_from(earlier, ranked.later, first, last, [&](std::span<const std::uint32_t> clique) {
         if (clique.front() != earliest) {
             add_subsets_through_earliest();
             earliest = clique.front();
             largest_from_earliest = 0;
         }
         largest_from_earliest = std::max(largest_from_earliest, static_cast<std::uint32_t>(clique.size()));
-        const std::size_t incidences = cliques.vertices.size() + clique.size();
-        if (incidences > incidence_budget) throw TooManyIncidences{};
-        checked_count(incidences, "vertex incidences of maximal cliques");
-        checked_count(cliques.offsets.size(), "maximal cliques");
+        const std::uint64_t so_far = incidences.fetch_add(clique.size(), std::memory_order_relaxed) + clique.size();
+        if (so_far > incidence_budget) throw TooManyIncidences{};
+        checked_count(so_far, "vertex incidences of maximal cliques");
         const std::size_t at = cliques.vertices.size();
         for (const std::uint32_t r : clique) cliques.vertices.push_back(ranked.dense_of_rank[r]);
         std::sort(cliques.vertices.begin() + static_cast<std::ptrdiff_t>(at), cliques.vertices.end());
-        cliques.offsets.push_back(static_cast<std::uint32_t>(incidences));
+        cliques.offsets.push_back(static_cast<std::uint32_t>(cliques.vertices.size()));
         cliques.clique_number = std::max(cliques.clique_number, static_cast<std::uint32_t>(clique.size()));
     }, interrupt);
     add_subsets_through_earliest();
+}
+
+// Every maximal clique, in ascending order of earliest rank, whatever the thread count: the roots'
+// blocks are enumerated on worker threads and concatenated in block order. The clique count needs no
+// check of its own, as it never exceeds the incidences.
+MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t incidence_budget,
+                                     std::uint32_t small_below, const Interrupt& interrupt) {
+    const Adjacency earlier = reverse_orientation(ranked.later);
+    const RootBlocks blocks = root_blocks(ranked.later);
+    std::vector<MaximalCliqueList> found(blocks.count());
+    std::atomic<std::uint64_t> incidences{0};
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
+        add_maximal_cliques(ranked, earlier, blocks.starts[b], blocks.starts[b + 1], incidences, incidence_budget,
+                            small_below, found[b], block_interrupt);
+    });
+    if (found.size() == 1) return std::move(found.front());
+    MaximalCliqueList cliques;
+    std::size_t count = 0;
+    for (const MaximalCliqueList& block : found) count += block.offsets.size() - 1;
+    cliques.offsets.reserve(count + 1);
+    cliques.vertices.reserve(incidences.load(std::memory_order_relaxed));
+    for (MaximalCliqueList& block : found) {
+        interrupt.tick();
+        const auto base = static_cast<std::uint32_t>(cliques.vertices.size());
+        for (std::size_t c = 1; c < block.offsets.size(); ++c) cliques.offsets.push_back(base + block.offsets[c]);
+        cliques.vertices.insert(cliques.vertices.end(), block.vertices.begin(), block.vertices.end());
+        cliques.clique_number = std::max(cliques.clique_number, block.clique_number);
+        cliques.small_cliques_at_least =
+            saturating_sum(cliques.small_cliques_at_least, block.small_cliques_at_least);
+        block = {};
+    }
     return cliques;
 }
 
@@ -156,6 +195,44 @@ bool walk_after_enumeration(const RankedGraph& ranked, const MaximalCliqueList& 
     return faces.total <= cap;
 }
 
+// The k-cliques (k >= 1), one component each, its labels ascending, in ascending order of earliest
+// rank whatever the thread count: listed per block of roots on worker threads and concatenated in block
+// order. One block is counted first (the count costs the listing of the (k - 1)-cliques over bit rows),
+// so that it is allocated once.
+FlatComponents<Vertex> cliques_as_components(const Adjacency& oriented, std::uint32_t k, const Interrupt& interrupt) {
+    const RootBlocks blocks = root_blocks(oriented);
+    std::vector<std::vector<Vertex>> members(blocks.count());
+    if (blocks.count() == 1) {
+        const std::uint64_t count = count_cliques_up_to(oriented, k, ~std::uint64_t{0} - 1, interrupt).by_size.back();
+        if (count <= members[0].max_size() / k) members[0].reserve(static_cast<std::size_t>(count) * k);
+    }
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
+        std::vector<Vertex>& labels = members[b];
+        for_each_clique_of_size_from(oriented, k, blocks.starts[b], blocks.starts[b + 1],
+                                     [&](std::span<const std::uint32_t> clique) {
+            const std::size_t first = labels.size();
+            for (const std::uint32_t r : clique) labels.push_back(oriented.vertices[r]);
+            sort_ascending(std::span<Vertex>(labels).subspan(first));
+        }, block_interrupt);
+    });
+    FlatComponents<Vertex> components;
+    if (members.size() == 1) {
+        components.members = std::move(members.front());
+    } else {
+        std::size_t total = 0;
+        for (const std::vector<Vertex>& block : members) total += block.size();
+        components.members.reserve(total);
+        for (std::vector<Vertex>& block : members) {
+            interrupt.tick();
+            components.members.insert(components.members.end(), block.begin(), block.end());
+            block = {};
+        }
+    }
+    components.ends.reserve(components.members.size() / k);
+    for (std::size_t end = k; end <= components.members.size(); end += k) components.ends.push_back(end);
+    return components;
+}
+
 }  // namespace
 
 ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBound max_q, const Interrupt& interrupt) {
@@ -204,22 +281,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBo
         levels[q] = read_level(graph, family, maximal, q, classes, readout, interrupt);
     }, interrupt);
 
-    if (from_maximal < top) {
-        // Counted first (their count costs the listing of the (K - 1)-cliques over bit rows), so that
-        // the top level is allocated once.
-        FlatComponents<Vertex>& components = levels[top - 1];
-        const std::uint64_t count = count_cliques_up_to(oriented, bound, ~std::uint64_t{0} - 1, interrupt).by_size.back();
-        if (count <= components.members.max_size() / bound) {
-            components.reserve(static_cast<std::size_t>(count), static_cast<std::size_t>(count) * bound);
-        }
-        for_each_clique_of_size(oriented, bound, [&](std::span<const std::uint32_t> clique) {
-            std::vector<Vertex>& labels = components.members;
-            const std::size_t first = labels.size();
-            for (const std::uint32_t r : clique) labels.push_back(oriented.vertices[r]);
-            sort_ascending(std::span<Vertex>(labels).subspan(first));
-            components.close_component();
-        }, interrupt);
-    }
+    if (from_maximal < top) levels[top - 1] = cliques_as_components(oriented, bound, interrupt);
     return levels;
 }
 

@@ -1,6 +1,7 @@
 // A cancellation hook for long computations. The core calls tick() once per unit of work; every
 // kInterval ticks it runs the caller's check, which may throw to abandon the computation. The core
-// holds everything in RAII containers, so an exception thrown here releases all it built.
+// holds everything in RAII containers, so an exception thrown here releases all it built. One
+// Interrupt serves one thread: a worker thread polls one of its own.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,11 @@ public:
 
     Interrupt() = default;
     explicit Interrupt(std::function<void()> check) : check_(std::move(check)) {}
+
+    // Runs the check now; the calling thread polls it so while workers compute (worker_threads).
+    void check() const {
+        if (check_) check_();
+    }
 
     void tick() const {
         if (--countdown_ == 0) {

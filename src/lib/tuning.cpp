@@ -34,6 +34,7 @@ void set_threshold(Tuning& tuning, std::string_view name, std::uint64_t value) {
     OverlapTuning& o = tuning.overlap;
     NumberingTuning& n = tuning.numbering;
     CliqueTuning& c = tuning.cliques;
+    ThreadTuning& t = tuning.threads;
     if (name == "graph.cliques_per_incidence") return narrow(g.cliques_per_incidence);
     if (name == "graph.counted_cliques") return narrow(g.counted_cliques);
     if (name == "overlap.kernel_private_share") return narrow(o.kernel_private_share);
@@ -51,6 +52,8 @@ void set_threshold(Tuning& tuning, std::string_view name, std::uint64_t value) {
     if (name == "numbering.radix_sort_from") return narrow(n.radix_sort_from);
     if (name == "cliques.listed_candidates") return narrow(c.listed_candidates);
     if (name == "cliques.pairwise_links_up_to") return narrow(c.pairwise_links_up_to);
+    if (name == "threads.count") return narrow(t.count);
+    if (name == "threads.work_per_thread") return narrow(t.work_per_thread);
     throw std::invalid_argument("tuning: no setting " + std::string(name));
 }
 
@@ -86,6 +89,7 @@ Tuning parse_tuning(std::string_view settings) {
             tuning.overlap.containers = forced.containers;
             tuning.numbering = extreme.numbering;
             tuning.cliques = extreme.cliques;
+            tuning.threads.work_per_thread = extreme.threads.work_per_thread;
         } else if (name == "graph.route") {
             static constexpr std::pair<const char*, GraphRoute> kRoutes[] = {
                 {"maximal_cliques", GraphRoute::maximal_cliques}, {"all_cliques", GraphRoute::all_cliques}};
@@ -155,6 +159,7 @@ Tuning extreme_tuning(bool high) {
     CliqueTuning& c = t.cliques;
     c.listed_candidates = high ? std::numeric_limits<std::size_t>::max() : 0;
     c.pairwise_links_up_to = high ? std::numeric_limits<std::size_t>::max() : 0;
+    t.threads.work_per_thread = high ? std::numeric_limits<std::uint64_t>::max() : 0;
     return t;
 }
 

@@ -95,11 +95,20 @@ struct CliqueTuning {
     std::size_t pairwise_links_up_to = 16;
 };
 
+struct ThreadTuning {
+    // The threads a splittable stage may take (the facetry module keeps its one; the analysis engine
+    // sets its caller's count), and the units of its work estimate per thread below which it takes
+    // fewer, so that small inputs stay on one thread.
+    std::uint32_t count = 1;
+    std::uint64_t work_per_thread = std::uint64_t{1} << 18;
+};
+
 struct Tuning {
     GraphTuning graph;
     OverlapTuning overlap;
     NumberingTuning numbering;
     CliqueTuning cliques;
+    ThreadTuning threads;
 };
 
 // The plans taken while a scope that asks for them is open, in the order they were made.
@@ -118,6 +127,7 @@ inline thread_local TuningContext current_tuning{&kProductionTuning, nullptr};
 }  // namespace detail
 
 inline const Tuning& tuning() { return *detail::current_tuning.tuning; }
+inline PlanLog* plan_log() { return detail::current_tuning.log; }
 inline void log_plan(const GraphPlan& plan) {
     if (detail::current_tuning.log != nullptr) detail::current_tuning.log->graph.push_back(plan);
 }
@@ -152,8 +162,9 @@ std::string describe(const PlanLog& log);
 // `extreme` (low, high) first sets every threshold as extreme_tuning does; graph.route
 // (maximal_cliques, all_cliques), overlap.route (pairwise, bit_counts, vertex_pairs, top_down),
 // overlap.kernels and overlap.containers (0, 1) force a choice; any threshold by its field name
-// (graph.cliques_per_incidence, numbering.label_table_spread, ...) takes an unsigned value. An empty
-// string is the production tuning. std::invalid_argument names the setting it cannot read.
+// (graph.cliques_per_incidence, numbering.label_table_spread, threads.count, ...) takes an unsigned
+// value. An empty string is the production tuning. std::invalid_argument names the setting it cannot
+// read.
 Tuning parse_tuning(std::string_view settings);
 
 // Thresholds at one extreme or the other, so that a small input takes the branch that production

@@ -249,6 +249,48 @@ TEST(FindAllQConnectedComponents, WalkOverBitRowsAgreesWithTheMaximalCliques) {
     }
 }
 
+// The roots' blocks run on worker threads and are applied in block order, so every thread count gives
+// the same levels with the components in the same order, and the same plans; the threshold at 0 makes
+// even these small graphs split into many blocks.
+TEST(FindAllQConnectedComponents, SameLevelsInTheSameOrderAtAnyThreadCount) {
+    struct Shape {
+        std::uint32_t n;
+        double density;
+    };
+    const Shape shapes[] = {{300, 0.02}, {120, 0.2}, {60, 0.6}};
+    const CliqueBound bounds[] = {std::nullopt, 1, 2, 3, 5};
+    std::mt19937 rng(7);
+    std::vector<Adjacency> graphs{moon_moser(6)};
+    for (const Shape& shape : shapes) {
+        std::bernoulli_distribution coin(shape.density);
+        std::vector<Edge> edges;
+        for (Vertex a = 0; a < shape.n; ++a) {
+            for (Vertex b = a + 1; b < shape.n; ++b) {
+                if (coin(rng)) edges.push_back({5 * b, 5 * a});
+            }
+        }
+        graphs.push_back(make_adjacency(edges));
+    }
+    const auto run = [](const Adjacency& graph, CliqueBound max_q, Tuning tuning, std::uint32_t threads) {
+        tuning.threads = {threads, 0};
+        PlanLog log;
+        const TuningScope scope(tuning, &log);
+        return std::pair(nested(find_all_q_connected_components(graph, max_q)), describe(log));
+    };
+    for (std::size_t g = 0; g < graphs.size(); ++g) {
+        for (const CliqueBound max_q : bounds) {
+            for (const NamedTuning& named : graph_tunings()) {
+                const auto one = run(graphs[g], max_q, named.tuning, 1);
+                for (const std::uint32_t threads : {2u, 8u}) {
+                    ASSERT_EQ(run(graphs[g], max_q, named.tuning, threads), one)
+                        << "graph " << g << ", max_q " << max_q.value_or(99) << ", tuning " << named.name
+                        << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
 TEST(FindAllQConnectedComponents, InterruptAbandonsTheWork) {
     // Ten triples, 3^10 maximal cliques: enough work for several checks.
     const Adjacency graph = moon_moser(10);

@@ -19,6 +19,10 @@ TEST(ParseTuning, SettingsApplyInOrderToTheDefaults) {
     EXPECT_EQ(t.numbering.label_table_spread, 9u);
     EXPECT_EQ(t.graph.cliques_per_incidence, 0u);
     EXPECT_EQ(parse_tuning("extreme=high").cliques.listed_candidates, extreme_tuning(true).cliques.listed_candidates);
+    // The thread count is no threshold: an extreme moves the work per thread and keeps the count.
+    const Tuning threads = parse_tuning("threads.count=8,extreme=low");
+    EXPECT_EQ(threads.threads.count, 8u);
+    EXPECT_EQ(threads.threads.work_per_thread, 0u);
 }
 
 TEST(ParseTuning, RejectsWhatItCannotRead) {

@@ -25,6 +25,11 @@ LONG_CALLS = {
         edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
         call = lambda: engine.graph_components(edges, None)
     """,
+    # The same call allowed eight threads and split at any size: Ctrl-C in whichever stage it lands.
+    "graph on worker threads": """
+        edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
+        call = lambda: engine.with_tuning("threads.work_per_thread=0", engine.graph_components, edges, None, 8)
+    """,
     # The same graph's edges one at a time: millions of lives.
     "persistence with many overlapping maximal cliques": """
         edges = np.array([(u, v) for u, v in itertools.combinations(range(42), 2) if u // 3 != v // 3])
