@@ -11,6 +11,7 @@
 #include "engine/input_arrays.hpp"
 #include "engine/output_arrays.hpp"
 #include "engine/sigint_watch.hpp"
+#include "engine/thread_count.hpp"
 #include "lib/line_graph_paths.hpp"
 #include "lib/shared_vertex_pairs.hpp"
 #include "lib/thread_failures.hpp"
@@ -72,9 +73,10 @@ nb::tuple shared_vertex_pairs(nb::handle offsets_object, nb::handle vertices_obj
                           to_numpy(std::move(pairs.shared)));
 }
 
-nb::tuple line_graph_paths(nb::handle n, nb::handle first, nb::handle second, bool betweenness) {
+nb::tuple line_graph_paths(nb::handle n, nb::handle first, nb::handle second, bool betweenness, nb::handle threads) {
     prepare_thread_for_failures();
     const PairArrays arrays(n, first, second);
+    const ThreadCountScope thread_count(read_threads(threads));
     SigintWatch watch;
     PathSums sums;
     {
@@ -90,8 +92,9 @@ nb::tuple line_graph_paths(nb::handle n, nb::handle first, nb::handle second, bo
                           to_numpy(std::move(sums.betweenness)));
 }
 
-nb::tuple incidence_paths(nb::handle offsets_object, nb::handle vertices_object) {
+nb::tuple incidence_paths(nb::handle offsets_object, nb::handle vertices_object, nb::handle threads) {
     prepare_thread_for_failures();
+    const ThreadCountScope thread_count(read_threads(threads));
     const AnyArray offsets_array = as_array(offsets_object, "offsets");
     const AnyArray vertices_array = as_array(vertices_object, "vertices");
     SigintWatch watch;

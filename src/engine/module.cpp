@@ -89,7 +89,7 @@ constexpr const char* kLineGraphPathsDoc = R"(The shortest-path sums of every no
 
 Nodes are 0 .. n - 1; pair k joins first[k] and second[k] (distinct pairs, no node
 paired with itself), as shared_vertex_pairs gives them. One breadth-first search
-per node, shared among the machine's cores.
+per node, shared among `threads` threads (None: the cores the process may use).
 
 Returns (eccentricity, reached, distance_sum, harmonic, betweenness): per node the
 longest distance to a node it reaches and the number it reaches, itself included
@@ -105,7 +105,8 @@ Simplices as in shared_vertex_pairs; two are joined when they share a vertex. Re
 (eccentricity, reached, distance_sum, harmonic) as line_graph_paths does for the
 pairs of shared_vertex_pairs(offsets, vertices, 1), without those pairs: each search
 goes from simplex to vertex to simplex and expands every vertex once, so it costs the
-incidences, not the pairs (a clique of them per vertex).
+incidences, not the pairs (a clique of them per vertex). `threads` as in
+line_graph_paths.
 )";
 
 constexpr const char* kLineGraphDistancesDoc = R"(The distance from source to every node of a graph given by its pairs, -1 where no path leads (int64).
@@ -278,8 +279,9 @@ NB_MODULE(_engine, module) {
     module.def("shared_vertex_pairs", &facetry::engine::shared_vertex_pairs, "offsets"_a, "vertices"_a, "s"_a,
                kSharedPairsDoc);
     module.def("line_graph_paths", &facetry::engine::line_graph_paths, "n"_a, "first"_a, "second"_a,
-               "betweenness"_a = false, kLineGraphPathsDoc);
-    module.def("incidence_paths", &facetry::engine::incidence_paths, "offsets"_a, "vertices"_a, kIncidencePathsDoc);
+               "betweenness"_a = false, "threads"_a.none() = nb::none(), kLineGraphPathsDoc);
+    module.def("incidence_paths", &facetry::engine::incidence_paths, "offsets"_a, "vertices"_a,
+               "threads"_a.none() = nb::none(), kIncidencePathsDoc);
     module.def("line_graph_distances", &facetry::engine::line_graph_distances, "n"_a, "first"_a, "second"_a, "source"_a,
                kLineGraphDistancesDoc);
     bind_persistence(module);

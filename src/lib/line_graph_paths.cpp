@@ -1,13 +1,13 @@
 #include "lib/line_graph_paths.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 #include "lib/size_limit.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 
@@ -109,43 +109,31 @@ void search_from(const Adjacency& graph, std::uint32_t source, Search& search, P
     for (const std::uint32_t v : order) distance[v] = kUnreached;
 }
 
-// Runs visit(state, lane, source, checks) for every source 0 .. n - 1: lane l takes the sources l,
-// l + lanes, ... in order, and the lanes are shared among the machine's cores, each thread with its
-// own state from make_state(). Only the calling thread gets `checks` (the others nullptr), so only
-// it answers Ctrl-C; a failure on any thread stops the others and is rethrown here.
+// Runs visit(state, lane, source, interrupt) for every source 0 .. n - 1: lane l takes the sources l,
+// l + lanes, ... in order. The lanes are the blocks of run_blocks, on threads_for(work) threads; each
+// runs with a state from make_state() that an earlier lane has left clean, so at most one state per
+// thread exists (a pool of them, taken and given back under a mutex once per lane).
 template <class MakeState, class Visit>
-void for_each_source(std::uint32_t n, std::uint32_t lanes, const MakeState& make_state, const Visit& visit,
-                     const Interrupt& interrupt) {
-    const std::uint32_t threads = std::max(1u, std::min(lanes, std::thread::hardware_concurrency()));
-    std::atomic<std::uint32_t> next_lane{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::exception_ptr> failures(threads);
-    const auto work = [&](std::uint32_t t) {
-        try {
-            auto state = make_state();
-            const Interrupt* checks = t == 0 ? &interrupt : nullptr;
-            for (std::uint32_t lane; !stop.load(std::memory_order_relaxed) && (lane = next_lane++) < lanes;) {
-                for (std::uint32_t source = lane; source < n && !stop.load(std::memory_order_relaxed); source += lanes)
-                    visit(state, lane, source, checks);
+void for_each_source(std::uint32_t n, std::uint32_t lanes, std::uint64_t work, const MakeState& make_state,
+                     const Visit& visit, const Interrupt& interrupt) {
+    using State = decltype(make_state());
+    std::mutex pool_mutex;
+    std::vector<std::unique_ptr<State>> pool;
+    run_blocks(lanes, threads_for(work), interrupt, [&](std::size_t lane, const Interrupt& checks) {
+        std::unique_ptr<State> state;
+        {
+            const std::lock_guard lock(pool_mutex);
+            if (!pool.empty()) {
+                state = std::move(pool.back());
+                pool.pop_back();
             }
-        } catch (...) {
-            failures[t] = std::current_exception();
-            stop = true;
         }
-    };
-    {
-        std::vector<std::thread> workers;
-        workers.reserve(threads - 1);
-        try {
-            for (std::uint32_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
-        } catch (...) {  // no thread to be had: the calling thread does the rest
-        }
-        work(0);
-        for (auto& worker : workers) worker.join();
-    }
-    for (const auto& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+        if (!state) state = std::make_unique<State>(make_state());
+        for (std::size_t source = lane; source < n; source += lanes)
+            visit(*state, static_cast<std::uint32_t>(lane), static_cast<std::uint32_t>(source), &checks);
+        const std::lock_guard lock(pool_mutex);
+        pool.push_back(std::move(state));
+    });
 }
 
 PathSums zeroed_sums(std::uint32_t n) {
@@ -217,7 +205,8 @@ PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const In
     // at the end: the sums depend on the lane count alone, not on the threads.
     const std::uint32_t lanes = std::min(kLanes, n);
     std::vector<double> lane_sums(betweenness ? std::size_t{lanes} * n : 0, 0.0);
-    for_each_source(n, lanes, [&] { return Search(n, betweenness); },
+    const std::uint64_t work = std::uint64_t{n} * (n + pairs.first.size());  // a search reaches every node and pair
+    for_each_source(n, lanes, work, [&] { return Search(n, betweenness); },
                     [&](Search& search, std::uint32_t lane, std::uint32_t source, const Interrupt* checks) {
                         double* row = betweenness ? lane_sums.data() + std::size_t{lane} * n : nullptr;
                         search_from(graph, source, search, sums, row, checks);
@@ -238,7 +227,8 @@ PathSums incidence_path_sums(const DenseSets& sets, const Interrupt& interrupt) 
     PathSums sums = zeroed_sums(n);
     if (n == 0) return sums;
     const Postings postings = index_postings(sets, 1);
-    for_each_source(n, std::min(kLanes, n), [&] { return IncidenceSearch(n, sets.vertex_count); },
+    const std::uint64_t work = std::uint64_t{n} * (n + sets.vertices.size());  // a search meets every incidence
+    for_each_source(n, std::min(kLanes, n), work, [&] { return IncidenceSearch(n, sets.vertex_count); },
                     [&](IncidenceSearch& search, std::uint32_t, std::uint32_t source, const Interrupt* checks) {
                         search_incidence_from(sets, postings, source, search, sums, checks);
                     }, interrupt);

@@ -28,8 +28,8 @@ struct PathSums {
     std::vector<double> betweenness;          // Brandes' dependencies, each unordered pair once; empty unless asked
 };
 
-// Every node's sums over the nodes it reaches. Cost: O(n (n + m)) for m pairs, spread over the machine's
-// cores (Brandes' accumulation doubles it); memory O(n + m) per thread, and with betweenness O(n) per
+// Every node's sums over the nodes it reaches. Cost: O(n (n + m)) for m pairs, spread over the threads the
+// thread tuning gives (worker_threads.hpp) (Brandes' accumulation doubles it); memory O(n + m) per thread, and with betweenness O(n) per
 // lane of sources (64 lanes at most), whose fixed count makes the sums the same on every machine.
 // IndexError-style std::out_of_range for a node outside 0 .. n - 1.
 PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const Interrupt& interrupt = {});
@@ -37,7 +37,7 @@ PathSums all_source_path_sums(const NodePairs& pairs, bool betweenness, const In
 // The sums of all_source_path_sums (betweenness excepted) for the 1-line graph of `sets`, two sets joined
 // when they share a vertex, searched over the incidences instead of the pairs: each search expands
 // every vertex once, O(I + n) for I incidences, where the pairs, a clique per vertex, number up to
-// sum over vertices of deg(v)^2 / 2. O(n (I + n)) in all, spread over the cores.
+// sum over vertices of deg(v)^2 / 2. O(n (I + n)) in all, spread over the threads likewise.
 PathSums incidence_path_sums(const DenseSets& sets, const Interrupt& interrupt = {});
 
 // The distance from `source` to every node, -1 where no path leads. O(n + m).

@@ -57,3 +57,22 @@ def test_threads_below_one_are_value_errors(threads):
 def test_threads_of_another_type_are_type_errors():
     with pytest.raises(TypeError):
         _engine.graph_components(np.array([(1, 2)]), None, "2")
+
+
+def test_path_sums_are_the_same_at_any_thread_count():
+    # Brandes' sums are added lane by lane in a fixed order, so betweenness too is the same bit for bit.
+    pick = np.random.default_rng(3)
+    sizes = pick.integers(1, 6, size=300)
+    offsets = np.concatenate([[0], np.cumsum(sizes)])
+    vertices = np.concatenate([pick.choice(200, size, replace=False) for size in sizes]).astype(np.uint32)
+    first, second, _ = _engine.shared_vertex_pairs(offsets, vertices, 1)
+    n = len(sizes)
+
+    def sums(threads):
+        return (_engine.with_tuning(SPLIT_ALWAYS, _engine.line_graph_paths, n, first, second, True, threads)[0]
+                + _engine.with_tuning(SPLIT_ALWAYS, _engine.incidence_paths, offsets, vertices, threads)[0])
+
+    one = sums(1)
+    for threads in (2, 8, None):
+        for a, b in zip(sums(threads), one):
+            np.testing.assert_array_equal(a, b)
