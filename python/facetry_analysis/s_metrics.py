@@ -171,8 +171,9 @@ def _chosen_backend(backend: Optional[str]) -> str:
 class _PathMetrics:
     """The path metrics of an s-line graph over node ids 0 .. n - 1, by the engine, igraph or networkx."""
 
-    def __init__(self, graph: LineGraph, backend: Optional[str]) -> None:
+    def __init__(self, graph: LineGraph, backend: Optional[str], threads: Optional[int]) -> None:
         self.names = graph.names
+        self.threads = threads
         self.n = len(graph.names)
         self.backend = _chosen_backend(backend)
         self.pairs = (self.n, graph.first, graph.second)
@@ -205,8 +206,8 @@ class _PathMetrics:
     def _sums(self, betweenness: bool = False) -> tuple:
         """The engine's (eccentricity, reached, distance_sum, harmonic[, betweenness]) of every node."""
         if self.incidences is not None and not betweenness:
-            return _engine.incidence_paths(*self.incidences)
-        return _engine.line_graph_paths(*self.pairs, betweenness)
+            return _engine.incidence_paths(*self.incidences, self.threads)
+        return _engine.line_graph_paths(*self.pairs, betweenness, self.threads)
 
     def connected(self) -> bool:
         if self.backend == "engine":
@@ -276,8 +277,9 @@ class _PathMetrics:
         return [found[k] for k in range(self.n)]
 
 
-def _metrics(simplices: Any, s: int, edges: bool, backend: Optional[str], edge_col: Any, node_col: Any) -> _PathMetrics:
-    return _PathMetrics(line_graph_arrays(simplices, s, edges, edge_col=edge_col, node_col=node_col), backend)
+def _metrics(simplices: Any, s: int, edges: bool, backend: Optional[str], threads: Optional[int], edge_col: Any,
+             node_col: Any) -> _PathMetrics:
+    return _PathMetrics(line_graph_arrays(simplices, s, edges, edge_col=edge_col, node_col=node_col), backend, threads)
 
 
 def _what(edges: bool) -> str:
@@ -302,7 +304,8 @@ def _pick(values: list, metrics: _PathMetrics, source: Any, edges: bool, keep: O
 
 
 def s_distance(simplices: Any, source: Any, target: Any, s: int = 1, edges: bool = True, *,
-               backend: Optional[str] = None, edge_col: Any = 0, node_col: Any = 1) -> Any:
+               backend: Optional[str] = None,
+               threads: Optional[int] = None, edge_col: Any = 0, node_col: Any = 1) -> Any:
     """The s-distance: the length of a shortest s-walk from `source` to `target`.
 
     An s-walk is a sequence of simplices, each sharing at least s vertices with the next; its length
@@ -319,6 +322,8 @@ def s_distance(simplices: Any, source: Any, target: Any, s: int = 1, edges: bool
         What searches the paths: facetry's engine (None, the default: one breadth-first search per
         simplex, on every core), or igraph's or networkx's routines on the same graph, which give
         the same values, to rounding of the sums.
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
         The edge and node columns of an incidence frame.
 
@@ -341,12 +346,13 @@ def s_distance(simplices: Any, source: Any, target: Any, s: int = 1, edges: bool
     >>> s_distance(chain, 0, 2, s=2), s_distance(chain, 0, 2, s=1), s_distance(chain, 0, 3)
     (2, 1, inf)
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     what = _what(edges)
     return metrics.distance(metrics.position(source, what), metrics.position(target, what))
 
 
 def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optional[str] = None,
+               threads: Optional[int] = None,
                edge_col: Any = 0, node_col: Any = 1) -> int:
     """The s-diameter: the longest s-distance between two simplices (vertices with ``edges=False``).
 
@@ -361,6 +367,8 @@ def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optio
     edges : bool
     backend : {None, "engine", "igraph", "networkx"}
         As in `s_distance`.
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
 
     Returns
@@ -381,7 +389,7 @@ def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optio
     >>> s_diameter([[1, 2, 3], [2, 3, 4], [3, 4, 5]], s=2)
     2
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     if metrics.n == 0:
         raise ValueError(f"the s-diameter of no {'simplices' if edges else 'vertices'} is undefined")
     if not metrics.connected():
@@ -390,7 +398,8 @@ def s_diameter(simplices: Any, s: int = 1, edges: bool = True, *, backend: Optio
 
 
 def s_eccentricity(simplices: Any, s: int = 1, edges: bool = True, source: Any = None, *,
-                   backend: Optional[str] = None, edge_col: Any = 0, node_col: Any = 1) -> Any:
+                   backend: Optional[str] = None,
+                   threads: Optional[int] = None, edge_col: Any = 0, node_col: Any = 1) -> Any:
     """The s-eccentricity of each simplex: its longest s-distance to another simplex.
 
     HyperNetX's ``s_eccentricity(H, s, edges, source)``: defined only on a connected s-line
@@ -425,7 +434,7 @@ def s_eccentricity(simplices: Any, s: int = 1, edges: bool = True, source: Any =
     >>> s_eccentricity([[1, 2, 3], [2, 3, 4], [3, 4, 5]], s=2)
     {0: 2, 1: 1, 2: 2}
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     if metrics.n > 0 and not metrics.connected():
         raise _networkx_error("NetworkXError", "Found infinite path length because the graph is not connected "
                               f"(the s-line graph at s={s})", ValueError)
@@ -441,6 +450,7 @@ def _normalised(values: list, n: int, normalized: bool) -> list:
 
 def s_betweenness_centrality(simplices: Any, s: int = 1, edges: bool = True, normalized: bool = True,
                              return_singletons: bool = True, *, backend: Optional[str] = None,
+                             threads: Optional[int] = None,
                              edge_col: Any = 0, node_col: Any = 1) -> dict:
     """The s-betweenness of each simplex: the betweenness centrality of its node in the s-line graph.
 
@@ -471,13 +481,14 @@ def s_betweenness_centrality(simplices: Any, s: int = 1, edges: bool = True, nor
     >>> s_betweenness_centrality([[1, 2], [2, 3], [3, 4], [4, 5]], normalized=False)
     {0: 0.0, 1: 2.0, 2: 2.0, 3: 0.0}
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     values = _normalised(metrics.betweenness() if metrics.n else [], metrics.n, normalized)
     return _pick(values, metrics, None, edges, None if return_singletons else ~metrics.isolated)
 
 
 def s_closeness_centrality(simplices: Any, s: int = 1, edges: bool = True, return_singletons: bool = True,
-                           source: Any = None, *, backend: Optional[str] = None, edge_col: Any = 0,
+                           source: Any = None, *, backend: Optional[str] = None,
+                           threads: Optional[int] = None, edge_col: Any = 0,
                            node_col: Any = 1) -> Any:
     """The s-closeness of each simplex, within its s-component: (m - 1) / (the sum of its
     s-distances to the m - 1 others of its component), 0 for a simplex joined to no other.
@@ -506,13 +517,14 @@ def s_closeness_centrality(simplices: Any, s: int = 1, edges: bool = True, retur
     >>> s_closeness_centrality([[1, 2], [2, 3], [3, 4], [7]])
     {0: 0.6666666666666666, 1: 1.0, 2: 0.6666666666666666, 3: 0.0}
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     values = metrics.closeness() if metrics.n else []
     return _pick(values, metrics, source, edges, None if return_singletons else ~metrics.isolated)
 
 
 def s_harmonic_centrality(simplices: Any, s: int = 1, edges: bool = True, source: Any = None,
-                          normalized: bool = False, *, backend: Optional[str] = None, edge_col: Any = 0,
+                          normalized: bool = False, *, backend: Optional[str] = None,
+                          threads: Optional[int] = None, edge_col: Any = 0,
                           node_col: Any = 1) -> Any:
     """The s-harmonic centrality of each simplex: the sum of 1 / d over its s-distances d to the
     simplices it reaches.
@@ -542,6 +554,6 @@ def s_harmonic_centrality(simplices: Any, s: int = 1, edges: bool = True, source
     >>> s_harmonic_centrality([[1, 2], [2, 3], [3, 4]])
     {0: 1.5, 1: 2.0, 2: 1.5}
     """
-    metrics = _metrics(simplices, s, edges, backend, edge_col, node_col)
+    metrics = _metrics(simplices, s, edges, backend, threads, edge_col, node_col)
     values = _normalised(metrics.harmonic() if metrics.n else [], metrics.n, normalized)
     return _pick(values, metrics, source, edges)
