@@ -1,5 +1,6 @@
 #include "lib/persistent_q_components.hpp"
 
+#include <iterator>
 #include <utility>
 
 #include "lib/edge_filtration.hpp"
@@ -17,12 +18,11 @@ PersistenceRecord make_record(ComponentKey&& key, double birth, double death, st
 
 class CollectedRecords final : public PersistenceRecordSink {
 public:
-    explicit CollectedRecords(std::vector<PersistenceRecord>& records) : records_(records) {}
     void begin(std::span<const Vertex>) override {}
-    void take(PersistenceRecord&& record) override { records_.push_back(std::move(record)); }
+    void take(PersistenceRecord&& record) override { records.push_back(std::move(record)); }
+    void take_lasting(PersistenceRecord&& record) override { lasting.push_back(std::move(record)); }
 
-private:
-    std::vector<PersistenceRecord>& records_;
+    std::vector<PersistenceRecord> records, lasting;
 };
 
 }  // namespace
@@ -42,9 +42,6 @@ std::vector<Vertex> stream_persistent_q_components(std::vector<WeightedEdge> edg
     const double last_weight = weights.back();
 
     LiveKeys live;
-    // Components that can never change again (the K-cliques of a bounded top level) are records at
-    // once, dying at the last weight, but they come last as survivors.
-    std::vector<PersistenceRecord> lasting;
     follow_lives(filtration, max_q, live, interrupt, [&](std::uint32_t step, ComponentChanges& changes, const GrowingCliqueComplex&) {
         const double weight = weights[step];
         for (LiveKeys::Item* item : live.ended()) {
@@ -52,8 +49,9 @@ std::vector<Vertex> stream_persistent_q_components(std::vector<WeightedEdge> edg
             sink.take(make_record(live.release(*item), birth, weight, labels));
             interrupt.tick();
         }
+        // Components that can never change again are records at once, dying at the last weight.
         for (ComponentKey& key : changes.lasting) {
-            lasting.push_back(make_record(std::move(key), weight, last_weight, labels));
+            sink.take_lasting(make_record(std::move(key), weight, last_weight, labels));
             interrupt.tick();
         }
     });
@@ -62,18 +60,17 @@ std::vector<Vertex> stream_persistent_q_components(std::vector<WeightedEdge> edg
             sink.take(make_record(std::move(key), weights[entry.birth_step], last_weight, labels));
         },
         interrupt);
-    for (PersistenceRecord& record : lasting) {
-        sink.take(std::move(record));
-        interrupt.tick();
-    }
     return std::move(filtration.endpoints.labels);
 }
 
 PersistentComponents calculate_persistent_q_components(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                        const Interrupt& interrupt) {
+    CollectedRecords sink;
     PersistentComponents result;
-    CollectedRecords sink(result.records);
     result.vertices = stream_persistent_q_components(std::move(edges), max_q, sink, interrupt);
+    result.records = std::move(sink.records);
+    result.records.insert(result.records.end(), std::make_move_iterator(sink.lasting.begin()),
+                          std::make_move_iterator(sink.lasting.end()));
     return result;
 }
 

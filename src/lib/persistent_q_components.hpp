@@ -38,14 +38,17 @@ public:
     // that the records hold, as find_all_q_connected_components gives them for a graph. Valid until
     // the stream returns.
     virtual void begin(std::span<const Vertex> labels) = 0;
+    // The next record in the result's order.
     virtual void take(PersistenceRecord&& record) = 0;
+    // A survivor that can never change again (a K-clique of a bounded top level), final as soon as
+    // it appears: its place is after every record given to take, these in the order given here.
+    virtual void take_lasting(PersistenceRecord&& record) = 0;
 
 protected:
     ~PersistenceRecordSink() = default;
 };
 
-// Memory: the growing complex and the live keys, plus the survivors of a bounded top level (its
-// K-cliques, K vertices each), which come last. Returns the labels given to `begin`.
+// Memory: the growing complex and the live keys. Returns the labels given to `begin`.
 std::vector<Vertex> stream_persistent_q_components(std::vector<WeightedEdge> edges, CliqueBound max_q,
                                                    PersistenceRecordSink& sink, const Interrupt& interrupt = {});
 

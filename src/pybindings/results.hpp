@@ -70,15 +70,19 @@ public:
     PersistenceRecordsBuilder(std::size_t expected_records, const Interrupt& interrupt);
     void begin(std::span<const Vertex> labels) override;
     void take(PersistenceRecord&& record) override;
-    Ref result() && { return std::move(result_); }
+    void take_lasting(PersistenceRecord&& record) override;
+    Ref result() &&;
 
 private:
+    Ref tuple_of_record(PersistenceRecord&& record);
+
     BulkBuilding building_;
     const Interrupt& interrupt_;
     std::vector<Vertex> labels_;  // the values of ints_, which searches them
     std::optional<IntCache> ints_;
     std::vector<Ref> levels_;  // the q ints, by q
     Ref result_;
+    Ref lasting_;  // the records of take_lasting, which go after the others
 };
 
 }  // namespace facetry::python
