@@ -9,6 +9,7 @@ from dataclasses import dataclass, field
 
 SIMPLICES, GRAPH, PERSISTENCE = "F1", "F2", "F3"
 PERCOLATION = "CP"
+S_METRICS = "S"
 BLOWUP_LIMIT_S = 30
 
 FUNCTION_TITLES = {
@@ -16,6 +17,7 @@ FUNCTION_TITLES = {
     GRAPH: "F2: q-components of a graph's clique complex (all levels, cliques of at most K vertices)",
     PERSISTENCE: "F3: persistence of the q-components over edge weights (one step per edge)",
     PERCOLATION: "Clique percolation: the k-clique communities of a graph (networkx's k_clique_communities)",
+    S_METRICS: "S: the s-line graph and the s-metrics of a hypergraph (edges as nodes)",
 }
 
 # Peers per function; "facetry" is always first and is the reference for every check.
@@ -24,6 +26,7 @@ TOOLS = {
     GRAPH: ["facetry", "core", "networkx", "gudhi", "igraph_cliques"],
     PERSISTENCE: ["facetry", "core", "gudhi_per_edge", "networkx_per_edge", "scipy_mst_level0", "facetry_graph_final"],
     PERCOLATION: ["facetry", "facetry_edges", "clique_percolation", "networkx_kcc_k", "shared_faces"],
+    S_METRICS: ["facetry", "hnx_s"],
 }
 
 UNBOUNDED_GRAPH_TOOLS = ["networkx_kcc", "igraph_maximal"]
@@ -43,6 +46,7 @@ TOOL_TITLES = {
     "networkx_per_edge": "networkx recipe recomputed per edge",
     "scipy_mst_level0": "scipy minimum_spanning_tree, level 0 only",
     "facetry_graph_final": "facetry's graph function on the final graph (the same bound), once",
+    "hnx_s": "HyperNetX get_linegraph, edge_diameter and s_centrality_measures",
     "facetry_baseline": "facetry built at the baseline commit (run.py --baseline)",
     "core": "the core's entry alone, timed by the C++ driver on the input as flat arrays (core_driver/)",
     "engine": "facetry_analysis._engine on numpy arrays of the same ids",
@@ -64,7 +68,7 @@ TOOL_TITLES = {
 LAYER_TOOLS = {
     SIMPLICES: ["facetry", "engine", "layer_list", "numpy_array", "command", "command_json"],
     GRAPH: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
-    PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command"],
+    PERSISTENCE: ["facetry", "engine", "layer_array", "layer_list", "numpy_array", "command", "command_json"],
 }
 # no baseline twin: numpy is the same at every commit, and the native call and the engine, compared
 # with each other in the same run, are what the layer and the command are measured against
@@ -245,7 +249,26 @@ def _percolation():
                  f"real:{name}-k{k}", k) for name, k in graphs]
 
 
-ALL_CASES = _f1() + _f2() + _f3() + _layer() + _percolation()
+
+def _s_metrics():
+    """The s-metrics of five hypergraphs at s = 1, where the s-line graph is largest: Davis'
+    southern women (one edge per event), HyperNetX's Les Misérables scenes, sgb-lesmis and seeded
+    random ones. The metric and s travel in `max_q`, the parameter every recipe is given."""
+    hypergraphs = [
+        ("davis", "Davis southern women (events)", ("davis_southern_women",), True, 14),
+        ("hnx-lesmis", "HyperNetX's Les Misérables scenes", ("hnx_lesmis_scenes",), True, 402),
+        ("sgb-lesmis", "sgb-lesmis scenes", ("simplices_file", "sgb-lesmis.simplices"), False, 1000),
+        ("random-20k", "random 20k edges (1–10 of 5k nodes)", ("random_hypergraph", 20_000, 5_000, 42), False, 20_000),
+        ("random-100k", "random 100k edges (1–10 of 10k nodes)", ("random_hypergraph", 100_000, 10_000, 42), False,
+         100_000),
+    ]
+    metrics = ("line_graph", "diameter", "eccentricity", "betweenness", "closeness", "harmonic")
+    return [Case(f"S-{name}-{metric}", S_METRICS, f"{label}: {metric.replace('_', ' ')}, s=1", source,
+                 f"s-{metric}", (metric, 1), quick=quick, size_hint=size)
+            for name, label, source, quick, size in hypergraphs for metric in metrics]
+
+
+ALL_CASES = _f1() + _f2() + _f3() + _layer() + _percolation() + _s_metrics()
 CASES_BY_ID = {c.id: c for c in ALL_CASES}
 
 

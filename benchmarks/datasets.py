@@ -182,6 +182,25 @@ def with_uniform_weights(edges, seed):
     return [(u, v, float(w)) for (u, v), w in zip(edges, rng.random(len(edges)).tolist())]
 
 
+def random_hypergraph(m, n, seed):
+    """m edges of 1 to 10 distinct nodes drawn uniformly from n."""
+    rng = np.random.default_rng(seed)
+    return [sorted(rng.choice(n, size=k, replace=False).tolist()) for k in rng.integers(1, 11, size=m).tolist()]
+
+
+def hnx_lesmis_scenes():
+    """HyperNetX's toy data of Les Misérables: one edge per scene ("volume.book.chapter.scene"),
+    holding the characters who appear in it."""
+    import warnings
+    warnings.simplefilter("ignore")
+    from hypernetx.utils.toys.lesmis import LesMis
+    scenes = LesMis().df_scenes
+    edges = {}
+    for row in scenes.itertuples(index=False):
+        edges.setdefault(f"{row.Volume}.{row.Book}.{row.Chapter}.{row.Scene}", []).append(row.Characters)
+    return edges
+
+
 def build_input(case):
     kind, *args = case.source
     if kind == "simplices_file":
@@ -221,6 +240,14 @@ def build_input(case):
         return with_uniform_weights(holme_kim(*args), args[-1])
     if kind == "planted_clique":
         return planted_clique(*args)
+    if kind == "davis_southern_women":
+        import networkx as nx
+        G = nx.davis_southern_women_graph()
+        return {event: sorted(G[event]) for event in G.graph["bottom"]}
+    if kind == "hnx_lesmis_scenes":
+        return hnx_lesmis_scenes()
+    if kind == "random_hypergraph":
+        return random_hypergraph(*args)
     raise ValueError(f"unknown input kind {kind!r}")
 
 
@@ -248,7 +275,9 @@ def core_input_file(case):
 
 def describe(case, data):
     """Sizes of an input, for the table and the plots' x axis."""
-    if case.function == "F1":
+    if case.function == "S":
+        data = list(data.values()) if isinstance(data, dict) else data
+    if case.function in ("F1", "S"):
         return {"simplices": len(data), "incidences": sum(map(len, data)),
                 "vertices": len({v for s in data for v in s}), "max_size": max(map(len, data), default=0)}
     return {"edges": len(data), "vertices": len({x for e in data for x in e[:2]})}

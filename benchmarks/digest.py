@@ -124,3 +124,18 @@ def communities(found, every_k=None):
     if every_k is not None:
         summary["per_k"] = {str(k): len(v) for k, v in sorted(every_k.items())}
     return fingerprint, summary
+
+
+def s_metric(result):
+    """An s-metric's result (recipes_s_metrics): the pairs of a line graph, a diameter, or each
+    name's value to 10 significant digits (the sums of the centralities differ in their last bits
+    with the order of addition)."""
+    if isinstance(result, dict):
+        values = sorted((name, float(f"{value:.10g}")) for name, value in result.items())
+        summary = {"nodes": len(values), "largest": max((v for _, v in values), default=None)}
+    elif isinstance(result, tuple):
+        values = result
+        summary = {"nodes": result[0], "pairs": len(result[1])}
+    else:
+        values, summary = result, {"value": result}
+    return {"records": _combine([repr(values)])}, summary

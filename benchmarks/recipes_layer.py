@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from collections import Counter
 from itertools import chain
 
 import numpy as np
@@ -249,6 +250,8 @@ def _summary_fingerprint(case, text):
 def _json_fingerprint(case, path, size):
     """The whole result from a JSON of a reasonable size; past that, the Q-vector at its head."""
     summary = {"json_bytes": size}
+    if case.function == PERSISTENCE:
+        return _persistence_json_fingerprint(path, size, summary)
     if size > JSON_FULL_PARSE_BYTES:
         with open(path) as f:
             head = f.read(1 << 16)
@@ -268,6 +271,17 @@ def _json_fingerprint(case, path, size):
     else:
         fingerprint, more = digest.graph_levels([[set(map(int, c)) for c in level] for level in levels])
     return fingerprint, dict(summary, **more)
+
+
+def _persistence_json_fingerprint(path, size, summary):
+    """The lives per level of a persistence document: the compact one's levels, or the full records'."""
+    if size > JSON_FULL_PARSE_BYTES:
+        return {}, dict(summary, summary="too large to parse")
+    with open(path) as f:
+        document = json.load(f)
+    levels = document["q"] if "format" in document else [r["q"] for r in document["records"]]
+    counts = Counter(levels)
+    return {"lives_per_q": digest.lives_per_q(counts)}, dict(summary, records=sum(counts.values()))
 
 
 # --- the table -----------------------------------------------------------------------------------

@@ -21,7 +21,8 @@ SHORT = {"facetry": "facetry", "hnx": "HyperNetX", "scipy_incidence": "scipy B�
          "scipy_mst_level0": "scipy MST (level 0 only)", "facetry_baseline": "facetry before",
          "facetry_graph_final": "graph function, final graph", "facetry_edges": "facetry on the edge list",
          "clique_percolation": "clique_percolation (every k)", "networkx_kcc_k": "networkx k_clique_communities",
-         "shared_faces": "shared (k − 1)-subsets", "core": "core alone (C++ driver)"}
+         "shared_faces": "shared (k − 1)-subsets", "core": "core alone (C++ driver)",
+         "hnx_s": "HyperNetX"}
 LARGE_RESULT = 1_000_000  # objects
 INPUT_NOTES = {
     PERCOLATION: "Here every tool but *facetry on the edge list* gets the same networkx Graph of the edges, "
@@ -31,34 +32,39 @@ INPUT_NOTES = {
 }
 
 
-def _seconds(s):
+def seconds(s, digits=1):
     if s >= 100:
         return f"{s:.0f} s"
     if s >= 1:
-        return f"{s:.1f} s"
+        return f"{s:.{digits}f} s"
     if s >= 0.01:
         return f"{s:.3f} s"
     return f"{s * 1000:.2f} ms"
 
 
-def _megabytes(mb):
-    return f"{mb / 1024:.1f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+def megabytes(mb, digits=1):
+    return f"{mb / 1024:.{digits}f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+
+
+def table(header, rows):
+    """A markdown table's lines: the header, its rule and one line per row of cells."""
+    return ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)] + ["| " + " | ".join(row) + " |" for row in rows]
 
 
 def _size(case):
     size = case["size"]
-    if case["function"] == "F1":
+    if case["function"] in ("F1", "S"):
         text = f"{size['simplices']:,} simplices, {size['vertices']:,} vertices, ≤{size['max_size']}"
     else:
         text = f"{size['edges']:,} edges, {size['vertices']:,} vertices"
     if case["function"] == PERCOLATION:  # the clique size k rides in max_q
         text += f", k={case['max_q']}"
-    elif case["function"] != "F1":
+    elif case["function"] not in ("F1", "S"):
         text += ", K=∞" if case["max_q"] is None else f", K={case['max_q']}"
     return text
 
 
-def _failure(run, case, results):
+def failure(run, case, results):
     status = run["status"]
     if status == "timeout":
         return f"timeout (>{case['compute_limit_s']:.0f} s)"
@@ -79,13 +85,13 @@ def _cell(run, reference, case, results):
     if run is None:
         return "–"
     if run["status"] != "ok":
-        return _failure(run, case, results)
-    text = _seconds(run["compute_s"])
+        return failure(run, case, results)
+    text = seconds(run["compute_s"])
     if reference is not None and reference["status"] == "ok" and reference is not run:
         text += f" (×{_ratio(run['compute_s'] / max(reference['compute_s'], 1e-9))})"
     elif reference is not None and reference["status"] == "timeout" and reference is not run:
         text += f" (×<{_ratio(run['compute_s'] / case['compute_limit_s'])})"
-    return text + f", {_megabytes(run['peak_rss_mb'])}"
+    return text + f", {megabytes(run['peak_rss_mb'])}"
 
 
 def _peer_when_facetry_ok(run, facetry, case):
@@ -173,7 +179,7 @@ def markdown(results):
     by_function = defaultdict(list)
     for case in results["cases"]:
         by_function["L" if case.get("layer") else case["function"]].append(case)
-    for function in ("F1", "F2", "F3", PERCOLATION):
+    for function in ("F1", "F2", "F3", PERCOLATION, "S"):
         cases = by_function.get(function)
         if not cases:
             continue
@@ -191,7 +197,7 @@ def markdown(results):
         floored = function != PERCOLATION  # the floor is that of the native module's result shapes
         header = ["case", "input"] + [SHORT[t] for t in tools] + (["floor"] if floored else []) + \
             (["gc.collect() after"] if collected else []) + ["result", "check"]
-        lines += ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        rows = []
         for case in cases:
             facetry = case["runs"].get("facetry")
             cells = [case["label"], _size(case)]
@@ -203,14 +209,14 @@ def markdown(results):
                 cells.append(cell)
             if facetry and facetry.get("status") == "ok" and "floor_s" in facetry:
                 floor = facetry["floor_s"]
-                cells.append(f"{_seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
+                cells.append(f"{seconds(floor)} (×{_ratio(facetry['compute_s'] / max(floor, 1e-9))})")
             elif floored:
                 cells.append("–")
             if collected:
-                cells.append(_seconds(facetry["collect_s"]) if _large_result(facetry) else "–")
+                cells.append(seconds(facetry["collect_s"]) if _large_result(facetry) else "–")
             cells += [_extra(case), _check(case)]
-            lines.append("| " + " | ".join(cells) + " |")
-        lines.append("")
+            rows.append(cells)
+        lines += table(header, rows) + [""]
     lines += report_scaling.markdown(results["cases"])
     if by_function.get("L"):
         lines += report_layer.markdown(by_function["L"], results)
@@ -220,7 +226,7 @@ def markdown(results):
 
 
 def _x(case):
-    return case["size"]["simplices"] if case["function"] == "F1" else case["size"]["edges"]
+    return case["size"]["simplices"] if case["function"] in ("F1", "S") else case["size"]["edges"]
 
 
 def plot(results, stem):
@@ -260,7 +266,7 @@ def plot(results, stem):
                     ax.plot([p[0] for p in failed], [p[1] for p in failed], "x", color=color, markersize=9)
         ax.set_xscale("log")
         ax.set_yscale("log")
-        ax.set_xlabel("simplices" if function == "F1" else "edges")
+        ax.set_xlabel("simplices" if function in ("F1", "S") else "edges")
         ax.set_ylabel("time of the call (s)")
         ax.set_title(FUNCTION_TITLES[function] + "\n(x: ran out of time or memory; lines join a series)",
                      fontsize=9)

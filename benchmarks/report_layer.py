@@ -12,6 +12,7 @@ Derived figures, all from runs of one results file:
 
 import math
 
+import report  # its table writer and cells; imported whole, as report.py imports this module
 from cases import TOOL_TITLES
 
 SHORT = {"facetry": "facetry (native module, lists)", "engine": "engine (arrays)",
@@ -31,17 +32,11 @@ TARGET_PERSISTENCE_MB = 1024
 
 
 def _seconds(s):
-    if s >= 100:
-        return f"{s:.0f} s"
-    if s >= 1:
-        return f"{s:.2f} s"
-    if s >= 0.01:
-        return f"{s:.3f} s"
-    return f"{s * 1000:.2f} ms"
+    return report.seconds(s, digits=2)
 
 
 def _megabytes(mb):
-    return f"{mb / 1024:.2f} GB" if mb >= 1024 else f"{mb:.0f} MB"
+    return report.megabytes(mb, digits=2)
 
 
 def _ok(run):
@@ -49,16 +44,7 @@ def _ok(run):
 
 
 def _status(run, case, results):
-    if run is None:
-        return "–"
-    status = run["status"]
-    if status == "timeout":
-        return f"timeout (>{case['compute_limit_s']:.0f} s)"
-    if status == "memout":
-        return f"memout (>{case.get('memory_limit_gb', results['settings']['memory_limit_gb']):.0f} GB)"
-    if status == "skipped":
-        return "skipped (" + run.get("reason", "").split(" ")[0] + " on smaller)"
-    return status
+    return "–" if run is None else report.failure(run, case, results)
 
 
 def _time_cell(run, case, results):
@@ -114,7 +100,7 @@ def _case_table(case, results):
     if baseline:
         header += ["before: time", "before: peak RSS", "after / before"]
     header += ["beside the engine", "check"]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    rows = []
     for tool in ORDER:
         if tool not in runs and tool + "_baseline" not in runs:
             continue
@@ -134,8 +120,8 @@ def _case_table(case, results):
         cells += [_note(tool, run, runs), _check(tool, case)]
         if baseline and tool + "_baseline" in runs:
             cells[-1] += " / before: " + (_check(tool + "_baseline", case) or "–")
-        lines.append("| " + " | ".join(cells) + " |")
-    return lines
+        rows.append(cells)
+    return report.table(header, rows)
 
 
 def _size(case):
@@ -204,9 +190,7 @@ def _targets(cases, results):
                              f"{_megabytes(TARGET_PERSISTENCE_MB)}",
                              _megabytes(value) if value is not None else _status(run, case, results),
                              _verdict(value, TARGET_PERSISTENCE_MB)))
-    lines = ["| case | target | measured | verdict |", "|---|---|---|---|"]
-    lines += ["| " + " | ".join(row) + " |" for row in rows]
-    return lines
+    return report.table(["case", "target", "measured", "verdict"], rows)
 
 
 def _slopes(cases, tools):
@@ -217,7 +201,7 @@ def _slopes(cases, tools):
     if len(series) < 2:
         return []
     header = ["tool"] + [f"{c['size']['edges']:,} edges" for c in series] + ["slope, whole series"]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    rows = []
     for tool in tools:
         points, cells, previous = [], [SHORT.get(tool.removesuffix("_baseline"), tool)
                                        + (" (before)" if tool.endswith("_baseline") else "")], None
@@ -243,8 +227,8 @@ def _slopes(cases, tools):
             cells.append(f"{slope:.2f}")
         else:
             cells.append("–")
-        lines.append("| " + " | ".join(cells) + " |")
-    return lines
+        rows.append(cells)
+    return report.table(header, rows)
 
 
 def markdown(cases, results):

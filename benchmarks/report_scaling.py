@@ -3,7 +3,7 @@ call and the core alone along the series, per input item and with log-log slopes
 
 import math
 
-from report_layer import _megabytes, _seconds
+import report_layer  # its cells; imported whole, since report.py imports both modules
 
 REFERENCE_SIZE = 100_000  # the per-item costs are compared with this member's where the series has it
 
@@ -52,20 +52,20 @@ def _series_table(cases):
             if "l1d_read_misses" in events and "llc_read_misses" in events:
                 misses = f"{events['l1d_read_misses'] / items:.3g} / {events['llc_read_misses'] / items:.3g}"
             cpu = core.get("core", {}).get("core_cpu_s")
-            cells += [_seconds(core["compute_s"]), _seconds(cpu) if cpu is not None else "–",
+            cells += [report_layer._seconds(core["compute_s"]), report_layer._seconds(cpu) if cpu is not None else "–",
                       _per_item(core["compute_s"], items), ratio,
                       _slope(previous, case, core_of),
                       f"{events['instructions'] / items:,.0f}" if "instructions" in events else "–", misses,
-                      _megabytes(core["peak_rss_mb"])]
+                      report_layer._megabytes(core["peak_rss_mb"])]
         else:
             cells += [core["status"] if core else "–"] + ["–"] * 8
         if _ok(call):
             floor = call.get("floor_s")
-            cells += [_seconds(call["compute_s"]), _slope(previous, case, call_of),
-                      _seconds(floor) if floor else "–",
+            cells += [report_layer._seconds(call["compute_s"]), _slope(previous, case, call_of),
+                      report_layer._seconds(floor) if floor else "–",
                       f"{call['compute_s'] / floor:.2f}" if floor else "–",
                       f"{(call['compute_s'] - core['compute_s']) / floor:.2f}" if floor and _ok(core) else "–",
-                      _megabytes(call["peak_rss_mb"])]
+                      report_layer._megabytes(call["peak_rss_mb"])]
         else:
             cells += [call["status"] if call else "–"] + ["–"] * 5
         lines.append("| " + " | ".join(cells) + " |")

@@ -39,7 +39,7 @@ VENV_PYTHON = VENV / "bin" / "python"
 BUILD_DIR = REPO_ROOT / "build" / "bench"
 
 # seconds the timed call may take, per function; the full run is planned around these
-COMPUTE_LIMITS = {"F1": 90, "F2": 90, "F3": 180, "CP": 300}
+COMPUTE_LIMITS = {"F1": 90, "F2": 90, "F3": 180, "CP": 300, "S": 300}
 QUICK_COMPUTE_LIMIT = 15
 LOAD_LIMIT = 180
 VERIFY_LIMIT = 300

@@ -24,7 +24,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import datasets  # noqa: E402
 import digest  # noqa: E402
-from cases import CASES_BY_ID, GRAPH, PERCOLATION, PERSISTENCE, SIMPLICES  # noqa: E402
+from cases import CASES_BY_ID, GRAPH, PERCOLATION, PERSISTENCE, S_METRICS, SIMPLICES  # noqa: E402
 
 UNAVAILABLE = 3
 BASELINE_SUFFIX = "_baseline"  # "<tool>_baseline": the tool as built at the baseline commit
@@ -44,6 +44,7 @@ def _tool(function, tool):
     """(callable, module names it needs, fingerprint function)."""
     import recipes_graph as g
     import recipes_persistence as p
+    import recipes_s_metrics as sm
     import recipes_simplices as s
     table = {
         (SIMPLICES, "facetry"): (s.facetry_levels, ["facetry"], digest.simplex_levels),
@@ -65,6 +66,9 @@ def _tool(function, tool):
         (PERSISTENCE, "networkx_per_edge"): (p.networkx_per_edge, ["networkx"], digest.persistence_records),
         (PERSISTENCE, "scipy_mst_level0"): (p.scipy_mst_level0, ["scipy.sparse.csgraph"],
                                             lambda r: digest.persistence_records(r, level0_only=True)),
+        # networkx imported before the clock as for HyperNetX: the line graph is a networkx Graph
+        (S_METRICS, "facetry"): (sm.facetry_s, ["facetry_analysis", "networkx"], digest.s_metric),
+        (S_METRICS, "hnx_s"): (sm.hnx_s, ["hypernetx", "networkx"], digest.s_metric),
     }
     return table[(function, tool)]
 
@@ -209,7 +213,8 @@ def main():
     compute_s = time.perf_counter() - start
     peak_rss = _peak_rss_mb()
     print("phase verify", flush=True)
-    measure_output = tool in FACETRY_SHAPED and recipes is None  # the native module's result shapes
+    # the native module's result shapes only
+    measure_output = tool in FACETRY_SHAPED and recipes is None and case.function != S_METRICS
     collect_s = _time_collection() if measure_output else None
 
     del data

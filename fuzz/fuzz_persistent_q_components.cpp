@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "brute_force.hpp"
+#include "../tests/cpp/brute_force.hpp"
 #include "byte_reader.hpp"
+#include "expect.hpp"
 #include "lib/persistence_history.hpp"
 #include "lib/persistent_q_components.hpp"
 #include "tuning_choice.hpp"
@@ -22,8 +23,6 @@
 using namespace facetry;
 
 namespace {
-
-using Key = std::pair<Level, std::vector<Vertex>>;
 
 std::uint64_t bits(double x) {
     std::uint64_t b;
@@ -40,33 +39,6 @@ bool same_records(std::vector<PersistenceRecord> a, std::vector<PersistenceRecor
     std::sort(b.begin(), b.end(), less);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const auto& x, const auto& y) { return as_tuple(x) == as_tuple(y); });
-}
-
-// Records grouped by the step that ends them, the survivors of the last step as a last group.
-std::vector<std::vector<PersistenceRecord>> lives_by_definition(std::vector<WeightedEdge> edges, CliqueBound max_q) {
-    std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
-    std::stable_sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) { return a.weight < b.weight; });
-    std::vector<std::vector<PersistenceRecord>> groups;
-    std::vector<Edge> graph;
-    std::map<Key, double> live;
-    for (const WeightedEdge& e : edges) {
-        graph.push_back({e.u, e.v});
-        const NestedLevels<Vertex> levels = fuzz::graph_components(fuzz::small_graph(graph), max_q);
-        std::map<Key, double> now;
-        for (std::size_t q = 0; q < levels.size(); ++q)
-            for (const auto& component : levels[q]) {
-                Key key{static_cast<Level>(q), component};
-                const auto alive = live.find(key);
-                now.emplace(key, alive == live.end() ? e.weight : alive->second);
-            }
-        auto& ended = groups.emplace_back();
-        for (const auto& [key, birth] : live)
-            if (!now.count(key)) ended.push_back({key.first, key.second, birth, e.weight});
-        live = std::move(now);
-    }
-    auto& survivors = groups.emplace_back();
-    for (const auto& [key, birth] : live) survivors.push_back({key.first, key.second, birth, edges.back().weight});
-    return groups;
 }
 
 }  // namespace
@@ -87,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.weight = weights[in.below(static_cast<std::uint32_t>(weights.size()))];
     }
 
-    const auto expected = lives_by_definition(edges, max_q);
+    const auto expected = brute_force::lives_by_step(edges, max_q);
     const TuningScope scope(fuzz::tuning_from(in));
     const std::vector<PersistenceRecord> actual = calculate_persistent_q_components(edges, max_q).records;
 
@@ -95,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& group : expected) total += group.size();
     fuzz::expect(actual.size() == total, "number of records");
     for (const PersistenceRecord& r : actual) {
-        fuzz::expect(fuzz::strictly_ascending(r.vertices), "record vertices not strictly ascending");
+        fuzz::expect(brute_force::strictly_ascending(r.vertices), "record vertices not strictly ascending");
         fuzz::expect(r.birth <= r.death, "birth after death");
     }
     // Within a step the records come in any order, but the steps come in order.

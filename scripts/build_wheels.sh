@@ -20,7 +20,7 @@ OUT=$(mkdir -p "${1:-$ROOT/dist}" && cd "${1:-$ROOT/dist}" && pwd)
 WORK=${FACETRY_WHEEL_WORK:-$ROOT/build/wheels}
 mkdir -p "$WORK"
 
-mapfile -t interpreters < <(cpython_interpreters)
+collect_cpython_interpreters
 [ "${#interpreters[@]}" -gt 0 ] || { echo "no CPython 3.9+ found: none under pyenv, no python3.9 ... python3.20 on PATH" >&2; exit 1; }
 tools=$WORK/tools
 [ -x "$tools/bin/python" ] || "${interpreters[-1]}" -m venv "$tools"

@@ -1,9 +1,10 @@
+# shellcheck shell=bash
 # Shared helpers of the test stages; sourced, never run.
 # Everything is built under build/ci/ of the checkout, so a test run never touches other build folders.
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$ROOT/build/ci
-JOBS=$(nproc)
+JOBS=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
 mkdir -p "$BUILD"
 
 # The interpreters in this environment default to PYTHONDONTWRITEBYTECODE=1; cached bytecode saves
@@ -22,7 +23,7 @@ configure_and_build() {
     [ "$#" -gt 0 ] && shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$dir.configure.log" 2>&1 \
         || { cat "$dir.configure.log"; return 1; }
-    cmake --build "$dir" -j"$JOBS" "${targets[@]}"
+    cmake --build "$dir" -j"$JOBS" ${targets[@]+"${targets[@]}"}  # (an empty array is unset to bash < 4.4)
 }
 
 # The CPythons 3.9 and later, one per minor version, oldest first: pyenv's newest patch release of
@@ -30,7 +31,7 @@ configure_and_build() {
 cpython_interpreters() {
     local minor exe versions=${PYENV_ROOT:-$HOME/.pyenv}/versions
     for minor in $(seq 9 20); do
-        exe=$(ls -d "$versions"/3."$minor".* 2>/dev/null | grep -E "/3\.$minor\.[0-9]+$" | sort -V | tail -n 1)
+        exe=$(newest_patch_release "$versions" "$minor")
         if [ -n "$exe" ] && [ -x "$exe/bin/python3" ]; then
             exe=$exe/bin/python3
         else
@@ -40,6 +41,26 @@ cpython_interpreters() {
             2>/dev/null && echo "$exe"
     done
     return 0
+}
+
+# newest_patch_release VERSIONS_DIR MINOR: the folder VERSIONS_DIR/3.MINOR.P with the largest P, if any.
+newest_patch_release() {
+    local dir patch best=-1 found=
+    for dir in "$1"/3."$2".*; do
+        patch=${dir##*/3."$2".}
+        case $patch in '' | *[!0-9]*) continue ;; esac
+        if [ "$patch" -gt "$best" ]; then best=$patch found=$dir; fi
+    done
+    [ -n "$found" ] && echo "$found"
+    return 0
+}
+
+# collect_cpython_interpreters: the same list in the array `interpreters` (bash 3 has no mapfile).
+collect_cpython_interpreters() {
+    local exe IFS='
+'
+    interpreters=()
+    for exe in $(cpython_interpreters); do interpreters+=("$exe"); done
 }
 
 # interpreter_tag PYTHON: the interpreter's wheel tag prefix, cp39 ... cp313 or pp39.

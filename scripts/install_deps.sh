@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
-# install_deps.sh [STAGE...]: installs from Debian (apt, so as root) what the named test stages need,
-# all stages when none is named, and skips apt entirely when everything is already there.
-# GoogleTest for the C++ tests; PyPy with Debian's pure-Python pytest and hypothesis (PyPy has no
-# pytest package of its own); the armhf cross compiler and emulator; clang 16 with its sanitizer and
-# libFuzzer runtimes (clang 14 lacks the builtin that libstdc++ 12 needs for std::source_location).
+# install_deps.sh [STAGE...]: what the named test stages need, all stages when none is named, as Debian
+# packages: GoogleTest for the C++ tests; PyPy with Debian's pure-Python pytest and hypothesis (PyPy
+# has no pytest package of its own); the armhf cross compiler and emulator; clang 16 with its
+# sanitizer and libFuzzer runtimes (clang 14 lacks the builtin that libstdc++ 12 needs for
+# std::source_location). Where dpkg and apt-get exist, only the missing packages are installed (as
+# root, or through sudo), and apt is not called when none is missing. Elsewhere nothing is installed:
+# the stages use the tools on PATH, and CMake names whatever it does not find.
 set -euo pipefail
 
-declare -A STAGE_PACKAGES=(
-    [cpp]="g++ libgtest-dev"
-    [cpython]="g++ python3-dev python3-venv"
-    [pypy]="g++ pypy3 pypy3-dev pypy3-venv python3-pytest python3-hypothesis python3-exceptiongroup python3-tomli"
-    [armhf]="g++-arm-linux-gnueabihf qemu-user-static"
-    [python-asan]="g++ python3-dev python3-venv"
-    [fuzz]="clang-16 libclang-rt-16-dev"
-    [docs]="g++ python3-dev python3-venv"
-    [wheels]="g++ python3-dev python3-venv pypy3 pypy3-dev pypy3-venv"
-)
-stages=("$@")
-[ "${#stages[@]}" -gt 0 ] || stages=("${!STAGE_PACKAGES[@]}")
+packages_of() {
+    case $1 in
+        cpp) echo "g++ libgtest-dev" ;;
+        cpython) echo "g++ python3-dev python3-venv" ;;
+        pypy) echo "g++ pypy3 pypy3-dev pypy3-venv python3-pytest python3-hypothesis python3-exceptiongroup python3-tomli" ;;
+        armhf) echo "g++-arm-linux-gnueabihf qemu-user-static" ;;
+        python-asan) echo "g++ python3-dev python3-venv" ;;
+        fuzz) echo "clang-16 libclang-rt-16-dev" ;;
+        docs) echo "g++ python3-dev python3-venv" ;;
+        wheels) echo "g++ python3-dev python3-venv pypy3 pypy3-dev pypy3-venv" ;;
+        *) echo "unknown stage $1" >&2; return 1 ;;
+    esac
+}
 
+[ "$#" -gt 0 ] || set -- cpp cpython pypy armhf python-asan fuzz docs wheels
 packages=()
-for stage in "${stages[@]}"; do
-    read -r -a listed <<<"${STAGE_PACKAGES[$stage]:?unknown stage $stage}"
-    packages+=("${listed[@]}")
+for stage in "$@"; do
+    listed=$(packages_of "$stage")
+    for p in $listed; do packages+=("$p"); done
 done
 command -v cmake >/dev/null || packages+=(cmake)
 command -v ninja >/dev/null || packages+=(ninja-build)
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "no apt here: the stages use the tools on PATH (as Debian packages: $(printf '%s\n' "${packages[@]}" | sort -u | tr '\n' ' '))"
+    exit 0
+fi
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
@@ -36,6 +45,10 @@ if [ "${#missing[@]}" -eq 0 ]; then
     exit 0
 fi
 echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q >/dev/null
-apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "not root and no sudo: install ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo "${as_root[@]}")
+fi
+"${as_root[@]}" apt-get update -q >/dev/null
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Venv, install and build helpers of the Python stages; sourced after common.sh.
 
 make_venv() {  # BASE_PYTHON DIR
@@ -11,7 +12,7 @@ make_venv() {  # BASE_PYTHON DIR
 install_module() {
     local venv=$1 tag=$2
     "$venv/bin/python" -m pip install -q --disable-pip-version-check --only-binary=numpy \
-        --config-settings=build-dir="$BUILD/skbuild-$tag" "$ROOT[test]"
+        --config-settings=build-dir="$BUILD/skbuild-$tag" "${ROOT}[test]"
     local module where
     for module in facetry facetry_analysis._engine; do
         where=$(cd "$BUILD" && "$venv/bin/python" -c "import $module; print($module.__file__)")

@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
-# Every test of the project: installs what they need (Debian packages through apt, so it runs as root),
-# then runs the stages in order and fails at the first failure. `bash scripts/run_tests.sh STAGE...` runs only the stages named (see STAGES below).
-# Builds go to build/ci/ (about 1.1 GB after a full run; `rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS
-# sets each fuzzer's time (default 30).
+# Every test of the project: installs what the stages need where it is missing (Debian packages through
+# apt, where apt exists), then runs the stages in order and fails at the first failure.
+# `bash scripts/run_tests.sh STAGE...` runs only the stages named. Stage NAME runs
+# scripts/stage_NAME.sh (with _ for -):
+#   cpp          GoogleTest, natively and under ASan + UBSan
+#   cpython      Python suite on every CPython 3.9+ (pip install .)
+#   pypy         Python suite on Debian's PyPy 3.9
+#   armhf        C++ and Python suites cross-built for armhf, under qemu
+#   python-asan  Python suite against an ASan/UBSan/LSan build of the module
+#   fuzz         libFuzzer harnesses against brute force
+#   docs         analysis layer with its optional packages; Sphinx, -W
+#   wheels       sdist and manylinux wheels, each installed without a compiler
+# Builds go to build/ci/ (`rm -rf build/ci` frees it); FACETRY_FUZZ_SECONDS sets each fuzzer's time
+# (default 30) and FACETRY_FUZZ_CXX its compiler (clang++-16, else clang++). Bash 3.2 and POSIX tools suffice for the stages that can run elsewhere (cpp, cpython, fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 STAGES=(cpp cpython pypy armhf python-asan fuzz docs wheels)
-declare -A SCRIPT=(
-    [cpp]=stage_cpp.sh                  # GoogleTest, natively and under ASan + UBSan
-    [cpython]=stage_cpython.sh          # Python suite on every CPython 3.9+ (pip install .)
-    [pypy]=stage_pypy.sh                # Python suite on Debian's PyPy 3.9
-    [armhf]=stage_armhf.sh              # C++ and Python suites cross-built for armhf, under qemu
-    [python-asan]=stage_python_asan.sh  # Python suite against an ASan/UBSan/LSan build of the module
-    [fuzz]=stage_fuzz.sh                # libFuzzer harnesses against brute force
-    [docs]=stage_docs.sh                # analysis layer with its optional packages; Sphinx, -W
-    [wheels]=stage_wheels.sh            # sdist and manylinux wheels, each installed without a compiler
-)
 
 selected=("$@")
 [ "${#selected[@]}" -gt 0 ] || selected=("${STAGES[@]}")
 for stage in "${selected[@]}"; do
-    [ -n "${SCRIPT[$stage]:-}" ] || { echo "unknown stage '$stage'; stages: ${STAGES[*]}" >&2; exit 2; }
+    case " ${STAGES[*]} " in
+        *" $stage "*) ;;
+        *) echo "unknown stage '$stage'; stages: ${STAGES[*]}" >&2; exit 2 ;;
+    esac
 done
 
 start=$SECONDS
@@ -29,7 +32,7 @@ bash scripts/install_deps.sh "${selected[@]}"  # only what the chosen stages nee
 timings=("dependencies: $((SECONDS - start)) s")
 for stage in "${selected[@]}"; do
     began=$SECONDS
-    bash "scripts/${SCRIPT[$stage]}"
+    bash "scripts/stage_${stage//-/_}.sh"
     timings+=("$stage: $((SECONDS - began)) s")
 done
 

@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/python_env.sh"
 
-mapfile -t interpreters < <(cpython_interpreters)
+collect_cpython_interpreters
 [ "${#interpreters[@]}" -gt 0 ] || { echo "no CPython 3.9+ found: none under pyenv, no python3.9 ... python3.20 on PATH" >&2; exit 1; }
 
 for base in "${interpreters[@]}"; do

@@ -13,7 +13,7 @@ tag=cp$("$base" -c 'import sys; print("%d%d" % sys.version_info[:2])')
 venv=$BUILD/venv-docs-$tag
 make_venv "$base" "$venv"
 "$venv/bin/python" -m pip install -q --disable-pip-version-check \
-    --config-settings=build-dir="$BUILD/skbuild-docs-$tag" "$ROOT[test,docs]"
+    --config-settings=build-dir="$BUILD/skbuild-docs-$tag" "${ROOT}[test,docs]"
 
 outside=$(mktemp -d "$BUILD/docs-run.XXXXXX")
 trap 'rm -rf "$outside"' EXIT

@@ -6,9 +6,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 seconds=${FACETRY_FUZZ_SECONDS:-30}
-header "libFuzzer harnesses, ${seconds} s each"
+# Debian's clang 16 where present, else the clang++ on PATH; FACETRY_FUZZ_CXX names another.
+compiler=${FACETRY_FUZZ_CXX:-$(command -v clang++-16 || command -v clang++ || echo clang++-16)}
+header "libFuzzer harnesses, ${seconds} s each ($compiler)"
 dir=$BUILD/fuzz
-configure_and_build "$dir" -- -DCMAKE_CXX_COMPILER=clang++-16 -DFACETRY_BUILD_FUZZERS=ON -DFACETRY_BUILD_MODULE=OFF
+configure_and_build "$dir" -- -DCMAKE_CXX_COMPILER="$compiler" -DFACETRY_BUILD_FUZZERS=ON -DFACETRY_BUILD_MODULE=OFF
 
 pids=() names=()
 for source in "$ROOT"/fuzz/*.cpp; do

@@ -20,7 +20,7 @@ smoke_test() {
     (cd "$outside" && env PATH="$1/bin" CC=false CXX=false "$1/bin/python" "$ROOT/tests/packaging/smoke.py" "$ROOT/examples/data")
 }
 
-mapfile -t interpreters < <(cpython_interpreters)
+collect_cpython_interpreters
 interpreters+=("$(command -v pypy3)")
 for base in "${interpreters[@]}"; do
     tag=$(interpreter_tag "$base")

@@ -27,6 +27,15 @@ from .results import (
     SimplexComponents,
     WeightedCommunities,
 )
+from .s_metrics import (
+    s_betweenness_centrality,
+    s_closeness_centrality,
+    s_diameter,
+    s_distance,
+    s_eccentricity,
+    s_harmonic_centrality,
+    s_line_graph,
+)
 from .weighted_percolation import weighted_clique_percolation
 
 try:
@@ -54,5 +63,12 @@ __all__ = [
     "community_parents",
     "weighted_clique_percolation",
     "WeightedCommunities",
+    "s_line_graph",
+    "s_distance",
+    "s_diameter",
+    "s_eccentricity",
+    "s_betweenness_centrality",
+    "s_closeness_centrality",
+    "s_harmonic_centrality",
     "CommunityLife",
 ]

@@ -5,11 +5,10 @@ from __future__ import annotations
 from typing import Any, Optional
 
 import facetry
-import numpy as np
 
-from . import _engine, weights
-from .adapters import edge_input
-from .arrays import edge_arrays, simplex_arrays
+from . import _engine
+from .arrays import EdgeArrays, SimplexArrays, WeightedEdgeArrays, edge_arrays, ranked_edges, simplex_arrays, \
+    weighted_edge_arrays
 from .hypergraphs import simplex_form
 from .results import GraphComponents, Persistence, SimplexComponents
 
@@ -33,7 +32,8 @@ def simplex_components(
         hashable vertex labels (a set, a list, a tuple); repeated vertices count once. Or a mapping
         from simplex names to simplices. Or a HyperNetX or XGI ``Hypergraph`` (its edges are the
         simplices, named as the edges), a pandas incidence frame (one row per edge-node pair;
-        edges named by their entries, in order of first appearance) or an `IncidenceMatrix`.
+        edges named by their entries, in order of first appearance) or an `IncidenceMatrix`. Or
+        simplices already converted, as `arrays.SimplexArrays` (as the command reads a file).
     singletons : {"keep", "drop", "all"}
         Which components of one simplex a level lists. "keep" (default): every simplex that takes
         part at level q and is q-near no other. "drop": none, as HyperNetX's
@@ -68,7 +68,10 @@ def simplex_components(
     """
     if singletons not in SINGLETONS:
         raise ValueError(f"singletons must be 'keep', 'drop' or 'all', got {singletons!r}")
-    converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
+    if isinstance(simplices, SimplexArrays):  # already converted, as the command reads a file
+        converted = simplices
+    else:
+        converted = simplex_arrays(simplex_form(simplices, edge_col, node_col))
     engine = _engine.simplex_components(converted.offsets, converted.vertices)
     return SimplexComponents(converted, engine, singletons)
 
@@ -86,7 +89,8 @@ def graph_components(
     edges : networkx graph, numpy array, pandas DataFrame or iterable
         A networkx graph (any hashable nodes; isolated nodes are vertices of their own; direction
         ignored), an N x 2 array (an N x 3 one's weight column is ignored), an edge frame with
-        `source` and `target` columns, or any iterable of ``(u, v)`` or ``(u, v, weight)`` items.
+        `source` and `target` columns, or any iterable of ``(u, v)`` or ``(u, v, weight)`` items;
+        or edges already converted, as `arrays.EdgeArrays` (as the command reads a file).
     max_q : int or None
         The largest clique size taken into account, so the highest level reported is
         ``max_q - 1``; None for no bound (0 counts as 1). The cost follows the graph's maximal
@@ -118,7 +122,7 @@ def graph_components(
     >>> result.levels[1]
     [('a', 'b', 'c'), ('c', 'd')]
     """
-    converted = edge_arrays(edges, source=source, target=target)
+    converted = edges if isinstance(edges, EdgeArrays) else edge_arrays(edges, source=source, target=target)
     # The native module's own conversion checks max_q, with its messages, on an empty graph.
     facetry.py_find_hierarchical_q_components_within_graph([], max_q)
     return GraphComponents(max_q, _engine.graph_components(converted.edges, max_q), converted.labels)
@@ -152,7 +156,9 @@ def persistence(
         with `source`, `target` and `weight` columns, or any iterable of ``(u, v, weight)`` or
         ``(u, v, attributes)`` items (as ``G.edges(data=True)`` yields). Timestamps serve as
         weights: the graph then grows in time order. A weight is a number: an int, a float, a
-        ``Fraction``, a ``Decimal``, a numpy scalar or a numeric string.
+        ``Fraction``, a ``Decimal``, a numpy scalar or a numeric string. Or edges already
+        converted and ranked for the same `descending`, as `arrays.WeightedEdgeArrays` (as the
+        command reads a file).
     max_q : int or None
         The largest clique size taken into account (levels stop at ``max_q - 1``); None for no
         bound.
@@ -197,8 +203,12 @@ def persistence(
     >>> [(life.vertices, life.birth, life.death) for life in strongest.barcodes[1]]
     [(('a', 'b'), 5, 1), (('b', 'c'), 3, 1), (('a', 'b', 'c'), 1, 1)]
     """
-    converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
-    return _persistence_of(converted.edges, converted.labelling.labels, max_q, infinite_survivors, descending)
+    if isinstance(edges, WeightedEdgeArrays):  # already converted and ranked for `descending`
+        converted = edges
+    else:
+        converted = weighted_edge_arrays(edges, descending=descending, weight=weight, source=source, target=target)
+    history = _engine.persistence(converted.edges, converted.weights, max_q)
+    return Persistence(max_q, history, converted.labels, converted.values, infinite_survivors, descending)
 
 
 def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descending: bool) -> list:
@@ -206,14 +216,5 @@ def lives(edges: list, max_q: Optional[int], infinite_survivors: bool, descendin
     death)`` with the ids as vertices, in the order of `Persistence.records`, births and deaths in
     the caller's weights."""
     vertices = 1 + max((max(u, v) for u, v, _ in edges), default=-1)
-    return _persistence_of(edges, range(vertices), max_q, infinite_survivors, descending).records
-
-
-def _persistence_of(edges: list, labels: Any, max_q: Optional[int], infinite_survivors: bool,
-                    descending: bool) -> Persistence:
-    """The engine's history of `edges` over dense ids (`labels` their labels), on ranks where the
-    weights are not ascending floats."""
-    native_weights, values = weights.ranked([w for _, _, w in edges], descending)
-    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
-    history = _engine.persistence(ends, np.array(native_weights, dtype=np.float64), max_q)
-    return Persistence(max_q, history, labels, values, infinite_survivors, descending)
+    converted = ranked_edges(edges, range(vertices), descending)
+    return persistence(converted, max_q, infinite_survivors=infinite_survivors, descending=descending).records

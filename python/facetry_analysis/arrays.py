@@ -14,14 +14,16 @@ from typing import Any, NamedTuple, Optional
 
 import numpy as np
 
-from .adapters import _instance_of, _PLAIN_SIMPLEX_TYPES, edge_rows, labelled_edges, simplex_input
+from . import weights
+from .adapters import _instance_of, _PLAIN_SIMPLEX_TYPES, edge_input, edge_rows, labelled_edges, simplex_input
 from .levels import positions
 
 LARGEST_VERTEX = 2**32 - 1
 
 
 class Labels:
-    """The label of each dense id: the id itself (`table` None), or ``table[id]`` (an object array).
+    """The label of each dense id: the id itself (`table` None), or ``table[id]`` (an object array, or
+    an int64 one for the integer labels of a file).
 
     Ids that are their own labels are read through a table of their ints too, built on the first
     read when the largest id is within a few times the number of vertex entries, so that every
@@ -104,6 +106,32 @@ def edge_arrays(edges: Any, *, source: str = "source", target: str = "target") -
     return EdgeArrays(Labels(object_array(labelling.labels)), ends.reshape(-1, 2))
 
 
+class WeightedEdgeArrays(NamedTuple):
+    """Weighted edges as the engine takes them: an (m, 2) uint32 array of engine vertices, their
+    weights as a float64 array, the caller's floats or their ranks (`weights.ranked`), the values
+    those ranks stand for (None for the floats themselves), and the label of each vertex."""
+
+    labels: Any
+    edges: np.ndarray
+    weights: np.ndarray
+    values: Optional[list]
+
+
+def weighted_edge_arrays(edges: Any, *, descending: bool, weight: str = "weight", source: str = "source",
+                         target: str = "target") -> WeightedEdgeArrays:
+    """Convert weighted edges in any form `adapters.edge_input` reads into engine arrays, ranked for
+    adding them by ascending weight, or the strongest first when `descending`."""
+    converted = edge_input(edges, weighted=True, weight=weight, source=source, target=target)
+    return ranked_edges(converted.edges, converted.labelling.labels, descending)
+
+
+def ranked_edges(edges: list, labels: Any, descending: bool) -> WeightedEdgeArrays:
+    """`WeightedEdgeArrays` of ``(u, v, weight)`` rows over dense ids (`labels` their labels)."""
+    native, values = weights.ranked([w for _, _, w in edges], descending)
+    ends = np.array([(u, v) for u, v, _ in edges], dtype=np.uint32).reshape(-1, 2)
+    return WeightedEdgeArrays(labels, ends, np.array(native, dtype=np.float64), values)
+
+
 class SimplexArrays(NamedTuple):
     """Simplices as compressed rows of engine vertices, each simplex's distinct vertices ascending:
     simplex i is ``vertices[offsets[i]:offsets[i + 1]]``. `names` is None when the simplices are
@@ -121,7 +149,7 @@ def _offsets(sizes: np.ndarray) -> np.ndarray:
     return offsets
 
 
-def _distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
+def distinct_ascending(offsets: np.ndarray, vertices: np.ndarray) -> tuple[np.ndarray, np.ndarray]:
     """Each row's vertices sorted with repeats dropped; rows already strictly ascending cost one pass,
     others one sort of (row, vertex) keys."""
     rising = vertices[1:] > vertices[:-1]  # no difference: it could overflow
@@ -165,7 +193,7 @@ def simplex_arrays(simplices: Any) -> SimplexArrays:
         flat = _plain_ints(items, None)
         if flat is not None:
             offsets = _offsets(np.fromiter(map(len, items), dtype=np.int64, count=len(items)))
-            offsets, vertices = _distinct_ascending(offsets, flat)
+            offsets, vertices = distinct_ascending(offsets, flat)
             vertices, labels = _dense(vertices)
             return SimplexArrays(labels, names, offsets, vertices)
     converted = simplex_input(simplices)

@@ -2,12 +2,13 @@
 
     facetry simplices FILE [--timed]
     facetry graph FILE [--max-q K]
-    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]]
+    facetry persistence FILE [--max-q K] [--descending] [--infinite-survivors] [--dates [UNIT]] [--vertices]
     facetry communities FILE [--k K]
 
-Each prints a summary, or the whole result with ``--json`` or ``--csv``, and all but communities
-draw it with ``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the
-file's fields. Unreadable input, an output that cannot be written and memory exhaustion end with
+Each prints a summary, or the whole result with ``--json`` or ``--csv`` (persistence compact: each
+life's merges, or with ``--vertices`` its vertex list), and all but communities draw it with
+``--plot FILE`` (PNG, SVG or PDF by the suffix); ``--sep`` names the separator of the file's fields.
+A long run shows its progress on standard error when that is a terminal, unless ``--quiet``. Unreadable input, an output that cannot be written and memory exhaustion end with
 one line on standard error and exit status 1.
 """
 
@@ -23,7 +24,10 @@ import sys
 from fractions import Fraction
 from typing import Any, Optional, Sequence
 
-from . import analysis, percolation, readers, weights
+import numpy as np
+
+from . import analysis, file_arrays, percolation, progress, readers, weights, writers
+from .levels import Levels
 from .results import GraphComponents, Persistence, SimplexComponents
 
 MAX_UNSIGNED = 2**32 - 1
@@ -31,6 +35,10 @@ PLOT_SUFFIXES = (".png", ".svg", ".pdf")
 # The units of --dates: the digits of a second each one counts.
 DATE_UNITS = {"s": 0, "ms": 3, "us": 6, "ns": 9}
 _EPOCH = datetime.datetime(1970, 1, 1)
+# What each subcommand's input lines are, for the progress line.
+NOUNS = {"simplices": "simplex", "graph": "edge", "persistence": "weighted edge", "communities": "edge"}
+# What a long run shows on standard error while it works (nothing unless it is a terminal).
+_progress: progress.Silent = progress.Silent()
 
 
 def _max_q(text: str) -> int:
@@ -115,6 +123,10 @@ def _parser() -> argparse.ArgumentParser:
             sub.add_argument("--dates", nargs="?", const="s", choices=DATE_UNITS, metavar="UNIT",
                              help="the weights are Unix times in UNIT (s, ms, us or ns; default s): "
                                   "the summary, the CSV and the plot give births and deaths as UTC dates")
+            sub.add_argument("--vertices", action="store_true",
+                             help="with --json or --csv: every life with its whole vertex list, after a size "
+                                  "estimate on standard error (the lists can grow with the square of the graph); "
+                                  "by default each life gives the lives it absorbed and the vertices it gained")
         output = sub.add_mutually_exclusive_group()
         output.add_argument("--json", action="store_true", help="print the whole result as JSON")
         output.add_argument("--csv", action="store_true", help="print the result as one CSV table")
@@ -126,27 +138,33 @@ def _parser() -> argparse.ArgumentParser:
         sub.add_argument("--sep", type=_separator, default=None, metavar="SEP",
                          help="the separator of the fields: one character, 'tab' or 'space' (runs of "
                               "whitespace); default: commas in a file with a comma, else whitespace")
+        sub.add_argument("--quiet", action="store_true",
+                         help="no progress and no size estimate on standard error")
         sub.add_argument("--top", type=_how_many, default=3, metavar="N",
                          help="how many levels, components, lives or communities the summary lists (default 3)")
     return parser
 
 
-def _read(args: argparse.Namespace) -> list:
+def _read(args: argparse.Namespace) -> file_arrays.FileData:
     if args.command == "simplices":
-        return readers.read_simplices(args.file, timed=args.timed, sep=args.sep)
-    return readers.read_edges(args.file, weighted=args.command == "persistence", sep=args.sep)
+        return file_arrays.read_simplex_arrays(args.file, timed=args.timed, sep=args.sep)
+    if args.command == "persistence":
+        return file_arrays.read_weighted_edge_arrays(args.file, descending=args.descending, sep=args.sep)
+    return file_arrays.read_edge_arrays(args.file, sep=args.sep)
 
 
-def _analyse(args: argparse.Namespace, data: list) -> Any:
+def _analyse(args: argparse.Namespace, data: file_arrays.FileData) -> Any:
     if args.command == "simplices":
-        return analysis.simplex_components(data)
+        return analysis.simplex_components(data.arrays)
     if args.command == "graph":
-        return analysis.graph_components(data, args.max_q)
+        return analysis.graph_components(data.arrays, args.max_q)
     if args.command == "communities":
+        ends = iter(data.arrays.labels.take(data.arrays.edges.reshape(-1)))
+        edges = list(zip(ends, ends))
         if args.k is None:
-            return percolation.clique_percolation(data)
-        return {args.k: list(percolation.k_clique_communities(data, args.k))}
-    return analysis.persistence(data, args.max_q, infinite_survivors=args.infinite_survivors,
+            return percolation.clique_percolation(edges)
+        return {args.k: list(percolation.k_clique_communities(edges, args.k))}
+    return analysis.persistence(data.arrays, args.max_q, infinite_survivors=args.infinite_survivors,
                                 descending=args.descending)
 
 
@@ -174,40 +192,40 @@ def _q_vector_lines(q_vector: tuple) -> list:
     ]
 
 
-def _top_levels(levels: list, top: int, describe: Any) -> list:
+def _top_levels(levels: Levels, top: int, describe: Any) -> list:
     """The largest components of the `top` highest levels, one line each by `describe`."""
     lines = ["Largest components at the top levels:"] if levels else []
     for q in range(len(levels) - 1, max(len(levels) - 1 - top, -1), -1):
-        lines.append(f"  q = {q}: {_count(len(levels[q]), 'component')}")
-        lines.extend("    " + describe(component) for component in levels[q][:top])
+        lines.append(f"  q = {q}: {_count(levels.counts[q], 'component')}")
+        lines.extend("    " + describe(component) for component in levels.head(q, top))  # not the whole level
     return lines
 
 
-def _summary_simplices(data: list, result: SimplexComponents, top: int) -> list:
-    vertices = {v for s in result.simplices for v in s}
-    lines = [f"{_count(len(data), 'simplex')} on {_count(len(vertices), 'vertex')}"]
+def _summary_simplices(data: file_arrays.FileData, result: SimplexComponents, top: int) -> list:
+    lines = [f"{_count(data.rows, 'simplex')} on {_count(data.vertices, 'vertex')}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c.members), 'simplex')} on "
                                                        f"{_count(len(c.vertices), 'vertex')}: {_labels(c.vertices)}")
-    eccentricities = result.eccentricities
-    eccentric = sorted((i for i, e in enumerate(eccentricities) if e.bottom_q >= 0),
-                       key=lambda i: -eccentricities[i].value)[:top]
+    # From the arrays: a simplex list can hold millions of simplices, and the summary shows a few.
+    top_q, bottom_q = result.eccentricity_levels()
+    shared = np.flatnonzero(bottom_q >= 0)
+    values = (top_q[shared] - bottom_q[shared]) / (bottom_q[shared] + 1)
+    eccentric = np.argsort(-values, kind="stable")[:top].tolist()  # ties in input order
     if eccentric:
         lines.append("Most eccentric simplices ((top q - bottom q) / (bottom q + 1)):")
-        for i in eccentric:
-            e = eccentricities[i]
-            lines.append(f"  simplex {result.names[i]} (top q {e.top_q}, bottom q {e.bottom_q}): "
-                         f"{e.value:.3g}; vertices {_labels(result.simplices[i])}")
-    isolated = sum(1 for e in eccentricities if e.top_q >= 0 and e.bottom_q < 0)
+        for k in eccentric:
+            i = int(shared[k])
+            lines.append(f"  simplex {result.names[i]} (top q {int(top_q[i])}, bottom q {int(bottom_q[i])}): "
+                         f"{float(values[k]):.3g}; vertices {_labels(result.vertices_of(i))}")
+    isolated = int(np.count_nonzero((top_q >= 0) & (bottom_q < 0)))
     if isolated:
         lines.append(f"{_count(isolated, 'simplex')} share no vertex with any other (eccentricity inf)")
     return lines
 
 
-def _summary_graph(data: list, result: GraphComponents, top: int) -> list:
-    vertices = {v for e in data for v in e[:2]}
+def _summary_graph(data: file_arrays.FileData, result: GraphComponents, top: int) -> list:
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
-    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}; cliques of the graph, {bound}"]
+    lines = [f"{_count(data.rows, 'edge')} on {_count(data.vertices, 'vertex')}; cliques of the graph, {bound}"]
     lines += _q_vector_lines(result.q_vector)
     lines += _top_levels(result.levels, top, lambda c: f"{_count(len(c), 'vertex')}: {_labels(c)}")
     return lines
@@ -238,12 +256,12 @@ def _weight_text(value: Any, unit: Optional[str]) -> str:
     return repr(value) if isinstance(value, float) else str(value)
 
 
-def _summary_persistence(data: list, result: Persistence, top: int, unit: Optional[str]) -> list:
-    finite = sum(1 for e in data if weights.is_finite(e[2]))
+def _summary_persistence(data: file_arrays.FileData, result: Persistence, top: int, unit: Optional[str]) -> list:
+    finite = int(np.count_nonzero(np.isfinite(data.arrays.weights)))  # a non-finite weight's rank is NaN
     bound = "no bound" if result.max_q is None else f"max_q {result.max_q}"
     lives = len(result)  # counted from the history: no life is built for it
     order = "; strongest first" if result.descending else ""
-    lines = [f"{_count(len(data), 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
+    lines = [f"{_count(data.rows, 'weighted edge')} ({finite} with a finite weight); {bound}{order}",
              f"{lives} component {'life' if lives == 1 else 'lives'}"]
     if lives:
         lines.append("  per level: " + ", ".join(f"q={q}: {n}" for q, n in result.lives_per_level().items()))
@@ -259,9 +277,8 @@ def _sorted_labels(community: frozenset) -> list:
     return sorted(community)
 
 
-def _summary_communities(data: list, result: dict, top: int) -> list:
-    vertices = {v for e in data for v in e[:2]}
-    lines = [f"{_count(len(data), 'edge')} on {_count(len(vertices), 'vertex')}"]
+def _summary_communities(data: file_arrays.FileData, result: dict, top: int) -> list:
+    lines = [f"{_count(data.rows, 'edge')} on {_count(data.vertices, 'vertex')}"]
     if not any(result.values()):
         which = "no edge" if not result else f"no clique of {', '.join(map(str, result))} vertices"
         return lines + [f"no k-clique community: the graph has {which}"]
@@ -279,7 +296,7 @@ def _summary_communities(data: list, result: dict, top: int) -> list:
     return lines
 
 
-def _summary(args: argparse.Namespace, data: list, result: Any) -> list:
+def _summary(args: argparse.Namespace, data: file_arrays.FileData, result: Any) -> list:
     if args.command == "simplices":
         return _summary_simplices(data, result, args.top)
     if args.command == "graph":
@@ -294,28 +311,52 @@ def _communities_dict(result: dict) -> dict:
             "communities": [{"k": k, "communities": [_sorted_labels(c) for c in found]} for k, found in result.items()]}
 
 
-def _write_csv(result: Any, out: Any, unit: Optional[str]) -> None:
+def _communities_csv(result: dict, out: Any) -> None:
     writer = csv.writer(out, lineterminator="\n")
-    if isinstance(result, dict):  # communities
-        writer.writerow(["k", "community", "vertex"])
-        for k, found in result.items():
-            for number, community in enumerate(found):
-                for v in _sorted_labels(community):
-                    writer.writerow([k, number, v])
-        return
+    writer.writerow(["k", "community", "vertex"])
+    for k, found in result.items():
+        for number, community in enumerate(found):
+            for v in _sorted_labels(community):
+                writer.writerow([k, number, v])
+
+
+def _chunks(args: argparse.Namespace, result: Any) -> Any:
+    """The JSON or CSV of `result` as byte chunks; the full persistence records after their size
+    on standard error."""
+    shown = _progress
     if isinstance(result, Persistence):
-        writer.writerow(["q", "birth", "death", "size", "vertices"])
-        for life in result.records:
-            writer.writerow([life.q, _weight_text(life.birth, unit), _weight_text(life.death, unit),
-                             len(life.vertices), " ".join(map(str, life.vertices))])
+        unit = args.dates
+        full = args.vertices
+        if full and not args.quiet:
+            entries, size = writers.full_size_estimate(result)
+            _say(f"facetry: the full records hold {entries:,} vertex entries in {len(result):,} lives: about "
+                 f"{_bytes(size)} of {'JSON' if args.json else 'CSV'}")
+        if args.json:
+            return (writers.persistence_full_json if full else writers.persistence_json)(result, shown)
+        text = (lambda value: _weight_text(value, unit))
+        return (writers.persistence_full_csv if full else writers.persistence_csv)(result, text, shown)
+    if args.csv:
+        return writers.components_csv(result, shown)
+    return (writers.simplices_json if isinstance(result, SimplexComponents) else writers.graph_json)(result, shown)
+
+
+def _bytes(size: int) -> str:
+    if size < 1000:
+        return f"{size} bytes"
+    power = min(int(math.log10(size)) // 3, 3)
+    return f"{size / 1000**power:.3g} {('kB', 'MB', 'GB')[power - 1]}"
+
+
+def _write_chunks(out: Any, chunks: Any) -> None:
+    target = getattr(out, "buffer", None)
+    if target is None:  # a text stream alone
+        for chunk in chunks:
+            out.write(chunk.decode())
         return
-    member = "simplex" if isinstance(result, SimplexComponents) else "vertex"
-    writer.writerow(["q", "component", member])
-    for q, level in enumerate(result.levels):
-        for number, component in enumerate(level):
-            members = component.members if isinstance(result, SimplexComponents) else component
-            for m in members:
-                writer.writerow([q, number, m])
+    out.flush()
+    for chunk in chunks:
+        target.write(chunk)
+    target.flush()
 
 
 def _save_plot(result: Any, path: str, unit: Optional[str]) -> None:
@@ -338,6 +379,7 @@ def _say(line: str) -> None:
     stream = sys.stderr
     if stream is None:  # started with standard error closed: print() would write to standard output
         return
+    _progress.clear()
     try:
         print(line, file=stream, flush=True)
     except (OSError, ValueError):  # ValueError: the stream was closed
@@ -386,15 +428,24 @@ def _out_of_memory(args: argparse.Namespace, stage: str) -> str:
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Run the ``facetry`` command with `argv` (default: the process's arguments); returns the exit
     status."""
-    args = _parser().parse_args(argv)
+    parser = _parser()
+    args = parser.parse_args(argv)
+    if getattr(args, "vertices", False) and not (args.json or args.csv):
+        parser.error("argument --vertices: only with --json or --csv")
+    global _progress
+    _progress = progress.for_stream(sys.stderr, args.quiet)
     try:
         return _command(args)
     except KeyboardInterrupt:
         _say("facetry: interrupted")
         return 130
+    finally:
+        _progress.close()
+        _progress = progress.Silent()
 
 
 def _command(args: argparse.Namespace) -> int:
+    _progress.stage(f"reading {args.file}")
     try:
         data = _read(args)
     except readers.FileFormatError as error:
@@ -406,11 +457,13 @@ def _command(args: argparse.Namespace) -> int:
         return _fail(f"{args.file}: {error.strerror or error}")
     except MemoryError:
         return _fail(_out_of_memory(args, "reading"))
+    _progress.stage(f"analysing {_count(data.rows, NOUNS[args.command])}")
     try:
         result = _analyse(args, data)
     except MemoryError:  # what the analysis built is gone again, so the message can be written
         return _fail(_out_of_memory(args, "analysis"))
     if args.plot:
+        _progress.stage("drawing the plot")
         try:
             _save_plot(result, args.plot, getattr(args, "dates", None))
         except ImportError as error:
@@ -422,6 +475,7 @@ def _command(args: argparse.Namespace) -> int:
     out = sys.stdout
     if out is None:  # started with standard output closed: print() would drop the output silently
         return _fail("cannot write the output: standard output is closed")
+    _progress.stage("writing the " + ("JSON" if args.json else "CSV" if args.csv else "summary"))
     try:
         _write_output(args, data, result, out)
     except BrokenPipeError:
@@ -436,14 +490,15 @@ def _command(args: argparse.Namespace) -> int:
     return 0
 
 
-def _write_output(args: argparse.Namespace, data: list, result: Any, out: Any) -> None:
-    if args.json:
-        # One string, written once: json.dump writes each of its many small pieces separately.
-        out.write(json.dumps(_communities_dict(result) if isinstance(result, dict) else result.to_dict(),
-                             allow_nan=False))
-        out.write("\n")
-    elif args.csv:
-        _write_csv(result, out, getattr(args, "dates", None))
+def _write_output(args: argparse.Namespace, data: file_arrays.FileData, result: Any, out: Any) -> None:
+    if isinstance(result, dict) and args.json:  # communities: small next to their graph
+        out.write(json.dumps(_communities_dict(result), allow_nan=False) + "\n")
+    elif isinstance(result, dict) and args.csv:
+        _communities_csv(result, out)
+    elif args.json or args.csv:
+        _write_chunks(out, _chunks(args, result))
+        if args.json:
+            out.write("\n")
     else:
         print("\n".join(_summary(args, data, result)), file=out)
         if args.plot:

@@ -27,12 +27,12 @@ class Levels(Sequence):
     """A list of levels whose level q is built by ``build(q)`` on its first read.
 
     It reads as the list of those levels: indexing (slices give lists), `len`, iteration, `repr`
-    and equality with lists.
+    and equality with lists. ``build(q, n)`` builds the first n components of level q alone.
     """
 
     __slots__ = ("counts", "_build", "_built")
 
-    def __init__(self, counts: tuple, build: Callable[[int], list]) -> None:
+    def __init__(self, counts: tuple, build: Callable[..., list]) -> None:
         self.counts = counts  # the number of components of each level
         self._build = build
         self._built: dict = {}
@@ -50,15 +50,14 @@ class Levels(Sequence):
             raise IndexError("list index out of range")
         level = self._built.get(q)
         if level is None:
-            # The collector would scan the growing level again and again; its tuples hold no cycle.
-            collecting = gc.isenabled()
-            gc.disable()
-            try:
-                level = self._built[q] = self._build(q)
-            finally:
-                if collecting:
-                    gc.enable()
+            level = self._built[q] = _uncollected(self._build, q)
         return level
+
+    def head(self, q: int, n: int) -> list:
+        """``self[q][:n]`` for q from 0 to ``len(self) - 1``; costs the n components alone when level
+        q is not built yet (a summary shows a few components of levels that may hold millions)."""
+        level = self._built.get(q)
+        return level[:n] if level is not None else _uncollected(self._build, q, n)
 
     def __iter__(self) -> Any:
         return (self[q] for q in range(len(self.counts)))
@@ -74,6 +73,17 @@ class Levels(Sequence):
         return repr(list(self))
 
 
+def _uncollected(build: Callable[..., list], *args: Any) -> list:
+    # The collector would scan the growing level again and again; its tuples hold no cycle.
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        return build(*args)
+    finally:
+        if collecting:
+            gc.enable()
+
+
 def level_counts(levels: np.ndarray) -> tuple:
     """The number of components of each level from the engine's level boundaries."""
     return tuple(np.diff(levels).tolist())
@@ -84,10 +94,14 @@ def by_size(sizes: np.ndarray) -> np.ndarray:
     return np.argsort(-sizes, kind="stable")
 
 
-def slices(offsets: np.ndarray, order: np.ndarray) -> tuple[list, list]:
-    """The start and end of rows `order` of `offsets`, relative to the first row's start."""
-    base = offsets[:-1] - offsets[0]
-    return base[order].tolist(), (base + np.diff(offsets))[order].tolist()
+def picked(offsets: np.ndarray, order: np.ndarray) -> tuple[np.ndarray, list, list]:
+    """The positions of the values of rows `order` of `offsets`, row after row, and each row's start
+    and end among them: one take gives the values of those rows alone."""
+    lengths = np.diff(offsets)[order]
+    cuts = np.zeros(len(order) + 1, dtype=np.int64)
+    np.cumsum(lengths, out=cuts[1:])
+    at = np.arange(int(cuts[-1]), dtype=np.intp) + np.repeat(positions(offsets[:-1][order] - cuts[:-1]), positions(lengths))
+    return at, cuts[:-1].tolist(), cuts[1:].tolist()
 
 
 def tuples(values: list, starts: list, ends: list) -> list:

@@ -99,21 +99,25 @@ def checked_separator(sep: Optional[str]) -> Optional[str]:
                      f"whitespace), or None to tell from the file, got {sep!r}")
 
 
-def _lines(source: Source) -> tuple[str, list]:
-    """The name of `source` and its lines."""
+def contents(source: Source) -> tuple[str, Union[str, bytes]]:
+    """The name of `source` and what it holds: the bytes of a file or of standard input, or the text
+    of a text stream."""
     if hasattr(source, "read"):
-        name, text = getattr(source, "name", "<input>"), source.read()
-    elif os.fspath(source) == "-":
-        name, text = "<stdin>", _standard_input()
-    else:
-        name = os.fspath(source)
-        with open(name, "rb") as f:
-            text = f.read()
+        return getattr(source, "name", "<input>"), source.read()
+    if os.fspath(source) == "-":
+        return "<stdin>", _standard_input()
+    name = os.fspath(source)
+    with open(name, "rb") as f:
+        return name, f.read()
+
+
+def _lines(name: str, text: Union[str, bytes]) -> list:
+    """The lines of `text`, the contents of the file `name`."""
     if isinstance(text, bytes):
         text = _decoded(text, name)
     elif "\0" in text:
         raise FileFormatError(f"{name}: not text (character {text.index(chr(0))} is a NUL character)")
-    return name, _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
+    return _LINE_ENDS.split(text) if "\r" in text else text.split("\n")
 
 
 def _content(line: str) -> str:
@@ -271,7 +275,12 @@ def read_edges(source: Source, *, weighted: bool = False, sep: Optional[str] = N
     ValueError
         When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
-    name, lines = _lines(source)
+    return edge_rows(*contents(source), weighted=weighted, sep=sep)
+
+
+def edge_rows(name: str, text: Union[str, bytes], *, weighted: bool = False, sep: Optional[str] = None) -> list:
+    """`read_edges` of the contents of the file `name`."""
+    lines = _lines(name, text)
     sep, comma_line = _separator(lines, checked_separator(sep))
     wanted = 3 if weighted else 2
     rows = []
@@ -324,7 +333,12 @@ def read_simplices(source: Source, *, timed: bool = False, sep: Optional[str] = 
     ValueError
         When `sep` is not one character, or is ``#``, ``"`` or a line end.
     """
-    name, lines = _lines(source)
+    return simplex_rows(*contents(source), timed=timed, sep=sep)
+
+
+def simplex_rows(name: str, text: Union[str, bytes], *, timed: bool = False, sep: Optional[str] = None) -> list:
+    """`read_simplices` of the contents of the file `name`."""
+    lines = _lines(name, text)
     sep, comma_line = _separator(lines, checked_separator(sep))
     simplices = []
     for number, fields in _numbered_fields(name, lines, sep):

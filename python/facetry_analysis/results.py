@@ -14,7 +14,7 @@ from typing import Any, Iterator, NamedTuple, Optional
 import numpy as np
 
 from . import weights
-from .levels import Levels, by_size, level_counts, positions, slices, tuples
+from .levels import Levels, by_size, level_counts, picked, positions, tuples
 
 
 class SimplexComponent(NamedTuple):
@@ -159,7 +159,8 @@ class SimplexComponents:
         extra = np.flatnonzero(self._sizes <= q) if self._singletons == "all" else np.zeros(0, dtype=np.int64)
         return counts, self._members[offsets[:-1]], extra
 
-    def _level(self, q: int) -> list:
+    def _level(self, q: int, limit: Optional[int] = None) -> list:
+        """Level q's components in presentation order, the first `limit` alone when given."""
         first, last = int(self._levels[q]), int(self._levels[q + 1])
         counts, leaders, extra = self._level_rows(q)
         if len(extra):  # components of one simplex go by that simplex's position
@@ -170,19 +171,21 @@ class SimplexComponents:
             order = shared[by_size(counts[shared])]
         else:  # the engine's order is by first member
             order = by_size(counts)
+        order = order[:limit]
         members, vertices = self._member_offsets[first:last + 1], self._vertex_offsets[first:last + 1]
-        names = self._names_of(self._members[members[0]:members[-1]])
-        labels = self._input.labels.take(self._vertices[vertices[0]:vertices[-1]])
         engine = order[order < len(counts)]
-        member_rows = tuples(names, *slices(members, engine))
-        vertex_rows = tuples(labels, *slices(vertices, engine))
+        at, starts, ends = picked(members, engine)
+        member_rows = tuples(self._names_of(self._members[at]), starts, ends)
+        at, starts, ends = picked(vertices, engine)
+        vertex_rows = tuples(self._input.labels.take(self._vertices[at]), starts, ends)
         make = tuple.__new__  # SimplexComponent without its Python-level constructor: one per component
         rows = iter(zip(member_rows, vertex_rows))
         if len(extra) == 0:
             return [make(SimplexComponent, row) for row in rows]
-        own_names, own = self._names_of(extra), self.simplices
+        own_names = self._names_of(extra)
+        own = self.simplices.__getitem__ if limit is None else self.vertices_of  # all, or a few
         return [make(SimplexComponent, next(rows) if i < len(counts) else
-                     ((own_names[i - len(counts)],), own[int(extra[i - len(counts)])]))
+                     ((own_names[i - len(counts)],), own(int(extra[i - len(counts)]))))
                 for i in order.tolist()]
 
     @property
@@ -199,13 +202,9 @@ class SimplexComponents:
         simplex: q-nearness to another simplex puts both in one component, and a component of two
         or more members holds a pair of q-near simplices through every member.
         """
-        counts = np.diff(self._member_offsets)
-        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
-        shared = np.repeat(counts > 1, positions(counts))
-        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
-        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        top_q, bottom_q = self.eccentricity_levels()
         result = []
-        for top, b in zip((self._sizes - 1).tolist(), bottom.tolist()):
+        for top, b in zip(top_q.tolist(), bottom_q.tolist()):
             if top < 0:
                 value = math.nan
             elif b < 0:
@@ -214,6 +213,21 @@ class SimplexComponents:
                 value = (top - b) / (b + 1)
             result.append(Eccentricity(top, b, value))
         return result
+
+    def eccentricity_levels(self) -> tuple[np.ndarray, np.ndarray]:
+        """Each simplex's top q and bottom q (as in `eccentricities`) as int64 arrays, without a
+        Python object per simplex."""
+        counts = np.diff(self._member_offsets)
+        level_of = np.repeat(np.repeat(np.arange(len(self._levels) - 1), positions(np.diff(self._levels))), positions(counts))
+        shared = np.repeat(counts > 1, positions(counts))
+        bottom = np.full(len(self._sizes), -1, dtype=np.int64)
+        np.maximum.at(bottom, self._members[shared].astype(np.int64), level_of[shared])
+        return (self._sizes - 1).astype(np.int64), bottom
+
+    def vertices_of(self, i: int) -> tuple:
+        """Simplex i's distinct vertex labels: ``simplices[i]``, without building the others."""
+        offsets = self._input.offsets
+        return tuple(self._input.labels.take(self._input.vertices[offsets[i]:offsets[i + 1]]))
 
     def component_sizes(self, q: int) -> list:
         """The number of simplices of each component of level `q`, largest first."""
@@ -265,11 +279,12 @@ class GraphComponents:
         self._labels = labels
         self.levels = Levels(level_counts(self._levels), self._level)
 
-    def _level(self, q: int) -> list:
+    def _level(self, q: int, limit: Optional[int] = None) -> list:
+        """Level q's components in presentation order, the first `limit` alone when given."""
         first, last = int(self._levels[q]), int(self._levels[q + 1])
         offsets = self._offsets[first:last + 1]
-        labels = self._labels.take(self._vertices[offsets[0]:offsets[-1]])
-        return tuples(labels, *slices(offsets, by_size(np.diff(offsets))))
+        at, starts, ends = picked(offsets, by_size(np.diff(offsets))[:limit])
+        return tuples(self._labels.take(self._vertices[at]), starts, ends)
 
     @property
     def q_vector(self) -> tuple:
@@ -418,19 +433,24 @@ class Persistence:
         values = self._values
         return [values[r] for r in native.astype(np.int64).tolist()]
 
+    def _batches(self, lives: Any) -> Iterator[Any]:
+        """`lives` cut into consecutive batches whose vertices are read at once."""
+        total = np.cumsum(self._history.size[lives], dtype=np.int64)
+        start = 0
+        while start < len(lives):
+            before = int(total[start - 1]) if start else 0
+            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
+            end = min(max(end, start + 1), start + self._BATCH_LIVES)
+            yield lives[start:end]
+            start = end
+
     def _lives(self, lives: Any) -> Iterator[Life]:
         """The `Life` of each index of `lives`, in that order, read a batch at a time."""
         h = self._history
         label = self._labels.__getitem__
         make = tuple.__new__  # Life without its Python-level constructor: lives can number millions
         ends = self._ends()
-        total = np.cumsum(h.size[lives], dtype=np.int64)
-        start = 0
-        while start < len(lives):
-            before = int(total[start - 1]) if start else 0
-            end = int(np.searchsorted(total, before + self._BATCH_VERTICES, side="right"))
-            end = min(max(end, start + 1), start + self._BATCH_LIVES)
-            batch, start = lives[start:end], end
+        for batch in self._batches(lives):
             offsets, vertices = h.vertices_of(batch)
             cuts, flat = offsets.tolist(), vertices.tolist()
             births, deaths = self._weights(h.birth_step[batch]), self._weights(ends[batch])

@@ -16,6 +16,8 @@ import sys
 from numbers import Integral, Rational
 from typing import Any, Optional
 
+import numpy as np
+
 
 def from_text(text: str) -> Any:
     """The number written in `text`: an int when it is written as one (exact however long), else a
@@ -78,3 +80,19 @@ def ranked(weights: list, descending: bool = False) -> tuple[list, Optional[list
     values = sorted(set(filter(is_finite, weights)), reverse=descending)
     rank = {w: float(i) for i, w in enumerate(values)}
     return [rank[w] if is_finite(w) else math.nan for w in weights], values
+
+
+def ranked_array(weights: np.ndarray, descending: bool = False) -> tuple[np.ndarray, Optional[list]]:
+    """`ranked` of a numpy array of int64 or float64 weights: the same native weights (as a float64
+    array) and values. Cost: a sort of the weights, in numpy."""
+    if not descending and (len(weights) == 0 or weights.dtype.kind == "f"):  # no weights: none that is not a float
+        return weights.astype(np.float64), None
+    finite = np.isfinite(weights) if weights.dtype.kind == "f" else np.ones(len(weights), dtype=bool)
+    kept = weights[finite]
+    # A stable sort, so each distinct value is given by its first occurrence (0.0 or -0.0), as set() keeps it.
+    distinct, first, inverse = np.unique(kept, return_index=True, return_inverse=True)
+    ranks = len(distinct) - 1 - inverse.reshape(-1) if descending else inverse.reshape(-1)
+    native = np.full(len(weights), math.nan)
+    native[finite] = ranks
+    values = kept[first].tolist()
+    return native, values[::-1] if descending else values

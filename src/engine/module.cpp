@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "engine/entries.hpp"
+#include "engine/file_entry.hpp"
 #include "engine/sigint_watch.hpp"
 #include "lib/tuning.hpp"
+#include "engine/text_rows.hpp"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -65,6 +67,47 @@ minus one (none without edges), and component c's vertices vertices[vertex_offse
 facetry.py_find_hierarchical_q_components_within_graph holds the same vertex sets.
 )";
 
+constexpr const char* kSharedPairsDoc = R"(The pairs of simplices that share at least s vertices: the s-line graph's edges.
+
+Simplex i is the set of vertices[offsets[i] : offsets[i + 1]] as in simplex_components
+(repeats count once; equal simplices are distinct simplices); s is an integer from 1
+to 4294967295. Pass the conjugate (each vertex as the set of the simplices holding it)
+for the pairs of vertices that lie in at least s common simplices.
+
+Returns (first, second, shared), uint32 arrays: simplices first[k] < second[k] share
+shared[k] >= s vertices; the pairs ascend by first, then second. Found from the
+postings (vertex -> simplices), never by trying all pairs: one step per (pair,
+shared vertex) among the simplices of at least s vertices.
+)";
+
+constexpr const char* kLineGraphPathsDoc = R"(The shortest-path sums of every node of a graph given by its pairs (an s-line graph).
+
+Nodes are 0 .. n - 1; pair k joins first[k] and second[k] (distinct pairs, no node
+paired with itself), as shared_vertex_pairs gives them. One breadth-first search
+per node, shared among the machine's cores.
+
+Returns (eccentricity, reached, distance_sum, harmonic, betweenness): per node the
+longest distance to a node it reaches and the number it reaches, itself included
+(uint32), the sum of those distances (uint64) and of their reciprocals (float64),
+and with betweenness=True its betweenness (float64; each unordered pair of other
+nodes counted once, not normalised), else an empty array. IndexError for a node
+outside 0 .. n - 1.
+)";
+
+constexpr const char* kIncidencePathsDoc = R"(The shortest-path sums of every simplex in the 1-line graph, from the incidences alone.
+
+Simplices as in shared_vertex_pairs; two are joined when they share a vertex. Returns
+(eccentricity, reached, distance_sum, harmonic) as line_graph_paths does for the
+pairs of shared_vertex_pairs(offsets, vertices, 1), without those pairs: each search
+goes from simplex to vertex to simplex and expands every vertex once, so it costs the
+incidences, not the pairs (a clique of them per vertex).
+)";
+
+constexpr const char* kLineGraphDistancesDoc = R"(The distance from source to every node of a graph given by its pairs, -1 where no path leads (int64).
+
+The graph as in line_graph_paths. IndexError for a node outside 0 .. n - 1.
+)";
+
 constexpr const char* kPersistenceDoc = R"(The lives of the graph q-components as weighted edges are added, as a compact history.
 
 edges is an (m, 2) array of vertex pairs, weights an array of m numbers (integers,
@@ -112,6 +155,35 @@ Born at a weight <= weight and not dead by it (a life that dies at weight is gon
 survivors included: the components of level q of the graph of those edges. Returns
 their indices as an int64 array, ascending; none for a NaN weight. Costs a
 logarithm of the steps and of the lives, and the lives reported.
+)";
+
+constexpr const char* kReadRowsDoc = R"(The rows of one of the facetry command's text files, by the rules of facetry_analysis.readers.
+
+data is the file's bytes (any bytes-like object); kind is 'edges' (u v [w ...], a
+third field checked as a number), 'weighted edges' (u v w [...]), 'simplices' or
+'timed simplices' (a time stamp first, dropped); separator is None (commas when a
+line holds one outside its comment and quoted fields, else whitespace), ' ' (runs of
+whitespace) or one character.
+
+Returns None for a file this reader refuses (a line the Python reader refuses, bytes
+that are no UTF-8 text, a NUL byte): that reader then words the message. Otherwise
+(offsets, ids, labels, integer_text, weights, odd_numbers):
+- ids, uint32: the labels' dense ids, numbered in the labels' order, row by row;
+  edge i is ids[2 i], ids[2 i + 1] (offsets None), simplex i's distinct ids,
+  ascending, are ids[offsets[i] : offsets[i + 1]] (offsets int64);
+- labels: the label of each id, ascending: an int64 array when every label is an
+  integer within 64 bits, else bytes, the UTF-8 labels joined by '\n'; integer_text
+  is True when those are all integers written out (some beyond 64 bits);
+- weights (weighted edges, else None): (kinds, integers, reals): kinds None when
+  every weight is an integer (integers, int64, holds them) or every one a float
+  (reals, float64); else kinds (uint8) tells each row's: 0 in integers, 1 in reals,
+  2 in odd_numbers;
+- odd_numbers, bytes: the numbers only Python reads exactly (integers beyond 64
+  bits, floats beyond the doubles, digit separators, other scripts' digits, or no
+  number at all), joined by '\n': weights of kind 2, or the third fields of
+  unweighted edges, in row order.
+Releases the interpreter lock while it reads; the ids of repeated labels are found
+with a keyed hash, so crafted labels cannot slow it down.
 )";
 
 // A read-only numpy view of one of the history's arrays; the view keeps the object alive.
@@ -195,6 +267,15 @@ NB_MODULE(_engine, module) {
     });
     module.def("simplex_components", &facetry::engine::simplex_components, "offsets"_a, "vertices"_a, kSimplexDoc);
     module.def("graph_components", &facetry::engine::graph_components, "edges"_a, "max_q"_a.none(), kGraphDoc);
+    module.def("shared_vertex_pairs", &facetry::engine::shared_vertex_pairs, "offsets"_a, "vertices"_a, "s"_a,
+               kSharedPairsDoc);
+    module.def("line_graph_paths", &facetry::engine::line_graph_paths, "n"_a, "first"_a, "second"_a,
+               "betweenness"_a = false, kLineGraphPathsDoc);
+    module.def("incidence_paths", &facetry::engine::incidence_paths, "offsets"_a, "vertices"_a, kIncidencePathsDoc);
+    module.def("line_graph_distances", &facetry::engine::line_graph_distances, "n"_a, "first"_a, "second"_a, "source"_a,
+               kLineGraphDistancesDoc);
     bind_persistence(module);
     module.def("with_tuning", &with_tuning, "settings"_a, "function"_a, "args"_a, kWithTuningDoc);
+    module.def("read_rows", &facetry::engine::read_rows, "data"_a, "kind"_a, "separator"_a.none(), kReadRowsDoc);
+    facetry::engine::bind_text_rows(module);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "graph_q_components/clique_enumeration.hpp"
 #include "graph_q_components/clique_listing.hpp"
 
@@ -41,14 +42,16 @@ RandomGraph random_graph(std::mt19937& rng, std::uint32_t n, double density) {
 }
 
 std::vector<Mask> cliques_up_to(const RandomGraph& g, std::uint32_t bound) {
-    std::vector<Mask> cliques;
-    for (Mask mask = 1; mask < (Mask{1} << g.n); ++mask) {
-        if (static_cast<std::uint32_t>(std::popcount(mask)) > bound) continue;
-        bool clique = true;
-        for (std::uint32_t v = 0; v < g.n && clique; ++v) {
-            clique = !(mask >> v & 1) || (mask & ~(1u << v) & ~g.adjacent[v]) == 0;
+    std::vector<Edge> edges;
+    for (Vertex a = 0; a < g.n; ++a) {
+        edges.push_back({a, a});
+        for (Vertex b = a + 1; b < g.n; ++b) {
+            if (g.adjacent[a] >> b & 1) edges.push_back({a, b});
         }
-        if (clique) cliques.push_back(mask);
+    }
+    std::vector<Mask> cliques;
+    for (const brute_force::Mask c : brute_force::cliques_up_to(brute_force::small_graph(edges), bound)) {
+        cliques.push_back(static_cast<Mask>(c));
     }
     return cliques;
 }

@@ -40,9 +40,9 @@ TEST(Dsu, SingletonsAndAdd) {
 TEST(Dsu, TieKeepsFirstArgumentsRootAndSmallerIsAbsorbed) {
     Dsu dsu(3);
     EXPECT_TRUE(dsu.unite(0, 1));
-    EXPECT_EQ(dsu.parent[1], 0u);
+    EXPECT_EQ(dsu.find(1), 0u);
     EXPECT_TRUE(dsu.unite(2, 1));  // 1 < 2: root 0 survives although 2 came first
-    EXPECT_EQ(dsu.parent[2], 0u);
+    EXPECT_EQ(dsu.find(2), 0u);
     EXPECT_EQ(dsu.size[0], 3u);
     EXPECT_EQ(members_of(dsu, 0), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_FALSE(dsu.unite(1, 2));
@@ -51,18 +51,7 @@ TEST(Dsu, TieKeepsFirstArgumentsRootAndSmallerIsAbsorbed) {
 
     Dsu reversed(2);
     EXPECT_TRUE(reversed.unite(1, 0));
-    EXPECT_EQ(reversed.parent[0], 1u);
-}
-
-TEST(Dsu, FindShortensThePath) {
-    // Union by size never builds a long chain; write one by hand to see it halved.
-    Dsu dsu(6);
-    for (std::uint32_t x = 1; x < 6; ++x) dsu.parent[x] = x - 1;
-    EXPECT_EQ(dsu.find(5), 0u);
-    EXPECT_EQ(dsu.parent[5], 3u);
-    EXPECT_EQ(dsu.parent[3], 1u);
-    EXPECT_EQ(dsu.find(5), 0u);
-    EXPECT_EQ(dsu.parent[5], 1u);
+    EXPECT_EQ(reversed.find(0), 1u);
 }
 
 TEST(Dsu, AgreesWithNaiveLabelsUnderRandomUnions) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "nested_levels.hpp"
 #include "tunings.hpp"
@@ -23,45 +23,6 @@ Hierarchy canonical(Hierarchy hierarchy) {
     return hierarchy;
 }
 Hierarchy canonical(const SimplexHierarchy& hierarchy) { return canonical(nested(hierarchy)); }
-
-// Components straight from the definition: at level q, simplices with more than q vertices, joined
-// when they share more than q vertices, grouped by breadth-first search over all pairs.
-Hierarchy by_definition(const Simplices& simplices) {
-    std::vector<std::set<Vertex>> sets;
-    int max_dim = -1;
-    for (const auto& simplex : simplices) {
-        sets.emplace_back(simplex.begin(), simplex.end());
-        max_dim = std::max(max_dim, static_cast<int>(sets.back().size()) - 1);
-    }
-    if (sets.empty()) return {};
-    if (max_dim < 0) return Hierarchy(1);
-    const auto n = static_cast<SimplexIndex>(sets.size());
-    auto shared = [&](SimplexIndex a, SimplexIndex b) {
-        std::size_t count = 0;
-        for (const Vertex v : sets[a]) count += sets[b].count(v);
-        return count;
-    };
-    Hierarchy hierarchy(static_cast<std::size_t>(max_dim) + 1);
-    for (std::size_t q = 0; q < hierarchy.size(); ++q) {
-        std::vector<bool> seen(n, false);
-        for (SimplexIndex start = 0; start < n; ++start) {
-            if (seen[start] || sets[start].size() <= q) continue;
-            std::vector<SimplexIndex> component{start};
-            seen[start] = true;
-            for (std::size_t k = 0; k < component.size(); ++k) {
-                for (SimplexIndex other = 0; other < n; ++other) {
-                    if (!seen[other] && sets[other].size() > q && shared(component[k], other) > q) {
-                        seen[other] = true;
-                        component.push_back(other);
-                    }
-                }
-            }
-            std::sort(component.begin(), component.end());
-            hierarchy[q].push_back(component);
-        }
-    }
-    return hierarchy;
-}
 
 struct Case {
     std::string name;
@@ -155,7 +116,7 @@ TEST(HierarchicalQComponents, MatchesDefinitionOnRandomLists) {
     for (int round = 0; round < 900; ++round) {
         const Simplices simplices = random_simplices(random, round, 0);
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto expected = canonical(by_definition(simplices));
+        const auto expected = canonical(brute_force::simplex_list_components(simplices));
         for (const NamedTuning& named : overlap_tunings()) {
             const TuningScope scope(named.tuning);
             EXPECT_EQ(canonical(find_hierarchical_q_components(simplices)), expected) << named.name;
@@ -173,7 +134,7 @@ TEST(HierarchicalQComponents, DisjointBlocksKeepTheirOwnComponents) {
     for (Vertex block = 0; block < 6000; ++block) {
         const Simplices part = random_simplices(random, static_cast<int>(block), block * 700000u);
         const auto offset = static_cast<SimplexIndex>(simplices.size());
-        Hierarchy levels = by_definition(part);
+        Hierarchy levels = brute_force::simplex_list_components(part);
         if (levels.size() > expected.size()) expected.resize(levels.size());
         for (std::size_t q = 0; q < levels.size(); ++q) {
             for (auto& component : levels[q]) {

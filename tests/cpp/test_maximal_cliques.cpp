@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/degeneracy.hpp"
 #include "graph_q_components/maximal_cliques.hpp"
@@ -27,30 +28,19 @@ std::vector<Edge> random_edges(std::mt19937& rng, std::uint32_t n, double p) {
     return edges;
 }
 
-// Maximal cliques from the definition: every vertex subset that is a clique and admits no vertex more.
+// Maximal cliques from the definition, as ascending dense ids.
 Cliques brute_force_maximal_cliques(const Adjacency& graph) {
-    const std::uint32_t n = graph.vertex_count();
-    const auto adjacent = [&](std::uint32_t a, std::uint32_t b) {
-        const auto row = graph.neighbours_of(a);
-        return std::binary_search(row.begin(), row.end(), b);
-    };
+    std::vector<Edge> edges;
+    for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+        edges.push_back({v, v});  // dense ids as labels, every vertex present
+        for (const std::uint32_t w : graph.neighbours_of(v)) edges.push_back({v, w});
+    }
     Cliques found;
-    for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
-        std::vector<std::uint32_t> members;
-        for (std::uint32_t v = 0; v < n; ++v) {
-            if (mask >> v & 1) members.push_back(v);
+    for (const brute_force::Mask clique : brute_force::maximal_cliques(brute_force::small_graph(edges))) {
+        std::vector<std::uint32_t>& members = found.emplace_back();
+        for (std::uint32_t v = 0; v < graph.vertex_count(); ++v) {
+            if (clique >> v & 1) members.push_back(v);
         }
-        bool clique = true;
-        for (std::size_t i = 0; i < members.size() && clique; ++i) {
-            for (std::size_t j = i + 1; j < members.size() && clique; ++j) clique = adjacent(members[i], members[j]);
-        }
-        if (!clique) continue;
-        bool maximal = true;
-        for (std::uint32_t w = 0; w < n && maximal; ++w) {
-            if (mask >> w & 1) continue;
-            maximal = !std::all_of(members.begin(), members.end(), [&](std::uint32_t v) { return adjacent(v, w); });
-        }
-        if (maximal) found.push_back(members);
     }
     std::sort(found.begin(), found.end());
     return found;

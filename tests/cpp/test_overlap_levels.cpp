@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "lib/overlap_levels.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/set_family.hpp"
@@ -18,39 +19,6 @@ namespace facetry {
 namespace {
 
 using Partition = std::vector<std::vector<std::uint32_t>>;  // classes of input indices, sorted
-
-// Level q from the definition: sets of >= q + 1 vertices, joined when they share >= q + 1.
-Partition brute_force_level(const std::vector<std::vector<std::uint32_t>>& sets, std::size_t q) {
-    const std::size_t n = sets.size();
-    std::vector<std::size_t> label(n);
-    for (std::size_t i = 0; i < n; ++i) label[i] = i;
-    const auto shared = [&](std::size_t a, std::size_t b) {
-        std::vector<std::uint32_t> common;
-        std::set_intersection(sets[a].begin(), sets[a].end(), sets[b].begin(), sets[b].end(), std::back_inserter(common));
-        return common.size();
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (std::size_t a = 0; a < n; ++a) {
-            for (std::size_t b = 0; b < n; ++b) {
-                if (sets[a].size() > q && sets[b].size() > q && label[a] != label[b] && shared(a, b) > q) {
-                    label[a] = label[b] = std::min(label[a], label[b]);
-                    changed = true;
-                }
-            }
-        }
-    }
-    Partition classes;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (sets[i].size() <= q) continue;
-        std::vector<std::uint32_t> members;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (label[j] == label[i] && sets[j].size() > q) members.push_back(static_cast<std::uint32_t>(j));
-        }
-        if (members.front() == i) classes.push_back(members);
-    }
-    return classes;
-}
 
 // `count` distinct sets, each drawn by draw(), in random order.
 template <class Draw>
@@ -214,7 +182,7 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
             const std::size_t levels = largest - (round % 3 == 0 && largest > 1 ? 1 : 0);
             const std::vector<Partition> found = found_levels(sets, levels, GetParam().tuning);
             for (std::size_t q = 0; q < levels; ++q) {
-                ASSERT_EQ(found[q], brute_force_level(sets, q)) << family_case.name << " round " << round << " q " << q;
+                ASSERT_EQ(found[q], brute_force::level_components(sets, q)) << family_case.name << " round " << round << " q " << q;
             }
         }
     }

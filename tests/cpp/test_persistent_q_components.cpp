@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "lib/persistent_q_components.hpp"
 #include "tunings.hpp"
 
@@ -24,81 +23,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = std::numeric_limits<double>::max();
 
-using Key = std::pair<Level, std::vector<Vertex>>;
-
-// The (level, vertex set) pairs of a graph's clique complex, straight from the definitions: every
-// clique of at most K vertices, joined at level q when two share q + 1 vertices (all pairs compared).
-std::set<Key> components_by_definition(const std::set<Vertex>& vertices,
-                                       const std::set<std::pair<Vertex, Vertex>>& edges, CliqueBound max_q) {
-    const std::size_t bound = max_q ? std::max<std::uint32_t>(*max_q, 1) : vertices.size();
-    const auto adjacent = [&](Vertex a, Vertex b) { return edges.count({std::min(a, b), std::max(a, b)}) > 0; };
-    // Every clique, grown from each smaller one by a larger vertex adjacent to all of it.
-    std::vector<std::vector<Vertex>> cliques;
-    for (const Vertex v : vertices) cliques.push_back({v});
-    for (std::size_t k = 0; k < cliques.size(); ++k) {
-        if (cliques[k].size() >= bound) continue;
-        for (auto it = vertices.upper_bound(cliques[k].back()); it != vertices.end(); ++it) {
-            if (std::all_of(cliques[k].begin(), cliques[k].end(), [&](Vertex u) { return adjacent(u, *it); })) {
-                std::vector<Vertex> larger = cliques[k];
-                larger.push_back(*it);
-                cliques.push_back(std::move(larger));
-            }
-        }
-    }
-    std::size_t largest = 0;
-    for (const auto& clique : cliques) largest = std::max(largest, clique.size());
-    std::set<Key> components;
-    for (std::size_t q = 0; q < largest; ++q) {
-        std::vector<bool> seen(cliques.size(), false);
-        for (std::size_t start = 0; start < cliques.size(); ++start) {
-            if (seen[start] || cliques[start].size() <= q) continue;
-            std::vector<std::size_t> group{start};
-            seen[start] = true;
-            std::set<Vertex> covered;
-            for (std::size_t k = 0; k < group.size(); ++k) {
-                const auto& current = cliques[group[k]];
-                covered.insert(current.begin(), current.end());
-                for (std::size_t other = 0; other < cliques.size(); ++other) {
-                    if (seen[other] || cliques[other].size() <= q) continue;
-                    std::vector<Vertex> common;
-                    std::set_intersection(current.begin(), current.end(), cliques[other].begin(),
-                                          cliques[other].end(), std::back_inserter(common));
-                    if (common.size() > q) {
-                        seen[other] = true;
-                        group.push_back(other);
-                    }
-                }
-            }
-            components.insert({static_cast<Level>(q), std::vector<Vertex>(covered.begin(), covered.end())});
-        }
-    }
-    return components;
-}
-
-// Lives of the components with the graph recomputed after every retained edge, in sorted order.
-std::vector<PersistenceRecord> persistence_by_definition(std::vector<WeightedEdge> edges, CliqueBound max_q) {
-    std::erase_if(edges, [](const WeightedEdge& e) { return !std::isfinite(e.weight); });
-    std::stable_sort(edges.begin(), edges.end(),
-                     [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight < b.weight; });
-    std::set<Vertex> vertices;
-    std::set<std::pair<Vertex, Vertex>> graph;
-    std::map<Key, double> live;
+// Lives of the components with the graph recomputed after every retained edge.
+std::vector<PersistenceRecord> persistence_by_definition(const std::vector<WeightedEdge>& edges, CliqueBound max_q) {
     std::vector<PersistenceRecord> records;
-    for (const WeightedEdge& e : edges) {
-        vertices.insert({e.u, e.v});
-        if (e.u != e.v) graph.insert({std::min(e.u, e.v), std::max(e.u, e.v)});
-        const std::set<Key> present = components_by_definition(vertices, graph, max_q);
-        for (auto it = live.begin(); it != live.end();) {
-            if (present.count(it->first)) {
-                ++it;
-            } else {
-                records.push_back({it->first.first, it->first.second, it->second, e.weight});
-                it = live.erase(it);
-            }
-        }
-        for (const Key& key : present) live.try_emplace(key, e.weight);
+    for (const auto& ended : brute_force::lives_by_step(edges, max_q)) {
+        records.insert(records.end(), ended.begin(), ended.end());
     }
-    for (const auto& [key, birth] : live) records.push_back({key.first, key.second, birth, edges.back().weight});
     return records;
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "brute_force.hpp"
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "nested_levels.hpp"
@@ -127,55 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // From the definitions alone: the simplices are the cliques with at most K vertices; at level q
 // those with at least q + 1 vertices take part, and two are q-near when they share q + 1 vertices.
-Levels brute_force(std::uint32_t n, const std::vector<std::vector<bool>>& adjacent,
-                            const std::vector<Vertex>& labels, std::uint32_t bound) {
-    std::vector<std::uint32_t> cliques;  // bit masks
-    for (std::uint32_t mask = 1; mask < (1u << n); ++mask) {
-        if (static_cast<std::uint32_t>(std::popcount(mask)) > bound) continue;
-        bool clique = true;
-        for (std::uint32_t a = 0; a < n && clique; ++a) {
-            for (std::uint32_t b = a + 1; b < n && clique; ++b) {
-                clique = !((mask >> a & 1) && (mask >> b & 1)) || adjacent[a][b];
-            }
-        }
-        if (clique) cliques.push_back(mask);
-    }
-    int top = 0;
-    for (const std::uint32_t c : cliques) top = std::max(top, std::popcount(c));
-
-    Levels levels(static_cast<std::size_t>(top));
-    for (int q = 0; q < top; ++q) {
-        std::vector<std::uint32_t> taking_part;
-        for (const std::uint32_t c : cliques) {
-            if (std::popcount(c) >= q + 1) taking_part.push_back(c);
-        }
-        std::vector<std::size_t> label(taking_part.size());
-        std::iota(label.begin(), label.end(), std::size_t{0});
-        for (bool changed = true; changed;) {  // propagate the smallest label along q-nearness
-            changed = false;
-            for (std::size_t i = 0; i < taking_part.size(); ++i) {
-                for (std::size_t j = 0; j < taking_part.size(); ++j) {
-                    if (std::popcount(taking_part[i] & taking_part[j]) >= q + 1 && label[j] < label[i]) {
-                        label[i] = label[j];
-                        changed = true;
-                    }
-                }
-            }
-        }
-        for (std::size_t i = 0; i < taking_part.size(); ++i) {
-            if (label[i] != i) continue;
-            std::uint32_t covered = 0;
-            for (std::size_t j = 0; j < taking_part.size(); ++j) {
-                if (label[j] == i) covered |= taking_part[j];
-            }
-            std::vector<Vertex>& component = levels[static_cast<std::size_t>(q)].emplace_back();
-            for (std::uint32_t v = 0; v < n; ++v) {
-                if (covered >> v & 1) component.push_back(labels[v]);
-            }
-            std::sort(component.begin(), component.end());
+Levels by_definition(std::uint32_t n, const std::vector<std::vector<bool>>& adjacent, const std::vector<Vertex>& labels,
+                     std::uint32_t bound) {
+    std::vector<Edge> edges;
+    for (std::uint32_t a = 0; a < n; ++a) {
+        edges.push_back({labels[a], labels[a]});
+        for (std::uint32_t b = a + 1; b < n; ++b) {
+            if (adjacent[a][b]) edges.push_back({labels[a], labels[b]});
         }
     }
-    return sorted(levels);
+    return sorted(brute_force::graph_components(brute_force::small_graph(edges), bound));
 }
 
 TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
@@ -199,7 +160,7 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         }
         const CliqueBound max_q = bounds[static_cast<std::size_t>(round) % std::size(bounds)];
         const std::uint32_t bound = max_q ? std::max(*max_q, 1u) : n;
-        const Levels expected = brute_force(n, adjacent, labels, bound);
+        const Levels expected = by_definition(n, adjacent, labels, bound);
         // The entry picks its route by cost; every route and both extremes of every threshold are
         // checked on every graph.
         const Adjacency graph = make_adjacency(edges);
@@ -211,7 +172,7 @@ TEST(FindAllQConnectedComponentsRandom, MatchesDefinitionOnSmallGraphs) {
         ASSERT_EQ(sorted(levels_through_all_cliques(graph, bound, {})), expected) << "round " << round;
         GraphComponentLevels through_edges = find_all_q_connected_components(edges, std::nullopt);
         ASSERT_EQ(through_edges.vertices, graph.vertices) << "round " << round;
-        ASSERT_EQ(sorted(through_edges.levels), brute_force(n, adjacent, labels, n)) << "round " << round;
+        ASSERT_EQ(sorted(through_edges.levels), by_definition(n, adjacent, labels, n)) << "round " << round;
     }
 }
 

@@ -5,7 +5,9 @@ Messages are compared exactly where the module defines them; where the interpret
 PyPy word them differently.
 """
 
+import itertools
 import math
+import operator
 import os
 import platform
 import subprocess
@@ -15,6 +17,10 @@ from collections import namedtuple
 import pytest
 
 import facetry
+from hostile import (
+    Boom, ChangingIndex, FailingHalfway, Float, Index, Int, RaisingFloat, RaisingIndex, RaisingIter, RaisingLength,
+    Recording, Sequence,
+)
 
 hierarchical = facetry.py_find_hierarchical_q_components
 persistent = facetry.py_calculate_persistent_q_components
@@ -24,47 +30,52 @@ STR_MESSAGE = "'str' object cannot be converted to a vector of items"
 OUT_OF_RANGE = "out of range integral type conversion attempted"
 
 
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-    def __repr__(self):
-        return f"Index({self.value!r})"
+ACCEPTED = [0, 1, 2**32 - 1, True, False, Int(7), Index(5), Index(2**32 - 1)]
+PROBES = sorted({operator.index(value) for value in ACCEPTED})
+K8 = list(itertools.combinations(range(8), 2))
 
 
-class Boom(Exception):
-    pass
+def probe_sharing_simplex_0(levels):
+    """The probe vertex whose simplex shares the vertex of simplex 0 (see the simplex vertex place)."""
+    [component] = [c for c in levels[0] if 0 in c]
+    [position] = component - {0}
+    return PROBES[position - 1]
 
 
-class RaisingIndex:
-    def __index__(self):
-        raise Boom("from __index__")
+def partner_of_3(vertices):
+    [vertex] = set(vertices) - {3}
+    return vertex
 
 
-class Int(int):
-    pass
+def top_level(records):
+    return max(q for (q, _), _, _ in records)
 
 
-# Every place that takes an unsigned 32-bit integer, as a call that puts x there.
+Place = namedtuple("Place", "put read denoted")
+
+# Every place that takes an unsigned 32-bit integer: a call that puts x there, a read-back from its
+# result of what the call received, and what the read-back must be for the int n that x denotes. A
+# vertex reads back as itself (the probe that shares it, or the partner of vertex 3); a clique size
+# bound K as the levels of K8: K of them for the graph, top level K - 1 for persistence, where K is
+# capped at 8 and 0 counts as 1.
 INTEGER_PLACES = {
-    "simplex vertex": lambda x: hierarchical([[x]]),
-    "edge endpoint": lambda x: within_graph([(0, x)], None),
-    "weighted edge endpoint": lambda x: persistent([(x, 1, 0.5)], None),
-    "graph max_q": lambda x: within_graph([(0, 1)], x),
-    "persistence max_q": lambda x: persistent([(0, 1, 0.5)], x),
+    "simplex vertex": Place(
+        lambda x: hierarchical([[x]] + [[probe] for probe in PROBES]), probe_sharing_simplex_0, lambda n: n),
+    "edge endpoint": Place(
+        lambda x: within_graph([(x, 3)], None), lambda levels: partner_of_3(levels[0][0]), lambda n: n),
+    "weighted edge endpoint": Place(
+        lambda x: persistent([(x, 3, 0.5)], None), lambda records: partner_of_3(records[0][0][1]), lambda n: n),
+    "graph max_q": Place(lambda x: within_graph(K8, x), len, lambda n: min(max(n, 1), 8)),
+    "persistence max_q": Place(
+        lambda x: persistent([(u, v, 0.5) for u, v in K8], x), top_level, lambda n: min(max(n, 1), 8) - 1),
 }
-place = pytest.mark.parametrize("put", list(INTEGER_PLACES.values()), ids=list(INTEGER_PLACES))
+place = pytest.mark.parametrize("put", [p.put for p in INTEGER_PLACES.values()], ids=list(INTEGER_PLACES))
 
 
-@place
-@pytest.mark.parametrize(
-    "value", [0, 1, 2**32 - 1, True, False, Int(7), Index(5), Index(2**32 - 1)], ids=repr
-)
-def test_integers_accepted(put, value):
-    put(value)
+@pytest.mark.parametrize("where", list(INTEGER_PLACES.values()), ids=list(INTEGER_PLACES))
+@pytest.mark.parametrize("value", ACCEPTED, ids=repr)
+def test_integers_accepted_by_the_value_they_denote(where, value):
+    assert where.read(where.put(value)) == where.denoted(operator.index(value))
 
 
 def test_integer_values_arrive_unchanged():
@@ -96,7 +107,7 @@ def test_integers_rejected(put, value, error, message):
         assert str(raised.value) == message
 
 
-@pytest.mark.parametrize("put", [INTEGER_PLACES["simplex vertex"], INTEGER_PLACES["edge endpoint"]])
+@pytest.mark.parametrize("put", [INTEGER_PLACES["simplex vertex"].put, INTEGER_PLACES["edge endpoint"].put])
 def test_none_is_not_a_vertex(put):
     with pytest.raises(TypeError):
         put(None)
@@ -113,19 +124,6 @@ def test_max_q_none_is_no_bound_and_zero_is_a_value():
     assert len(within_graph(triangle, None)) == 3
     [level] = within_graph(triangle, 0)  # counts as 1: single vertices only
     assert sorted(map(sorted, level)) == [[1], [2], [3]]
-
-
-class Float:
-    def __repr__(self):
-        return "Float()"
-
-    def __float__(self):
-        return 0.5
-
-
-class RaisingFloat:
-    def __float__(self):
-        raise Boom("from __float__")
 
 
 class FloatSubclass(float):
@@ -181,7 +179,7 @@ def weight_of(weight):
         (True, 1.0),
         (2**60, float(2**60)),
         (Index(7), 7.0),
-        (Float(), 0.5),
+        (Float(0.5), 0.5),
         (IndexOfFloatingType(), 4.0),
         (FloatSubclass(1.5), 1.5),
         (FloatOverride(0.5), 0.75),
@@ -269,36 +267,6 @@ def test_non_sequences_rejected(put, value, type_name):
     assert str(raised.value) == f"'{type_name}' object cannot be converted to 'Sequence'"
 
 
-class Sequence:
-    """A sequence by the C API's check: it has __len__ and __getitem__."""
-
-    def __init__(self, items, length=None):
-        self.items = list(items)
-        self.length = len(self.items) if length is None else length
-
-    def __len__(self):
-        return self.length
-
-    def __getitem__(self, i):
-        return self.items[i]
-
-
-class RaisingLength(Sequence):
-    def __len__(self):
-        raise Boom("from __len__")
-
-
-class RaisingIter(Sequence):
-    def __iter__(self):
-        raise Boom("from __iter__")
-
-
-class FailingHalfway(Sequence):
-    def __iter__(self):
-        yield from self.items[:1]
-        raise Boom("halfway")
-
-
 def test_sequence_kinds_accepted():
     levels = hierarchical(([1, 2], (2, 3), range(3, 5), b"\x04\x05", Sequence([5])))
     assert levels[0] == [{0, 1, 2, 3, 4}]
@@ -306,17 +274,6 @@ def test_sequence_kinds_accepted():
     assert hierarchical(range(0)) == []
     assert within_graph(((1, 2),), None) == within_graph(Sequence([(1, 2)]), None)
     assert persistent(((1, 2, 0.5),), None) == persistent(Sequence([(1, 2, 0.5)]), None)
-
-
-class Changing:
-    """An index that changes the list it is read from, as it is read."""
-
-    def __init__(self, change):
-        self.change = change
-
-    def __index__(self):
-        self.change()
-        return 3
 
 
 @pytest.mark.parametrize(
@@ -331,7 +288,7 @@ class Changing:
 def test_simplex_list_changed_while_read(change, vertices):
     """A list is read as its iterator reads it, item after item up to its length at that moment."""
     simplex = []
-    simplex.extend([Changing(lambda: change(simplex)), 5])
+    simplex.extend([ChangingIndex(3, lambda: change(simplex)), 5])
     assert hierarchical([simplex]) == hierarchical([sorted(vertices)])
 
 
@@ -410,6 +367,7 @@ def test_tuple_subclasses_are_read_by_their_stored_items():
     assert persistent([Disguised((1, 2, 0.5))], None) == persistent([(1, 2, 0.5)], None)
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="spawns an interpreter")
 @pytest.mark.xfail(
     platform.python_implementation() == "PyPy",
@@ -449,18 +407,6 @@ def test_edges_must_be_tuples_of_the_right_length(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert str(raised.value) == message
-
-
-class Recording:
-    """An index that notes whether anything asked for it."""
-
-    def __init__(self, value=1):
-        self.value = value
-        self.asked = 0
-
-    def __index__(self):
-        self.asked += 1
-        return self.value
 
 
 # The first failure wins: items in iteration order, tuple fields in index order, edges before max_q.

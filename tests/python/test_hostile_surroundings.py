@@ -5,29 +5,23 @@ for subinterpreters, breaks the module for the rest of it)."""
 import importlib.util
 import os
 import platform
-import subprocess
 import sys
-import textwrap
 
 import pytest
 
-pytestmark = pytest.mark.skipif(
-    os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's, not the emulated one"
-)
+from child_process import not_emulated, run_child
+
+pytestmark = [pytest.mark.slow, not_emulated]
 
 CPYTHON = platform.python_implementation() == "CPython"
-
-
-def run_child(script, *args, timeout=300):
-    child = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(script), *args], capture_output=True, text=True, timeout=timeout
-    )
-    return child.returncode, child.stdout, child.stderr
-
 
 needs_testcapi = pytest.mark.skipif(
     not CPYTHON or importlib.util.find_spec("_testcapi") is None, reason="needs CPython's _testcapi"
 )
+
+# An editable install that rebuilds on import runs CMake in a subprocess at the import, which an
+# isolated subinterpreter refuses before the module is reached.
+rebuilds_on_import = any(getattr(finder, "rebuild_flag", False) for finder in sys.meta_path)
 
 
 @needs_testcapi
@@ -53,6 +47,7 @@ def test_a_legacy_subinterpreter_gets_a_module_of_its_own():
 
 
 @pytest.mark.skipif(not CPYTHON, reason="CPython's subinterpreters")
+@pytest.mark.skipif(rebuilds_on_import, reason="an editable install rebuilding on import starts a subprocess there")
 def test_an_isolated_subinterpreter_imports_or_refuses_cleanly(tmp_path):
     # CPython 3.12 and later refuse single-phase extensions in isolated subinterpreters with ImportError;
     # earlier ones share the extension. Either way the main interpreter's module keeps working.
@@ -234,63 +229,3 @@ def test_first_failure_of_a_process_under_an_address_space_limit_is_memory_error
             print("MemoryError")
     """)
     assert (status, out) == (0, "MemoryError\n"), err
-
-
-LARGE_RESULTS = """
-    import gc, platform, facetry
-
-    H = facetry.py_find_hierarchical_q_components
-    G = facetry.py_find_hierarchical_q_components_within_graph
-    P = facetry.py_calculate_persistent_q_components
-    _testcapi = None
-    if platform.python_implementation() == "CPython":  # PyPy's is built from C sources it may lack
-        try:
-            import _testcapi
-        except ImportError:
-            pass
-
-    n = 20_000  # components, enough for the interpreter's memory to be taken in bulk
-    simplices = [[i] for i in range(n)]
-    edges = [(2 * i, 2 * i + 1) for i in range(n)]
-    weighted = [(u, v, float(u)) for u, v in edges]
-    pairs = [{u, v} for u, v in edges]
-    calls = {
-        "simplices": (lambda: H(simplices), [[{i} for i in range(n)]]),
-        "graph": (lambda: sorted(map(sorted, G(edges, None)[1])), sorted(map(sorted, pairs))),
-        # each pair lives from its edge's weight to the last weight, at levels 0 and 1
-        "persistence": (lambda: sorted(P(weighted, None)),
-                        sorted(((q, [u, v]), w, weighted[-1][2]) for u, v, w in weighted for q in (0, 1))),
-    }
-
-    gc.disable()  # only for speed: the allocator is what is watched
-
-    def churn():  # new arenas of the object allocator, then all of them released again
-        junk = [[j] for j in range(200_000)]
-        del junk
-
-    for name, (call, expected) in calls.items():
-        for k in (None, 5_000, 30_000):  # and an allocation failing early or half-way through the result
-            if k is not None and _testcapi is None:
-                continue
-            if k is not None:
-                _testcapi.set_nomemory(k, k + 1)
-            try:
-                outcome = "ok" if call() == expected else "wrong result"
-            except MemoryError:
-                outcome = "MemoryError"
-            finally:
-                if k is not None:
-                    _testcapi.remove_mem_hooks()
-            churn()
-            assert outcome == "ok" or (k is not None and outcome == "MemoryError"), (name, k, outcome)
-            assert call() == expected, name
-            churn()
-    print("allocator intact")
-"""
-
-
-def test_large_results_leave_the_interpreter_allocating_as_before():
-    # A result of tens of thousands of objects is built with the object allocator's arenas taken in
-    # bulk; afterwards, and after a failure half-way, new arenas must come and go as before.
-    status, out, err = run_child(LARGE_RESULTS)
-    assert (status, out) == (0, "allocator intact\n"), err

@@ -12,6 +12,7 @@ import time
 import pytest
 
 import facetry
+from hostile import Boom
 
 testing = pytest.importorskip("facetry_testing")
 InternalFailure = testing.internal_failure_type()
@@ -104,10 +105,6 @@ def test_size_limit_is_overflow_error_saying_which_limit(capfd):
         testing.count_simplices(8, 7)
     assert str(raised.value) == "too many simplices for 32-bit counts: at most 7 are supported"
     assert capfd.readouterr().err == ""  # the caller's input, not reported as a fault
-
-
-class Boom(Exception):
-    pass
 
 
 class LookAlike(BaseException):

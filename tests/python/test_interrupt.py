@@ -6,24 +6,17 @@ KeyboardInterrupt (both processes read the same monotonic clock), then calls all
 on small inputs and checks their results.
 """
 
-import os
 import platform
 import signal
 import subprocess
 import sys
 import textwrap
-import threading
-import time
 
 import pytest
 
-pytestmark = [
-    pytest.mark.skipif(
-        os.environ.get("FACETRY_EMULATED") == "1",
-        reason="a child interpreter would be the host's, not the emulated one",
-    ),
-    pytest.mark.skipif(sys.platform == "win32", reason="needs POSIX signals"),
-]
+from child_process import SECONDS_TO_ANSWER, answer_latency, assert_every_signal_arrives, needs_signals, not_emulated
+
+pytestmark = [pytest.mark.slow, not_emulated, needs_signals]
 
 # The inputs are built before "ready" is printed, so the signal lands inside the native call.
 LONG_CALLS = {
@@ -107,37 +100,7 @@ print("still works", flush=True)
 """
 DEFAULT_SIGINT = "signal.signal(signal.SIGINT, signal.default_int_handler)"
 
-# Far below the minutes the calls would take; generous, because a loaded or instrumented machine
-# answers more slowly (the latency measured is printed on failure).
-SECONDS_TO_ANSWER = 5.0
-SECONDS_BEFORE_SIGNAL = 1.0
-
-
 SIGINTS_NEEDED = {"a sequence whose __getitem__ never returns": 2 if platform.python_implementation() == "PyPy" else 1}
-
-
-def answer_latency(script, signum, times=1):
-    """Seconds from the signal to the child's report of the exception it caught in the long call."""
-    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline() == "ready\n", child.communicate()
-        time.sleep(SECONDS_BEFORE_SIGNAL)
-        for _ in range(times):
-            sent = time.monotonic()
-            child.send_signal(signum)
-            time.sleep(0.2)
-        out, err = child.communicate(timeout=SECONDS_TO_ANSWER + 5)
-    except subprocess.TimeoutExpired:
-        child.kill()  # never leave a runaway computation behind
-        out, err = child.communicate()
-        pytest.fail(f"no answer to the signal: {out!r} {err!r}")
-
-    # Only the child's own report lines; anything else on stdout is ignored.
-    lines = [line for line in out.splitlines() if line.startswith(("interrupted", "finished", "still"))]
-    assert lines and lines[0].startswith("interrupted at "), (out, err)
-    assert lines[1:] == ["still works"], (out, err)
-    assert child.returncode == 0, err
-    return float(lines[0].split()[-1]) - sent
 
 
 @pytest.mark.parametrize("case", LONG_CALLS)
@@ -215,24 +178,4 @@ while caught < int(sys.argv[1]):
 
 def test_no_sigint_is_lost_in_a_loop_of_small_calls():
     """Each Ctrl-C lands somewhere in a loop of short calls, mostly inside one; every one must arrive."""
-    count = 20
-    child = subprocess.Popen(
-        [sys.executable, "-c", LOOP_CHILD, str(count)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, text=True,
-    )
-    watchdog = threading.Timer(120, child.kill)  # a lost signal would leave the child looping
-    watchdog.start()
-    try:
-        assert child.stdout.readline() == "ready\n", child.communicate()
-        for i in range(1, count + 1):
-            time.sleep(0.05)
-            child.send_signal(signal.SIGINT)
-            # No second signal before the first arrived: two pending signals would merge into one.
-            line = child.stdout.readline()
-            assert line == f"caught {i}\n", (line, child.stderr.read() if line == "" else "")
-        assert child.wait(timeout=30) == 0, child.stderr.read()
-    finally:
-        watchdog.cancel()
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+    assert_every_signal_arrives(LOOP_CHILD, signal.SIGINT, count=20, watchdog_seconds=120)

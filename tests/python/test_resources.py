@@ -7,6 +7,7 @@ import sys
 import pytest
 
 import facetry
+from hostile import ChangingIndex, Fresh, Index, RaisingIndex
 
 hierarchical = facetry.py_find_hierarchical_q_components
 persistent = facetry.py_calculate_persistent_q_components
@@ -16,23 +17,6 @@ needs_refcounts = pytest.mark.skipif(not hasattr(sys, "getrefcount"), reason="no
 needs_block_count = pytest.mark.skipif(
     not hasattr(sys, "getallocatedblocks"), reason="no allocator statistics (PyPy)"
 )
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class Boom(Exception):
-    pass
-
-
-class RaisingIndex:
-    def __index__(self):
-        raise Boom
 
 
 def all_objects(result):
@@ -156,27 +140,16 @@ def test_repeated_calls_leave_nothing_behind(capfd):
     capfd.readouterr()
 
 
-class Clearing:
-    """An index whose conversion empties the list that holds it."""
-
-    def __init__(self, victim, value):
-        self.victim, self.value = victim, value
-
-    def __index__(self):
-        self.victim.clear()
-        return self.value
-
-
 def test_conversion_survives_the_outer_list_being_emptied():
     simplices = [[1, 2], [3]]
-    simplices[0].insert(0, Clearing(simplices, 0))
+    simplices[0].insert(0, ChangingIndex(0, simplices.clear))
     assert hierarchical(simplices) == [[{0}], [{0}], [{0}]]
     assert simplices == []
 
 
 def test_conversion_survives_the_list_holding_its_tuple_being_emptied():
     edges = [None, (5, 6)]
-    edges[0] = (Clearing(edges, 1), 2)  # after this, only the conversion holds the tuple and the index
+    edges[0] = (ChangingIndex(1, edges.clear), 2)  # after this, only the conversion holds the tuple and the index
     assert within_graph(edges, None) == [[{1, 2}], [{1, 2}]]
 
 
@@ -194,37 +167,10 @@ def test_conversion_survives_the_weight_emptying_the_edges():
     assert persistent(edges, None) == persistent([(1, 2, 0.5)], None)
 
 
-class Growing:
-    """An index whose conversion appends one more vertex to the simplex being read."""
-
-    def __init__(self, simplex):
-        self.simplex = simplex
-
-    def __index__(self):
-        self.simplex.append(9)
-        return 8
-
-
 def test_items_appended_during_conversion_are_read():
     simplex = []
-    simplex.append(Growing(simplex))
+    simplex.append(ChangingIndex(8, lambda: simplex.append(9)))
     assert hierarchical([simplex]) == [[{0}], [{0}]]  # {8, 9}
-
-
-class Fresh:
-    """A sequence whose iterator makes every item on the fly, so the conversion holds its only reference."""
-
-    def __init__(self, make, count):
-        self.make, self.count = make, count
-
-    def __len__(self):
-        return self.count
-
-    def __getitem__(self, i):
-        raise AssertionError("read through the iterator")
-
-    def __iter__(self):
-        return (self.make(i) for i in range(self.count))
 
 
 def test_items_made_by_the_iterator_are_owned():
@@ -232,52 +178,3 @@ def test_items_made_by_the_iterator_are_owned():
     assert hierarchical(simplices) == hierarchical([[i + j for j in range(3)] for i in range(4)])
     edges = Fresh(lambda i: (Index(i), Index(i + 1), Index(i)), 5)
     assert persistent(edges, None) == persistent([(i, i + 1, float(i)) for i in range(5)], None)
-
-
-def test_a_result_holds_one_int_per_value():
-    # Vertices recur in every level and in many records: one int object per value keeps a large
-    # result several times smaller. (On PyPy ints have no identity beyond their value.)
-    big = 3_000_000_000
-    positions = hierarchical([[big, big + 1, big + 2]] * 2)
-    assert len({id(i) for level in positions for component in level for i in component}) == 2
-    for a, b, c in [(big, big + 1, big + 2), (0, 2**31, 2**32 - 1)]:  # labels close together, far apart
-        levels = within_graph([(a, b), (b, c), (a, c)], None)
-        assert len({id(v) for level in levels for component in level for v in component}) == 3
-        records = persistent([(a, b, 0.5), (b, c, 1.5), (a, c, 2.5)], None)
-        assert len({id(v) for (_, vertices), _, _ in records for v in vertices}) == 3
-        assert len({id(q) for (q, _), _, _ in records}) == len({q for (q, _), _, _ in records})
-
-
-@pytest.mark.skipif(not hasattr(gc, "callbacks"), reason="no collector callbacks (PyPy)")
-def test_the_collector_sleeps_while_a_result_is_built_and_wakes_as_it_was():
-    # Thousands of new sets would otherwise start a collection every few hundred; after the call the
-    # collector is as the caller left it, also when the building fails half-way.
-    try:
-        import _testcapi
-    except ImportError:
-        _testcapi = None
-    collections = []
-    simplices = [[i] for i in range(5000)]
-
-    def note(phase, info):
-        if phase == "start":
-            collections.append(info["generation"])
-
-    gc.callbacks.append(note)
-    try:
-        for enabled in (True, False):
-            (gc.enable if enabled else gc.disable)()
-            del collections[:]
-            assert len(hierarchical(simplices)[0]) == len(simplices)
-            assert (collections, gc.isenabled()) == ([], enabled)
-            if _testcapi is not None:
-                _testcapi.set_nomemory(2000, 2001)  # within the result
-                try:
-                    with pytest.raises(MemoryError):
-                        hierarchical(simplices)
-                finally:
-                    _testcapi.remove_mem_hooks()
-                assert gc.isenabled() is enabled
-    finally:
-        gc.callbacks.remove(note)
-        gc.enable()

@@ -103,7 +103,8 @@ def test_file_formats(tmp_path, capsys, argv, text, data):
     path.write_text(text, encoding="utf-8")
     if data is None:
         data = long_label_data()
-    assert run_json(capsys, [argv[0], str(path)] + argv[1:]) == analyse(argv, data).to_dict()
+    full = ["--vertices"] if argv[0] == "persistence" else []
+    assert run_json(capsys, [argv[0], str(path)] + argv[1:] + full) == analyse(argv, data).to_dict()
 
 
 # (subcommand, file content, the one line printed)
@@ -198,6 +199,7 @@ def test_bad_options_are_usage_errors(capsys, argv, message):
     assert message in err and "Traceback" not in err
 
 
+@pytest.mark.slow
 @child_process
 def test_summary_of_the_bundled_data_sets():
     lesmis = subprocess.run(command() + ["simplices", str(LESMIS), "--timed"], capture_output=True, text=True)
@@ -233,6 +235,7 @@ def lesmis_simplices():
     return [[int(v) for v in row[1:]] for row in rows]
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("subcommand", ["simplices", "graph", "persistence"])
 def test_json_parses_back_to_the_native_result(subcommand):
@@ -242,7 +245,7 @@ def test_json_parses_back_to_the_native_result(subcommand):
         edges = [(u, v) for u, v, _ in karate_edges()]
         argv, native = [str(KARATE), "--max-q", "4"], facetry.py_find_hierarchical_q_components_within_graph(edges, 4)
     else:
-        argv, native = [str(KARATE)], facetry.py_calculate_persistent_q_components(karate_edges(), None)
+        argv, native = [str(KARATE), "--vertices"], facetry.py_calculate_persistent_q_components(karate_edges(), None)
     done = subprocess.run(command() + [subcommand] + argv + ["--json"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     result = json.loads(done.stdout)
@@ -305,6 +308,7 @@ def karate_graph():
 IMAGE_MAGIC = {".png": b"\x89PNG\r\n\x1a\n", ".pdf": b"%PDF-", ".svg": b"<?xml"}
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("subcommand, argv, suffix", [
     ("simplices", [str(LESMIS), "--timed"], ".png"),
@@ -326,6 +330,7 @@ def test_plot_files_are_images(tmp_path, subcommand, argv, suffix):
         assert b"<svg" in content and content.rstrip().endswith(b"</svg>")
 
 
+@pytest.mark.slow
 @child_process
 def test_unreadable_input_is_one_line_without_traceback(tmp_path):
     path = tmp_path / "broken.edges"
@@ -343,7 +348,7 @@ def test_csv_tables(tmp_path, capsys):
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,component,vertex"
     assert sorted(rows[1:]) == sorted(f"{q},0,{v}" for q in range(3) for v in "abc")
-    assert main(["persistence", str(path), "--csv", "--infinite-survivors"]) == 0
+    assert main(["persistence", str(path), "--csv", "--vertices", "--infinite-survivors"]) == 0
     rows = capsys.readouterr().out.splitlines()
     assert rows[0] == "q,birth,death,size,vertices"
     assert "2,3,inf,3,a b c" in rows  # the weights as the file writes them
@@ -378,6 +383,7 @@ def close_standard_output():
     return {"stdout": None, "preexec_fn": lambda: os.close(1)}
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
 @pytest.mark.parametrize("output", ["--json", "--csv", "--top=3"])
@@ -414,13 +420,13 @@ TIMED_LINES = [f"a b {T + 2}\n", f"b c {T + 1}\n", f"a c {T + 3}\n"]
 def test_timestamps_keep_their_order_and_their_digits(tmp_path, capsys, lines):
     path = tmp_path / "calls.edges"
     path.write_text("".join(lines))
-    records = run_json(capsys, ["persistence", str(path)])["records"]
+    records = run_json(capsys, ["persistence", str(path), "--vertices"])["records"]
     got = Counter((r["q"], tuple(r["vertices"]), r["birth"], r["death"]) for r in records)
     # b-c comes first: it alone is a component of q = 0 before a-b joins it.
     assert got == Counter([(0, ("b", "c"), T + 1, T + 2), (0, ("a", "b", "c"), T + 2, T + 3),
                            (1, ("b", "c"), T + 1, T + 3), (1, ("a", "b"), T + 2, T + 3),
                            (1, ("a", "b", "c"), T + 3, T + 3), (2, ("a", "b", "c"), T + 3, T + 3)])
-    assert main(["persistence", str(path), "--csv"]) == 0
+    assert main(["persistence", str(path), "--csv", "--vertices"]) == 0
     assert f"0,{T + 1},{T + 2},2,b c" in capsys.readouterr().out.splitlines()
 
 
@@ -444,7 +450,7 @@ SUMMARY_WEIGHTS = [
     pytest.param(["--dates"], ["a b 1\n", f"b c {10**12}\n"],
                  f"  q = 1, from 1970-01-01T00:00:01Z to {10**12}, 2 vertices: a b",
                  id="no date beyond year 9999"),
-    pytest.param(["--dates", "--csv"], ["a b 1700000000\n", "b c 1700003600\n"],
+    pytest.param(["--dates", "--csv", "--vertices"], ["a b 1700000000\n", "b c 1700003600\n"],
                  "1,2023-11-14T22:13:20Z,2023-11-14T23:13:20Z,2,a b", id="dates in the table"),
 ]
 
@@ -472,6 +478,7 @@ def close_the_descriptor(fd):
     return redirect
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.parametrize("argv, content", [
     (["graph", "missing.edges"], None),
@@ -489,6 +496,7 @@ def test_a_failure_exits_1_whatever_becomes_of_standard_error(tmp_path, argv, co
     assert (done.returncode, done.stdout) == (1, b"")
 
 
+@pytest.mark.slow
 @child_process
 def test_standard_output_reader_gone_exits_0():
     options, fd = close_the_pipe("stdout")()
@@ -510,11 +518,6 @@ UNDER_A_MEMORY_LIMIT = """if True:
 """
 
 
-# PyPy ends the process when its collector cannot allocate an arena: no MemoryError for Python objects.
-PYPY_ENDS_THE_PROCESS = pytest.mark.xfail(sys.implementation.name == "pypy", strict=True,
-                                          reason="PyPy's collector ends the process when memory runs out")
-
-
 def complete_graph(path, n=40):
     path.write_text("".join(f"{i} {j} {i * n + j}\n" for i in range(n) for j in range(i + 1, n)))
 
@@ -523,6 +526,7 @@ def long_path(path, n=1_000_000):
     path.write_text("".join(f"{i} {i + 1}\n" for i in range(n)))
 
 
+@pytest.mark.slow
 @child_process
 @pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="reads the address space used from /proc")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
@@ -533,7 +537,9 @@ def long_path(path, n=1_000_000):
     # The cliques of the growing graph, in the module's own memory, run out first.
     pytest.param(["persistence", "--max-q", "5"], complete_graph,
                  "out of memory: the cliques of up to 5 vertices do not fit; try a smaller --max-q", id="persistence"),
-    pytest.param(["graph"], long_path, "out of memory reading input.txt", marks=PYPY_ENDS_THE_PROCESS, id="reading"),
+    # The file's 38 MB fit; its 5M labels' values and ids, in the engine reader's memory, do not fit
+    # beside them (so PyPy too raises MemoryError, whose collector ends the process instead).
+    pytest.param(["graph"], lambda path: long_path(path, 2_500_000), "out of memory reading input.txt", id="reading"),
 ])
 def test_out_of_memory_is_one_line_and_status_1(tmp_path, argv, make, message):
     make(tmp_path / "input.txt")
@@ -559,7 +565,7 @@ MEMORY_HINTS = [
     pytest.param(["graph", "--json"], "json.dumps",
                  "out of memory writing the JSON; --csv writes the result row by row, or leave both out for a summary",
                  id="JSON"),
-    pytest.param(["graph", "--csv"], "facetry_analysis.cli._write_csv",
+    pytest.param(["graph", "--csv"], "facetry_analysis.writers.components_csv",
                  "out of memory writing the CSV; leave out --csv for a summary", id="CSV"),
     pytest.param(["graph"], "facetry_analysis.cli._summary",
                  "out of memory writing the summary; --csv writes the result row by row", id="summary"),

@@ -225,6 +225,7 @@ def test_refused_inputs_name_what_is_accepted(make, error, message):
     assert message in str(raised.value)
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
                     reason="a child interpreter would be the host's, not the emulated one")
 def test_no_optional_package_is_imported_for_plain_input():

@@ -13,6 +13,7 @@ EMULATED = pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
 HEAVY = ("pandas", "networkx", "scipy", "matplotlib", "hypernetx", "xgi")
 
 
+@pytest.mark.slow
 @EMULATED
 @pytest.mark.parametrize("argv, text", [
     (["graph", "input.txt", "--max-q", "3"], "a b\nb c\na c\nc d\n"),
@@ -47,6 +48,7 @@ SAME_IN_EVERY_PROCESS = """if True:
 """
 
 
+@pytest.mark.slow
 @EMULATED
 def test_results_are_the_same_bytes_under_every_hash_seed():
     outputs = {

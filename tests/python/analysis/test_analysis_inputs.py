@@ -322,6 +322,7 @@ def test_malformed_inputs(call, exception, message):
     assert message in str(raised.value)
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1",
                     reason="a child interpreter would be the host's, not the emulated one")
 def test_plain_inputs_import_no_optional_package():

@@ -129,6 +129,7 @@ print(repr(result.barcodes), repr(result.longest(50)), repr(result.components_at
 """
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's")
 @pytest.mark.parametrize("survivors", ["finite", "inf"])
 def test_every_output_is_the_same_in_every_process(tmp_path, survivors):

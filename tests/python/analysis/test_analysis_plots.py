@@ -194,6 +194,7 @@ for suffix in ("svg", "pdf", "png"):
 """
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's")
 @pytest.mark.parametrize("survivors", ["inf", "last"])
 def test_saved_files_are_the_same_bytes_in_every_process(tmp_path, survivors):

@@ -154,3 +154,17 @@ def test_descending_lives(edges, infinite, lives):
     result = fa.persistence(edges, None, descending=True, infinite_survivors=infinite)
     assert {(r.q, r.vertices, r.birth, r.death) for r in result.records} == lives
     assert all(r.length >= 0 for r in result.records)
+
+
+@given(SIMPLICES, st.sampled_from(["keep", "drop", "all"]), st.integers(0, 4))
+def test_the_head_of_a_level_is_the_level_cut(simplices, singletons, n):
+    # A summary reads a few components of a level without building it; they are the level's first.
+    result = fa.simplex_components(simplices, singletons=singletons)
+    edges = [tuple(sorted(s, key=repr))[:2] for s in simplices if len(s) >= 2]
+    graph = fa.graph_components(edges, None)
+    for levels, fresh in ((result.levels, fa.simplex_components(simplices, singletons=singletons).levels),
+                          (graph.levels, fa.graph_components(edges, None).levels)):
+        heads = [fresh.head(q, n) for q in range(len(fresh))]  # before the levels are built
+        assert heads == [level[:n] for level in levels]
+        assert list(fresh) == list(levels)
+        assert [fresh.head(q, n) for q in range(len(fresh))] == heads  # and after

@@ -5,20 +5,13 @@ import pytest
 np = pytest.importorskip("numpy")
 
 from facetry_analysis import _engine  # noqa: E402
+from hostile import Index  # noqa: E402
 
 simplices = _engine.simplex_components
 graph = _engine.graph_components
 persistence = _engine.persistence
 OUT_OF_RANGE = "is not a vertex: vertices are 0 to 4294967295"
 MAX_Q = "max_q must be None or an integer from 0 to 4294967295"
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
 
 
 @pytest.mark.parametrize(

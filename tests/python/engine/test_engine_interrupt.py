@@ -5,25 +5,19 @@ Each case runs in a child interpreter; the test sends it SIGINT about a second i
 otherwise run for minutes. Both processes read the same monotonic clock.
 """
 
-import os
 import signal
-import subprocess
-import sys
 import textwrap
-import threading
 import time
 
 import pytest
 
+from child_process import (
+    SECONDS_TO_ANSWER, answer_latency, assert_every_signal_arrives, needs_signals, not_emulated, start_child,
+)
+
 pytest.importorskip("numpy")
 
-pytestmark = [
-    pytest.mark.skipif(
-        os.environ.get("FACETRY_EMULATED") == "1",
-        reason="a child interpreter would be the host's, not the emulated one",
-    ),
-    pytest.mark.skipif(sys.platform == "win32", reason="needs POSIX signals"),
-]
+pytestmark = [pytest.mark.slow, not_emulated, needs_signals]
 
 LONG_CALLS = {
     # The Moon-Moser graph on 14 triples: 3**14 maximal cliques of 14 vertices, any two sharing up to 13.
@@ -43,6 +37,20 @@ LONG_CALLS = {
         vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(60000)])
         offsets = np.arange(0, len(vertices) + 1, 30)
         call = lambda: engine.simplex_components(offsets, vertices)
+    """,
+    # The same simplices' pairs sharing all 30 vertices: a count for each of the 10**9 pairs that meet.
+    "pairs of simplices with many overlaps": """
+        pick = np.random.default_rng(7)
+        vertices = np.concatenate([pick.choice(40, size=30, replace=False) for _ in range(60000)])
+        offsets = np.arange(0, len(vertices) + 1, 30)
+        call = lambda: engine.shared_vertex_pairs(offsets, vertices, 30)
+    """,
+    # Betweenness on 40000 nodes and 4M pairs: a breadth-first search and its accumulation per node.
+    "paths of a large graph": """
+        pick = np.random.default_rng(7)
+        first = pick.integers(0, 40000, 4_000_000)
+        second = (first + 1 + pick.integers(0, 39999, 4_000_000)) % 40000
+        call = lambda: engine.line_graph_paths(40000, first, second, True)
     """,
 }
 
@@ -70,36 +78,10 @@ assert engine.persistence(np.array([(1, 2)]), np.array([0.5]), None).q.tolist() 
 print("still works", flush=True)
 """
 
-SECONDS_TO_ANSWER = 5.0  # far below the minutes the calls would take; generous for a loaded machine
-SECONDS_BEFORE_SIGNAL = 1.0
-
-
-def child(script, *args):
-    return subprocess.Popen(
-        [sys.executable, "-c", script, *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE, text=True,
-    )
-
-
 @pytest.mark.parametrize("case", LONG_CALLS)
 def test_sigint_interrupts_a_long_call(case):
-    process = child(CHILD.format(setup=textwrap.dedent(LONG_CALLS[case])))
-    try:
-        assert process.stdout.readline() == "ready\n", process.communicate()
-        time.sleep(SECONDS_BEFORE_SIGNAL)
-        sent = time.monotonic()
-        process.send_signal(signal.SIGINT)
-        out, err = process.communicate(timeout=SECONDS_TO_ANSWER + 5)
-    except subprocess.TimeoutExpired:
-        process.kill()  # never leave a runaway computation behind
-        out, err = process.communicate()
-        pytest.fail(f"no answer to SIGINT: {out!r} {err!r}")
-    lines = [line for line in out.splitlines() if line.startswith(("interrupted", "finished", "still"))]
-    assert lines and lines[0].startswith("interrupted at "), (out, err)
-    latency = float(lines[0].split()[-1]) - sent
+    latency = answer_latency(CHILD.format(setup=textwrap.dedent(LONG_CALLS[case])), signal.SIGINT)
     assert latency < SECONDS_TO_ANSWER, f"KeyboardInterrupt came {latency:.2f} s after SIGINT"
-    assert lines[1:] == ["still works"], (out, err)
-    assert process.returncode == 0, err
 
 
 LOOP_CHILD = """
@@ -131,24 +113,7 @@ while caught < int(sys.argv[1]):
 
 def test_no_sigint_is_lost_in_a_loop_of_small_calls():
     """Each Ctrl-C lands in or between short calls, which take SIGINT over and give it back; every one arrives."""
-    count = 20
-    process = child(LOOP_CHILD, str(count))
-    watchdog = threading.Timer(30, process.kill)  # a lost signal would leave the child looping
-    watchdog.start()
-    try:
-        assert process.stdout.readline() == "ready\n", process.communicate()
-        for i in range(1, count + 1):
-            time.sleep(0.05)
-            process.send_signal(signal.SIGINT)
-            # No second signal before the first arrived: two pending signals would merge into one.
-            line = process.stdout.readline()
-            assert line == f"caught {i}\n", (line, process.stderr.read() if line == "" else "")
-        assert process.wait(timeout=30) == 0, process.stderr.read()
-    finally:
-        watchdog.cancel()
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    assert_every_signal_arrives(LOOP_CHILD, signal.SIGINT, count=20, watchdog_seconds=30)
 
 
 OWN_HANDLER_CHILD = """
@@ -173,7 +138,7 @@ print(ended, flush=True)
 def test_a_handler_of_the_callers_own_keeps_the_signal():
     """The engine takes SIGINT over only from Python's default handler: the caller's own runs once, as the
     call ends, and the call completes."""
-    process = child(OWN_HANDLER_CHILD)
+    process = start_child(OWN_HANDLER_CHILD)
     try:
         assert process.stdout.readline() == "ready\n", process.communicate()
         time.sleep(0.3)

@@ -25,13 +25,22 @@ def moon_moser_edges(triples):
     return np.array([(u, v) for u in range(3 * triples) for v in range(u + 1, 3 * triples) if u // 3 != v // 3])
 
 
+def random_pairs(n, count):
+    pick = np.random.default_rng(7)
+    first = pick.integers(0, n, count)
+    return first, (first + 1 + pick.integers(0, n - 1, count)) % n
+
+
 # Each a second or more: an entry and its arguments, made before the call is timed.
 LONG_CALLS = {
     "simplex components": lambda: (_engine.simplex_components, overlapping_simplices(8000)),
     "persistence": lambda: (_engine.persistence, (moon_moser_edges(12), np.linspace(0, 1, 594), None)),
+    "shared vertex pairs": lambda: (_engine.shared_vertex_pairs, (*overlapping_simplices(8000), 25)),
+    "line graph paths": lambda: (_engine.line_graph_paths, (5000, *random_pairs(5000, 500_000), True)),
 }
 
 
+@pytest.mark.slow
 @pytest.mark.parametrize("case", LONG_CALLS)
 def test_other_threads_run_while_the_engine_computes(case):
     entry, arguments = LONG_CALLS[case]()
@@ -55,6 +64,7 @@ def test_other_threads_run_while_the_engine_computes(case):
     assert len(inside) > 10
 
 
+@pytest.mark.slow
 @pytest.mark.skipif(platform.python_implementation() != "CPython",
                     reason="PyPy's own collector fails first under an address-space limit")
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
@@ -71,7 +81,9 @@ def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
         resource.setrlimit(resource.RLIMIT_AS, (vm + 60 * 2**20, resource.RLIM_INFINITY))
         for call in (lambda: _engine.simplex_components(offsets, vertices),
                      lambda: _engine.graph_components(vertices.reshape(-1, 2), None),
-                     lambda: _engine.persistence(vertices.reshape(-1, 2), vertices[::2], None)):
+                     lambda: _engine.persistence(vertices.reshape(-1, 2), vertices[::2], None),
+                     lambda: _engine.shared_vertex_pairs(offsets, vertices, 1),
+                     lambda: _engine.line_graph_paths(4_000_000_000, vertices[:2], vertices[2:4])):
             try:
                 call()
             except MemoryError:
@@ -80,4 +92,4 @@ def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
         print(levels.tolist(), vertices.tolist())
     """)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
-    assert (done.returncode, done.stdout) == (0, "MemoryError\n" * 3 + "[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
+    assert (done.returncode, done.stdout) == (0, "MemoryError\n" * 5 + "[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
