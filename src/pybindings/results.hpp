@@ -63,8 +63,9 @@ Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices,
 
 // ((q, [vertices]), birth, death) per record, built as the records arrive: each record's vertices are
 // released as soon as its list exists, so the native side never holds more than one record while
-// the result grows. `expected_records` only decides whether the result is built into arenas mapped
-// ahead (see BulkBuilding), which is why the builder lives for the whole computation.
+// the result grows. The records arrive while the core runs, so the builder (and its bulk building)
+// lives for the whole computation; `expected_records` only decides whether the result is built into
+// arenas mapped ahead (see BulkBuilding).
 class PersistenceRecordsBuilder final : public PersistenceRecordSink {
 public:
     PersistenceRecordsBuilder(std::size_t expected_records, const Interrupt& interrupt);
