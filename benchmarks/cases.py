@@ -176,7 +176,7 @@ def _f3():
         Case("F3-lesmis", PERSISTENCE, "lesmis (co-appearances, ties), K=4",
              ("weighted_edges_file", "lesmis.edges"), "real:lesmis", 4, quick=True),
     ]
-    for n in (300, 1000, 3000, 10000):
+    for n in (300, 1000, 3000, 10000, 30000):
         cases.append(Case(f"F3-hk-{n}", PERSISTENCE, f"Holme-Kim n={n}, uniform weights, K=4",
                           ("holme_kim_weighted", n, 5, 0.5, 42), "hk", 4, size_hint=n))
     # the timestamped graphs form one series by edge count: a peer that runs out of time on one of

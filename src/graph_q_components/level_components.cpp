@@ -29,28 +29,47 @@ void LevelComponents::retire_set(std::uint32_t root, ComponentChanges& changes) 
     std::vector<std::uint32_t>().swap(vertices_[root]);
 }
 
+namespace {
+
+// The union of two ascending sets, and the hash of the shared vertices. The larger set's runs between
+// the smaller one's vertices are found by galloping (a doubling search, then a binary one) and copied
+// whole, so a merge costs O(s log(l / s + 1)) comparisons and one copy of the l + s values, where a
+// two-way merge compares l + s times: a large component taking in a clique costs little beyond the
+// copy of its set.
+std::vector<std::uint32_t> set_union(std::span<const std::uint32_t> smaller, std::span<const std::uint32_t> larger,
+                                     std::uint64_t& shared_hash) {
+    std::vector<std::uint32_t> merged;
+    merged.reserve(smaller.size() + larger.size());
+    auto from = larger.begin();
+    for (const std::uint32_t v : smaller) {
+        std::size_t step = 1;
+        const auto left = static_cast<std::size_t>(larger.end() - from);
+        while (step <= left && from[static_cast<std::ptrdiff_t>(step - 1)] < v) step *= 2;
+        const auto low = from + static_cast<std::ptrdiff_t>(step / 2);
+        const auto high = from + static_cast<std::ptrdiff_t>(std::min(step, left));
+        auto at = std::lower_bound(low, high, v);
+        merged.insert(merged.end(), from, at);
+        merged.push_back(v);
+        if (at != larger.end() && *at == v) {
+            shared_hash += element_hash(v);
+            ++at;
+        }
+        from = at;
+    }
+    merged.insert(merged.end(), from, larger.end());
+    return merged;
+}
+
+}  // namespace
+
 void LevelComponents::join(std::uint32_t a, std::uint32_t b, ComponentChanges& changes) {
     if (a == b) return;
     // The union, and its hash: both parts' hashes less that of the vertices they share.
     const std::vector<std::uint32_t>& x = vertices_[a];
     const std::vector<std::uint32_t>& y = vertices_[b];
-    std::vector<std::uint32_t> merged;
-    merged.reserve(x.size() + y.size());
-    std::uint64_t hash = hashes_[a] + hashes_[b];
-    std::size_t i = 0, j = 0;
-    while (i < x.size() && j < y.size()) {
-        if (x[i] < y[j]) {
-            merged.push_back(x[i++]);
-        } else if (y[j] < x[i]) {
-            merged.push_back(y[j++]);
-        } else {
-            hash -= element_hash(x[i]);
-            merged.push_back(x[i++]);
-            ++j;
-        }
-    }
-    merged.insert(merged.end(), x.begin() + static_cast<std::ptrdiff_t>(i), x.end());
-    merged.insert(merged.end(), y.begin() + static_cast<std::ptrdiff_t>(j), y.end());
+    std::uint64_t shared_hash = 0;
+    std::vector<std::uint32_t> merged = x.size() <= y.size() ? set_union(x, y, shared_hash) : set_union(y, x, shared_hash);
+    const std::uint64_t hash = hashes_[a] + hashes_[b] - shared_hash;
     retire_set(a, changes);
     retire_set(b, changes);
     dsu_.unite(a, b);

@@ -63,8 +63,10 @@ PyObject* py_calculate_persistent_q_components(PyObject*, PyObject* const* args,
         const auto [py_edges, py_max_q] = matched<2>(kPersistentParameters, args, nargs, kwnames);
         std::vector<WeightedEdge> edges = to_vector(py_edges.get(), interrupt, to_weighted_edge);
         const CliqueBound max_q = to_max_q(py_max_q.get());
-        PersistentComponents persistent = calculate_persistent_q_components(std::move(edges), max_q, interrupt);
-        return from_persistence_records(persistent.records, std::move(persistent.vertices), interrupt);
+        // The steps stand in for the records, which are counted only at the end.
+        PersistenceRecordsBuilder records(edges.size(), interrupt);
+        (void)stream_persistent_q_components(std::move(edges), max_q, records, interrupt);
+        return std::move(records).result();
     });
 }
 

@@ -121,24 +121,40 @@ Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices,
     return from_levels(std::move(levels), ints, interrupt);
 }
 
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices,
-                             const Interrupt& interrupt) {
-    // A record is six objects: two tuples, a list of ints and two floats (the ints are shared).
-    [[maybe_unused]] const BulkBuilding building(6 * records.size());
-    IntCache ints(vertices);
-    std::vector<Ref> levels;  // the q ints, by q
-    Ref result = new_list();
-    for (const PersistenceRecord& record : records) {
-        ensure(record.q >= 0, "a record of a negative level");
-        const auto q = static_cast<std::size_t>(record.q);
-        if (q >= levels.size()) levels.resize(q + 1);
-        if (!levels[q]) levels[q] = int_from_signed(record.q);
-        Ref component = tuple_of(Ref::borrow(levels[q].get()), list_of(record.vertices, ints, interrupt));
-        Ref birth = float_from(record.birth);
-        Ref death = float_from(record.death);
-        append(result, tuple_of(std::move(component), std::move(birth), std::move(death)));
-    }
-    return result;
+// A record is six objects: two tuples, a list of ints and two floats (the ints are shared).
+PersistenceRecordsBuilder::PersistenceRecordsBuilder(std::size_t expected_records, const Interrupt& interrupt)
+    : building_(6 * expected_records), interrupt_(interrupt), result_(new_list()), lasting_(new_list()) {}
+
+void PersistenceRecordsBuilder::begin(std::span<const Vertex> labels) {
+    labels_.assign(labels.begin(), labels.end());
+    ints_.emplace(labels_);
+}
+
+Ref PersistenceRecordsBuilder::tuple_of_record(PersistenceRecord&& record) {
+    ensure(ints_.has_value(), "a record before the labels");
+    ensure(record.q >= 0, "a record of a negative level");
+    const auto q = static_cast<std::size_t>(record.q);
+    if (q >= levels_.size()) levels_.resize(q + 1);
+    if (!levels_[q]) levels_[q] = int_from_signed(record.q);
+    Ref vertices = list_of(record.vertices, *ints_, interrupt_);
+    std::vector<Vertex>().swap(record.vertices);
+    Ref component = tuple_of(Ref::borrow(levels_[q].get()), std::move(vertices));
+    Ref birth = float_from(record.birth);
+    Ref death = float_from(record.death);
+    return tuple_of(std::move(component), std::move(birth), std::move(death));
+}
+
+void PersistenceRecordsBuilder::take(PersistenceRecord&& record) { append(result_, tuple_of_record(std::move(record))); }
+
+void PersistenceRecordsBuilder::take_lasting(PersistenceRecord&& record) {
+    append(lasting_, tuple_of_record(std::move(record)));
+}
+
+Ref PersistenceRecordsBuilder::result() && {
+    const Py_ssize_t end = PyList_GET_SIZE(result_.get());
+    checked_status(PyList_SetSlice(result_.get(), end, end, lasting_.get()));
+    lasting_.reset();
+    return std::move(result_);
 }
 
 }  // namespace facetry::python

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <vector>
 
 #include "lib/interrupt.hpp"
+#include "lib/persistent_q_components.hpp"
 #include "lib/types.hpp"
+#include "pybindings/bulk_building.hpp"
 #include "pybindings/py_ref.hpp"
 
 namespace facetry::python {
@@ -58,9 +61,29 @@ Ref set_of(std::span<const std::uint32_t> values, IntCache& ints, const Interrup
 Ref from_simplex_hierarchy(SimplexHierarchy levels, std::size_t simplex_count, const Interrupt& interrupt);
 Ref from_vertex_levels(ComponentLevels levels, std::span<const Vertex> vertices, const Interrupt& interrupt);
 
-// ((q, [vertices]), birth, death) per record; `vertices` ascending and distinct, every vertex of a record
-// among them.
-Ref from_persistence_records(const std::vector<PersistenceRecord>& records, std::vector<Vertex> vertices,
-                             const Interrupt& interrupt);
+// ((q, [vertices]), birth, death) per record, built as the records arrive: each record's vertices are
+// released as soon as its list exists, so the native side never holds more than one record while
+// the result grows. The records arrive while the core runs, so the builder (and its bulk building)
+// lives for the whole computation; `expected_records` only decides whether the result is built into
+// arenas mapped ahead (see BulkBuilding).
+class PersistenceRecordsBuilder final : public PersistenceRecordSink {
+public:
+    PersistenceRecordsBuilder(std::size_t expected_records, const Interrupt& interrupt);
+    void begin(std::span<const Vertex> labels) override;
+    void take(PersistenceRecord&& record) override;
+    void take_lasting(PersistenceRecord&& record) override;
+    Ref result() &&;
+
+private:
+    Ref tuple_of_record(PersistenceRecord&& record);
+
+    BulkBuilding building_;
+    const Interrupt& interrupt_;
+    std::vector<Vertex> labels_;  // the values of ints_, which searches them
+    std::optional<IntCache> ints_;
+    std::vector<Ref> levels_;  // the q ints, by q
+    Ref result_;
+    Ref lasting_;  // the records of take_lasting, which go after the others
+};
 
 }  // namespace facetry::python

@@ -141,6 +141,56 @@ TEST(PersistentQComponents, LargeSparseLabels) {
                                      row(0, {0, 2147483648u, 4294967295u}, 7.0, 7.0), row(1, {0, 2147483648u}, 7.0, 7.0)}));
 }
 
+// A sink sees the labels once, before any record, and then every record in the result's order, the
+// lasting ones (which go last) apart; its own exception ends the stream at the record it refused.
+TEST(PersistentQComponents, StreamGivesTheLabelsFirstThenEachRecordInOrder) {
+    struct Refusal {};
+    struct Log final : PersistenceRecordSink {
+        std::vector<Vertex> labels;
+        std::vector<PersistenceRecord> records;
+        int begins = 0;
+        std::size_t refuse_at = SIZE_MAX;
+        void begin(std::span<const Vertex> given) override {
+            ++begins;
+            EXPECT_TRUE(records.empty());
+            labels.assign(given.begin(), given.end());
+        }
+        void take(PersistenceRecord&& record) override {
+            EXPECT_EQ(begins, 1);
+            if (records.size() == refuse_at) throw Refusal{};
+            for (const Vertex v : record.vertices) EXPECT_TRUE(std::binary_search(labels.begin(), labels.end(), v));
+            records.push_back(std::move(record));
+        }
+        void take_lasting(PersistenceRecord&& record) override {
+            EXPECT_EQ(begins, 1);
+            lasting.push_back(std::move(record));
+        }
+        std::vector<PersistenceRecord> lasting;
+    };
+    const std::vector<WeightedEdge> edges{{4294967295u, 7, 1.0}, {7, 2147483648u, 2.0}, {4294967295u, 2147483648u, 3.0},
+                                          {7, 9, 3.0}, {9, 4294967295u, kNaN}};
+    for (const CliqueBound max_q : {CliqueBound{}, CliqueBound{1u}, CliqueBound{2u}}) {
+        const auto collected = calculate_persistent_q_components(edges, max_q);
+        Log log;
+        EXPECT_EQ(stream_persistent_q_components(edges, max_q, log), collected.vertices);
+        EXPECT_EQ(log.labels, (std::vector<Vertex>{7, 9, 2147483648u, 4294967295u}));
+        log.records.insert(log.records.end(), log.lasting.begin(), log.lasting.end());
+        EXPECT_EQ(log.lasting.empty(), !max_q) << "with a bound, the top level's cliques are lasting";
+        ASSERT_EQ(log.records.size(), collected.records.size());
+        for (std::size_t i = 0; i < log.records.size(); ++i) {
+            EXPECT_EQ(rows({log.records[i]}), rows({collected.records[i]})) << "record " << i;
+        }
+    }
+    Log refusing;
+    refusing.refuse_at = 2;
+    EXPECT_THROW(stream_persistent_q_components(edges, std::nullopt, refusing), Refusal);
+    EXPECT_EQ(refusing.records.size(), 2u);
+    Log empty;
+    EXPECT_TRUE(stream_persistent_q_components({{1, 2, kInf}}, std::nullopt, empty).empty());
+    EXPECT_EQ(empty.begins, 1);
+    EXPECT_TRUE(empty.records.empty());
+}
+
 // Small random weighted graphs with ties, repeats, self-loops and non-finite weights, against the
 // recomputation from the definitions after every edge.
 TEST(PersistentQComponents, MatchesRecomputationFromDefinitions) {

@@ -162,8 +162,10 @@ PyObject* build_results(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
         unsigned long long done = 0;
         for (; std::chrono::steady_clock::now() < end; ++done) {
             if (kind == "persistence") {
-                const std::vector<PersistenceRecord> records(kComponents, PersistenceRecord{0, vertices, 0.0, 1.0});
-                python::from_persistence_records(records, vertices, watch.interrupt());
+                python::PersistenceRecordsBuilder records(kComponents, watch.interrupt());
+                records.begin(vertices);
+                for (std::uint32_t c = 0; c < kComponents; ++c) records.take({0, vertices, 0.0, 1.0});
+                (void)std::move(records).result();
             } else {
                 std::vector<FlatComponents<std::uint32_t>> levels(1);
                 for (std::uint32_t c = 0; c < kComponents; ++c) levels[0].add(vertices);
