@@ -29,6 +29,26 @@ _UTF8_BOM = b"\xef\xbb\xbf"
 _LINE_ENDS = re.compile(r"\r\n|\r|\n")
 # A quoted field: from a quote to the next lone one, a doubled quote standing for one.
 _QUOTED = re.compile(r'"((?:[^"]|"")*)"')
+# Fields are cut at the characters of str.isspace(). str.split() and str.strip() cut at exactly those
+# on CPython; PyPy's keep U+001C..U+001F and cut at U+180E, so there the fields are cut by the set
+# itself, and a file gives the same rows on every interpreter.
+_SPACE_CANDIDATES = "\t\n\x0b\x0c\r\x1c\x1d\x1e\x1f \x85\xa0\u1680\u180e" + "".join(map(chr, range(0x2000, 0x200b))) + \
+    "\u2028\u2029\u202f\u205f\u3000"
+_SPACES = "".join(c for c in _SPACE_CANDIDATES if c.isspace())
+_ODD_SPACES = [c for c in _SPACE_CANDIDATES
+               if (len(f"a{c}b".split()) == 2, f"{c}a".strip() == "a") != (c.isspace(), c.isspace())]
+_SPACE_RUN = re.compile("[" + re.escape(_SPACES) + "]+")
+
+
+def _blank_split(text: str) -> list:
+    """`text`'s fields between runs of whitespace."""
+    if _ODD_SPACES and any(c in text for c in _ODD_SPACES):
+        return [field for field in _SPACE_RUN.split(text) if field]
+    return text.split()
+
+
+def _strip(text: str) -> str:
+    return text.strip(_SPACES) if _ODD_SPACES else text.strip()
 
 Source = Union[str, "os.PathLike[str]", IO[str]]
 
@@ -177,7 +197,7 @@ def _quoted_fields(line: str, sep: str) -> list:
             j = i
             while j < n and line[j] != "#" and (line[j] != sep and not (split_at_blanks and line[j].isspace())):
                 j += 1
-            fields.append(line[i:j].strip())
+            fields.append(_strip(line[i:j]))
             i = j
         # The field ends at a separator, a comment or the line's end.
         expect_field = not split_at_blanks and i < n and line[i] == sep
@@ -200,14 +220,14 @@ def _numbered_fields(name: str, lines: list, sep: str) -> Iterator[tuple[int, li
             continue
         text = line.split("#", 1)[0] if "#" in line else line
         if sep == " ":
-            fields = text.split()
+            fields = _blank_split(text)
             if fields:
                 yield number, fields
             continue
-        text = text.strip()
+        text = _strip(text)
         if text:
             # Whitespace around a separator is no part of a field.
-            fields = [field.strip() for field in text.split(sep)]
+            fields = [_strip(field) for field in text.split(sep)]
             if "" in fields:
                 raise FileFormatError(f"{name}:{number}: {_empty_field(fields, sep)}")
             yield number, fields

@@ -181,6 +181,11 @@ EDGE_CASES = [
     pytest.param("edges", '"1" 2\n', [(1, 2)], id="a quoted integer is an integer label"),
     pytest.param("edges", "\ufeffa b\n", [("a", "b")], id="byte-order mark"),
     pytest.param("edges", "a\u00a0b\u2028 7\u3000x\n", [("a", "b")], id="Unicode whitespace separates"),
+    # str.isspace()'s characters on every interpreter (PyPy's str.split() keeps U+001C..U+001F and
+    # cuts at U+180E).
+    pytest.param("simplices", "a\x1cb\x1dc\x1e d\x1f\n\x1fe\u180ef\x1c\n", [("a", "b", "c", "d"), ("e\u180ef",)],
+                 id="information separators separate, the Mongolian vowel separator does not"),
+    pytest.param("edges", "a\x1c,\u180eb\n", [("a", "\u180eb")], id="information separators around a comma"),
     pytest.param("edges", "", [], id="empty file"),
 ]
 
