@@ -413,6 +413,8 @@ def s_eccentricity(simplices: Any, s: int = 1, edges: bool = True, source: Any =
     source : name of a simplex (vertex), optional
         Give its eccentricity alone.
     backend : {None, "engine", "igraph", "networkx"}
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
 
     Returns
@@ -468,6 +470,8 @@ def s_betweenness_centrality(simplices: Any, s: int = 1, edges: bool = True, nor
     return_singletons : bool
         Whether the simplices joined to no other (value 0) are in the result.
     backend : {None, "engine", "igraph", "networkx"}
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
 
     Returns
@@ -505,6 +509,8 @@ def s_closeness_centrality(simplices: Any, s: int = 1, edges: bool = True, retur
     source : name of a simplex (vertex), optional
         Give its closeness alone, as a number (HyperNetX gives ``{source: value}``).
     backend : {None, "engine", "igraph", "networkx"}
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
 
     Returns
@@ -542,6 +548,8 @@ def s_harmonic_centrality(simplices: Any, s: int = 1, edges: bool = True, source
     normalized : bool
         Multiply by 2 / ((n - 1)(n - 2)) for the n simplices (vertices) of the input, when n > 2.
     backend : {None, "engine", "igraph", "networkx"}
+    threads : int or None
+        The most threads the engine's searches take (None: the cores the process may use).
     edge_col, node_col : str or int
 
     Returns
