@@ -1,7 +1,7 @@
 """S recipes: the s-line graph and the s-metrics of a hypergraph, facetry_analysis against HyperNetX.
 
 The input is a hypergraph as a mapping edge name -> nodes, or a list of node lists (edges named by
-position); `spec` is (metric, s). Each recipe returns the same plain shape: for "line_graph" the
+position); `question` is (metric, s). Each recipe returns the same plain shape: for "line_graph" the
 node count and the sorted pairs of node names, for "diameter" an int or "not s-connected", for the
 others a dict {name: value}, names as str (HyperNetX gives numpy scalars). HyperNetX's own time
 includes building its Hypergraph, as facetry's includes reading the input.
@@ -20,9 +20,9 @@ def _graph(graph):
     return graph.number_of_nodes(), sorted(tuple(sorted((str(u), str(v)))) for u, v in graph.edges)
 
 
-def facetry_s(hypergraph, spec):
+def facetry_s(hypergraph, question):
     import facetry_analysis as fa
-    metric, s = spec
+    metric, s = question
     if metric == "line_graph":
         return _graph(fa.s_line_graph(hypergraph, s))
     if metric == "diameter":
@@ -42,12 +42,12 @@ def facetry_s(hypergraph, spec):
     return _plain(call(hypergraph, s))
 
 
-def hnx_s(hypergraph, spec):
+def hnx_s(hypergraph, question):
     import hypernetx as hnx
     from hypernetx.algorithms import s_centrality_measures as sc
     from hypernetx.exception import HyperNetXError
     import networkx as nx
-    metric, s = spec
+    metric, s = question
     warnings.simplefilter("ignore")
     H = hnx.Hypergraph(hypergraph)
     if metric == "line_graph":
