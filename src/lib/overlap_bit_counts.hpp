@@ -14,12 +14,14 @@ namespace facetry {
 
 // Joins, for q = 2 .. levels.size() - 1, in levels[q] (over the ids below family.at_least[q]) every
 // two sets sharing at least q + 1 vertices, as link_pairs_by_shared_count does. Cost: for each set
-// s of >= 3 vertices not inside a larger one, |s| word additions into saturating bit-sliced counters
-// for each block of 512 sets reaching past s, bit_count_words(family) in all, the same work however
-// popular the vertices are; then, for each pair (s, t) sharing three vertices or more, its joins, and
-// |s| + |t| bit operations when it shares more than seven. Memory: one bit per (vertex, set of >= 3
-// vertices), bit_count_memory_words(family) words. `container` is containers_of(family), as for
-// link_pairs_by_shared_count.
+// s of >= 3 vertices not inside a larger one and each block of 512 sets reaching past s, |s| row
+// lookups and the additions of the rows that are not zero in the block into saturating bit-sliced
+// counters (bit_count_words(family) words in all when no row is zero, the same work however popular
+// the vertices are); then, for each pair (s, t) sharing three vertices or more that is not shown
+// joined already by one tracked class per level (levels 2 .. 6), its joins, and |s| + |t| bit
+// operations when it shares more than seven. Memory: one bit per (vertex, set of >= 3 vertices) at
+// most, bit_count_memory_words(family) words, in rows of 8 words that are not zero. `container` is
+// containers_of(family), as for link_pairs_by_shared_count.
 void link_by_bit_counts(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
                         const std::vector<std::uint32_t>& container);
 

@@ -77,6 +77,9 @@ struct OverlapTuning {
     std::optional<bool> kernels;  // forced
     std::optional<OverlapRoute> route;
     std::optional<bool> containers;  // forced on (off only where no route needs them)
+    // The bit counts on AVX2 registers where the processor has them (the default), or forced off, on
+    // the portable build's words.
+    std::optional<bool> wide_words;
 };
 
 struct NumberingTuning {
