@@ -9,7 +9,6 @@
 #include "lib/bit_rows.hpp"
 #include "lib/ids.hpp"
 #include "lib/overlap_containers.hpp"
-#include "lib/overlap_pair_levels.hpp"
 #include "lib/tuning.hpp"
 
 namespace facetry {
@@ -20,10 +19,14 @@ constexpr std::size_t kLowest = 2;  // the route's levels: pairs sharing >= 3 ve
 // the AVX2 kernel takes them in one register.
 constexpr std::uint32_t kLanes = 4;
 using Lanes = std::uint64_t __attribute__((vector_size(8 * kLanes)));
-// The words of one row: 512 sets to a block, a row one cache line, its counters in registers.
-constexpr std::uint32_t kBlock = 8;
+// The words of one row: 1024 sets to a block. The counts of one part of a row (kLanes words) stay in
+// registers; a block's rows stay in L2 (on congress-bills, 8-word rows take 10 % more instructions
+// and 32-word rows miss L1 25 % more often).
+constexpr std::uint32_t kBlock = 16;
 constexpr std::uint32_t kParts = kBlock / kLanes;
 constexpr std::uint32_t kBlockSets = 64 * kBlock;
+// Levels 2 .. 6 keep a tracked class: the levels of the counts 3 .. 7 that the digits tell exactly.
+constexpr std::uint32_t kTrackedLevels = 7;
 
 [[gnu::always_inline]] inline bool any(const Lanes& words) {
     std::uint64_t all = 0;
@@ -34,6 +37,44 @@ constexpr std::uint32_t kBlockSets = 64 * kBlock;
 struct alignas(64) Row {
     Lanes part[kParts];
 };
+
+// The counts of 64 kLanes sets, bit-sliced: bit i of word l of one, two, four holds the binary digits
+// of the count of set 64 l + i; many marks the counts past seven, whose digits wrap.
+struct Digits {
+    Lanes one = {}, two = {}, four = {}, many = {};
+};
+
+// Adds up part p of the rows present[0 .. n) into d. Three rows at a time go through a carry-save
+// adder (their sum as a digit of weight 1 and one of weight 2): 15 word operations per three rows
+// against 21 for adding them one by one.
+[[gnu::always_inline]] inline void add_rows(const Row* rows, const std::uint32_t* present, std::size_t n, std::uint32_t p,
+                                            Digits& d) {
+    std::size_t k = 0;
+    for (; k + 3 <= n; k += 3) {
+        const Lanes& x = rows[present[k]].part[p];
+        const Lanes& y = rows[present[k + 1]].part[p];
+        const Lanes& z = rows[present[k + 2]].part[p];
+        const Lanes xy = x ^ y;
+        const Lanes low = xy ^ z;
+        const Lanes high = (x & y) | (xy & z);
+        const Lanes carry_one = d.one & low;
+        d.one ^= low;
+        const Lanes two_high = d.two ^ high;
+        const Lanes carry_two = (d.two & high) | (two_high & carry_one);
+        d.two = two_high ^ carry_one;
+        d.many |= d.four & carry_two;
+        d.four ^= carry_two;
+    }
+    for (; k < n; ++k) {
+        const Lanes& x = rows[present[k]].part[p];
+        const Lanes carry_one = d.one & x;
+        d.one ^= x;
+        const Lanes carry_two = d.two & carry_one;
+        d.two ^= carry_one;
+        d.many |= d.four & carry_two;
+        d.four ^= carry_two;
+    }
+}
 
 std::uint32_t block_count(const SetFamily& family) {
     const std::uint32_t count = family.at_least.size() > kLowest ? family.at_least[kLowest] : 0;
@@ -84,12 +125,11 @@ public:
         for (TrackedClass& tracked : tracked_) tracked.bits.assign(std::size_t{block_count(family)} * kBlock, 0);
     }
 
-    // For each s, its vertices' non-zero rows in the block are added up in bit-sliced counters (bit
-    // i of one, two, four: the binary digits of the count of the block's set 64 j + i in word j),
-    // which saturate (`many` once a count passes seven): most pairs that count share few vertices,
-    // and the few past seven are counted again against s's vertex bits. Three rows at a time go
-    // through a carry-save adder (their sum as a digit of weight 1 and one of weight 2): 15 word
-    // operations per three rows against 21 for adding them one by one.
+    // For each s, the rows of its vertices that are not zero in the block are added up, part by
+    // part, into bit-sliced counts (Digits): a set t counted c >= 3 times shares c vertices with s.
+    // The counts saturate past seven, since most pairs that count share few vertices; the few past
+    // seven are counted again against s's vertex bits. Before any pair's finds, the tracked classes
+    // drop the pairs joined already, kLanes words at a time.
     [[gnu::always_inline]] inline void walk(std::uint32_t b) {
         const std::uint32_t count = family_.at_least[kLowest];
         const std::uint32_t block_start = b * kBlockSets;
@@ -107,38 +147,6 @@ public:
             }
             interrupt_.tick();
             if (n < kLowest + 1) continue;
-            Lanes one[kParts] = {}, two[kParts] = {}, four[kParts] = {}, many[kParts] = {};
-            std::size_t k = 0;
-            for (; k + 3 <= n; k += 3) {
-                const Row& x = rows[present[k]];
-                const Row& y = rows[present[k + 1]];
-                const Row& z = rows[present[k + 2]];
-                for (std::uint32_t p = 0; p < kParts; ++p) {
-                    const Lanes xy = x.part[p] ^ y.part[p];
-                    const Lanes low = xy ^ z.part[p];
-                    const Lanes high = (x.part[p] & y.part[p]) | (xy & z.part[p]);
-                    const Lanes carry_one = one[p] & low;
-                    one[p] ^= low;
-                    const Lanes two_high = two[p] ^ high;
-                    const Lanes carry_two = (two[p] & high) | (two_high & carry_one);
-                    two[p] = two_high ^ carry_one;
-                    many[p] |= four[p] & carry_two;
-                    four[p] ^= carry_two;
-                }
-            }
-            for (; k < n; ++k) {
-                const Row& x = rows[present[k]];
-                for (std::uint32_t p = 0; p < kParts; ++p) {
-                    const Lanes carry_one = one[p] & x.part[p];
-                    one[p] ^= x.part[p];
-                    const Lanes carry_two = two[p] & carry_one;
-                    two[p] ^= carry_one;
-                    many[p] |= four[p] & carry_two;
-                    four[p] ^= carry_two;
-                }
-            }
-            // The levels at which s is in the tracked class: there the pairs whose count is exactly
-            // that level's are joined already when the other set is in it too.
             // In the block of s, only the sets after it.
             Lanes after_s[kParts];
             if (s >= block_start) {
@@ -148,22 +156,39 @@ public:
                                                     : s - first >= 63 ? 0 : ~std::uint64_t{0} << (s - first + 1);
                 }
             }
-            std::uint32_t tracked_levels = 0;
-            for (std::uint32_t q = kLowest; q < tracked_.size(); ++q) {
-                tracked_levels |= static_cast<std::uint32_t>(test_bit(tracked_[q].bits.data(), s)) << q;
+            // The block's part of each tracked class that holds s (its sets are joined with s at that
+            // level), or no sets.
+            const std::uint64_t* joined_at[kTrackedLevels];
+            bool tracked = false;
+            for (std::uint32_t q = 0; q < kTrackedLevels; ++q) {
+                const bool holds_s = q >= kLowest && q < tracked_.size() && test_bit(tracked_[q].bits.data(), s);
+                joined_at[q] = holds_s ? tracked_[q].bits.data() + std::size_t{b} * kBlock : no_sets_.data();
+                tracked |= holds_s;
             }
+            bool marked = false;  // s's vertices in in_current_, for count_again
             for (std::uint32_t p = 0; p < kParts; ++p) {
+                Digits d;
+                add_rows(rows, present, n, p, d);
                 // At least three: four, or both one and two, or past seven.
-                Lanes found = many[p] | four[p] | (one[p] & two[p]);
-                for (std::uint32_t levels = tracked_levels; levels != 0; levels &= levels - 1) {
-                    const auto q = static_cast<std::uint32_t>(std::countr_zero(levels));
-                    // Counts q + 1 in 3 .. 7: the digits of q + 1, and not past seven.
-                    const std::uint32_t c = q + 1;
-                    const Lanes exact = ((c & 1u) != 0 ? one[p] : ~one[p]) & ((c & 2u) != 0 ? two[p] : ~two[p]) &
-                                        ((c & 4u) != 0 ? four[p] : ~four[p]) & ~many[p];
-                    Lanes members;
-                    std::memcpy(&members, tracked_[q].bits.data() + std::size_t{b} * kBlock + p * kLanes, sizeof members);
-                    found &= ~(exact & members);
+                Lanes found = d.many | d.four | (d.one & d.two);
+                if (tracked) {
+                    // A pair sharing c = 3 .. 7 vertices is joined already when s and t are joined at
+                    // level c - 1 or above: joined[q], the sets known joined with s at level q or
+                    // above, picked for each set by its count's digits.
+                    Lanes joined[kTrackedLevels], above = {};
+                    for (std::uint32_t q = kTrackedLevels; q-- > kLowest;) {
+                        Lanes members;
+                        std::memcpy(&members, joined_at[q] + p * kLanes, sizeof members);
+                        above |= members;
+                        joined[q] = above;
+                    }
+                    // Each choice by one digit d between x (d set) and y: y ^ ((x ^ y) & d).
+                    const Lanes& o = d.one;
+                    const Lanes six_seven = joined[5] ^ ((joined[6] ^ joined[5]) & o);
+                    const Lanes four_five = joined[3] ^ ((joined[4] ^ joined[3]) & o);
+                    const Lanes four_up = four_five ^ ((six_seven ^ four_five) & d.two);
+                    const Lanes by_count = joined[2] ^ ((four_up ^ joined[2]) & d.four);
+                    found &= ~(by_count & ~d.many);
                 }
                 if (s >= block_start) found &= after_s[p];
                 if (!any(found)) continue;
@@ -173,10 +198,10 @@ public:
                     while (word != 0) {
                         const auto bit = static_cast<std::uint32_t>(std::countr_zero(word));
                         word &= word - 1;
-                        const std::uint32_t shared = ((many[p][l] >> bit) & 1u) != 0
-                            ? count_again(s, first + bit)
-                            : static_cast<std::uint32_t>(((one[p][l] >> bit) & 1u) + ((two[p][l] >> bit) & 1u) * 2 +
-                                                         ((four[p][l] >> bit) & 1u) * 4);
+                        const std::uint32_t shared = ((d.many[l] >> bit) & 1u) != 0
+                            ? count_again(s, first + bit, marked)
+                            : static_cast<std::uint32_t>(((d.one[l] >> bit) & 1u) + ((d.two[l] >> bit) & 1u) * 2 +
+                                                         ((d.four[l] >> bit) & 1u) * 4);
                         const std::uint32_t t = first + bit;
                         // Most pairs met are joined already: one parent in common at the highest
                         // level the pair reaches shows it, without the finds.
@@ -186,19 +211,22 @@ public:
                     }
                 }
             }
+            if (marked) {
+                for (const std::uint32_t v : family_.set(s)) clear_word_of(in_current_.data(), v);
+            }
         }
     }
 
 private:
-    // One class of a level as bits over the ids, kept whole through every union: the largest class
-    // met so far, or one at least half as large, so that it is taken again O(log n) times at most.
+    // One class of a level as bits over the ids, kept exact through every union. No other class is
+    // more than twice as large: so it is replaced O(log n) times at most, each in O(n / 64 + its size).
     struct TrackedClass {
         std::vector<std::uint64_t> bits;
         std::uint32_t size = 0;
     };
 
     static std::size_t tracked_level_count(const std::vector<Dsu>& levels) {
-        return std::min<std::size_t>(levels.size(), 7);  // levels 2 .. 6: the digits' exact counts 3 .. 7
+        return std::min<std::size_t>(levels.size(), kTrackedLevels);
     }
 
     // join_pair_at_levels, with the tracked classes kept: a union with the tracked class adds the
@@ -237,11 +265,14 @@ private:
         return largest;
     }
 
-    std::uint32_t count_again(std::uint32_t s, std::uint32_t t) {
-        for (const std::uint32_t v : family_.set(s)) set_bit(in_current_.data(), v);
+    // |s ∩ t|, with s's vertices marked in in_current_ on the first call for s in a block.
+    std::uint32_t count_again(std::uint32_t s, std::uint32_t t, bool& marked) {
+        if (!marked) {
+            for (const std::uint32_t v : family_.set(s)) set_bit(in_current_.data(), v);
+            marked = true;
+        }
         std::uint32_t shared = 0;
         for (const std::uint32_t v : family_.set(t)) shared += static_cast<std::uint32_t>(test_bit(in_current_.data(), v));
-        for (const std::uint32_t v : family_.set(s)) clear_word_of(in_current_.data(), v);
         return shared;
     }
 
@@ -253,6 +284,7 @@ private:
     const std::uint32_t top_level_;
     std::vector<const std::uint32_t*> parents_;  // levels_[q].parent, which the walk never resizes
     std::vector<TrackedClass> tracked_;          // by level, for levels 2 .. 6 (fewer when there are fewer)
+    const std::vector<std::uint64_t> no_sets_ = std::vector<std::uint64_t>(kBlock, 0);
     std::vector<std::uint32_t> present_;     // the rows of s's vertices that are not zero in the block
     std::vector<std::uint64_t> in_current_;  // s's vertices, for count_again
 };
@@ -301,7 +333,9 @@ std::uint64_t bit_count_words(const SetFamily& family) {
 }
 
 std::uint64_t bit_count_memory_words(const SetFamily& family) {
-    return std::uint64_t{family.vertex_count} * block_count(family) * kBlock;
+    const std::uint64_t cells = std::uint64_t{family.vertex_count} * block_count(family);
+    const std::uint32_t count = family.at_least.size() > kLowest ? family.at_least[kLowest] : 0;
+    return std::min<std::uint64_t>(cells, family.offsets[count]) * kBlock + cells / 2;
 }
 
 }  // namespace facetry

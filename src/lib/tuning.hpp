@@ -164,10 +164,10 @@ std::string describe(const PlanLog& log);
 // A tuning from settings "name=value,name=value", applied in order to the production defaults:
 // `extreme` (low, high) first sets every threshold as extreme_tuning does; graph.route
 // (maximal_cliques, all_cliques), overlap.route (pairwise, bit_counts, vertex_pairs, top_down),
-// overlap.kernels and overlap.containers (0, 1) force a choice; any threshold by its field name
-// (graph.cliques_per_incidence, numbering.label_table_spread, threads.count, ...) takes an unsigned
-// value. An empty string is the production tuning. std::invalid_argument names the setting it cannot
-// read.
+// overlap.kernels, overlap.containers and overlap.wide_words (0, 1) force a choice; any threshold by
+// its field name (graph.cliques_per_incidence, numbering.label_table_spread, threads.count, ...)
+// takes an unsigned value. An empty string is the production tuning. std::invalid_argument names the
+// setting it cannot read.
 Tuning parse_tuning(std::string_view settings);
 
 // Thresholds at one extreme or the other, so that a small input takes the branch that production
