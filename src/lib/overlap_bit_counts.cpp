@@ -38,7 +38,7 @@ struct alignas(64) Row {
     Lanes part[kParts];
 };
 
-// The counts of 64 kLanes sets, bit-sliced: bit i of word l of one, two, four holds the binary digits
+// The counts of 64 · kLanes sets, bit-sliced: bit i of word l of one, two, four holds the binary digits
 // of the count of set 64 l + i; many marks the counts past seven, whose digits wrap.
 struct Digits {
     Lanes one = {}, two = {}, four = {}, many = {};
