@@ -20,8 +20,7 @@ constexpr std::size_t kLowest = 2;  // the route's levels: pairs sharing >= 3 ve
 constexpr std::uint32_t kLanes = 4;
 using Lanes = std::uint64_t __attribute__((vector_size(8 * kLanes)));
 // The words of one row: 1024 sets to a block. The counts of one part of a row (kLanes words) stay in
-// registers; a block's rows stay in L2 (on congress-bills, 8-word rows take 10 % more instructions
-// and 32-word rows miss L1 25 % more often).
+// registers and a block's rows in L2; longer rows would cut the row lookups further but miss L1.
 constexpr std::uint32_t kBlock = 16;
 constexpr std::uint32_t kParts = kBlock / kLanes;
 constexpr std::uint32_t kBlockSets = 64 * kBlock;
