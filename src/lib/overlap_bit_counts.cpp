@@ -120,7 +120,7 @@ public:
           top_level_(static_cast<std::uint32_t>(levels.size() - 1)), present_(largest_set(family)),
           in_current_(words_for(family.vertex_count), 0) {
         for (const Dsu& level : levels) parents_.push_back(level.parent.data());
-        tracked_.resize(tracked_level_count(levels));
+        tracked_.resize(std::min<std::size_t>(levels.size(), kTrackedLevels));
         for (TrackedClass& tracked : tracked_) tracked.bits.assign(std::size_t{block_count(family)} * kBlock, 0);
     }
 
@@ -160,8 +160,8 @@ public:
             const std::uint64_t* joined_at[kTrackedLevels];
             bool tracked = false;
             for (std::uint32_t q = 0; q < kTrackedLevels; ++q) {
-                const bool holds_s = q >= kLowest && q < tracked_.size() && test_bit(tracked_[q].bits.data(), s);
-                joined_at[q] = holds_s ? tracked_[q].bits.data() + std::size_t{b} * kBlock : no_sets_.data();
+                const bool holds_s = q < tracked_.size() && test_bit(tracked_[q].bits.data(), s);
+                joined_at[q] = holds_s ? tracked_[q].bits.data() + std::size_t{b} * kBlock : kNoSets;
                 tracked |= holds_s;
             }
             bool marked = false;  // s's vertices in in_current_, for count_again
@@ -224,10 +224,6 @@ private:
         std::uint32_t size = 0;
     };
 
-    static std::size_t tracked_level_count(const std::vector<Dsu>& levels) {
-        return std::min<std::size_t>(levels.size(), kTrackedLevels);
-    }
-
     // join_pair_at_levels, with the tracked classes kept: a union with the tracked class adds the
     // other class's members (O(its size)); a union of two others that makes a class more than twice
     // as large as the tracked one takes it instead.
@@ -282,8 +278,10 @@ private:
     const std::vector<std::uint32_t>& container_;
     const std::uint32_t top_level_;
     std::vector<const std::uint32_t*> parents_;  // levels_[q].parent, which the walk never resizes
-    std::vector<TrackedClass> tracked_;          // by level, for levels 2 .. 6 (fewer when there are fewer)
-    const std::vector<std::uint64_t> no_sets_ = std::vector<std::uint64_t>(kBlock, 0);
+    // By level, for the levels below kTrackedLevels that there are; those below 2 join nothing here
+    // and their classes stay empty.
+    std::vector<TrackedClass> tracked_;
+    static constexpr std::uint64_t kNoSets[kBlock] = {};
     std::vector<std::uint32_t> present_;     // the rows of s's vertices that are not zero in the block
     std::vector<std::uint64_t> in_current_;  // s's vertices, for count_again
 };
