@@ -156,7 +156,8 @@ public:
                 }
             }
             // The block's part of each tracked class that holds s (its sets are joined with s at that
-            // level), or no sets.
+            // level), or no sets. s stays in them while its pairs are joined: every union until the
+            // next s has s on one side, and a class holding s is never replaced (join).
             const std::uint64_t* joined_at[kTrackedLevels];
             bool tracked = false;
             for (std::uint32_t q = 0; q < kTrackedLevels; ++q) {
