@@ -188,12 +188,12 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
     }
 }
 
-// Over a thousand sets of a few popular vertices: more sets than one block of the bit counts
-// (64 x 8), overlaps of every size within a block and across blocks, and counts past seven. The
+// Thousands of sets of a few popular vertices: more sets than one block of the bit counts
+// (64 x 16), overlaps of every size within a block and across blocks, and counts past seven. The
 // definition, pair by pair: each pair sharing c vertices joins levels 0 .. c - 1.
 TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
     std::mt19937 rng(29);
-    for (const std::size_t count : {700u, 1300u}) {
+    for (const std::size_t count : {700u, 2300u}) {
         std::uniform_int_distribution<std::uint32_t> vertex(0, 39);
         std::uniform_int_distribution<std::size_t> size(1, 14);
         const auto sets = distinct_sets(rng, count, [&] {
