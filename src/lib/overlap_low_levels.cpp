@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/overlap_prefetch.hpp"
@@ -29,7 +30,7 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
     const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNoId; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer
     // than two such vertices has no partner left to join, whatever its size.
-    std::vector<std::uint32_t> holder_root(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> holder_root = huge_page_vector(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (contained(s)) classes.unite(container[s], s);
     }
@@ -56,8 +57,8 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
         walks[s] = walk < size * (size - 1) / 2;
     }
 
-    std::vector<std::uint32_t> seen_with(family.vertex_count, kNoId);
-    std::vector<std::uint32_t> holder(family.vertex_count);
+    std::vector<std::uint32_t> seen_with = huge_page_vector(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> holder = huge_page_vector<std::uint32_t>(family.vertex_count);
     for (std::uint32_t a = 0; a < family.vertex_count; ++a) {
         for (std::uint32_t k = postings.offsets[a]; k < postings.offsets[a + 1]; ++k) {
             // The rests lie far apart in family.vertices: ask for a later one's (maybe under a later a)
@@ -78,8 +79,8 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
         }
     }
 
-    std::vector<std::uint32_t> shared_prefix(count, 0);
-    std::vector<std::uint32_t> in_current(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> shared_prefix = huge_page_vector<std::uint32_t>(count, 0);
+    std::vector<std::uint32_t> in_current = huge_page_vector(family.vertex_count, kNoId);
     std::vector<std::uint32_t> touched;
     for (std::uint32_t s = 0; s < count; ++s) {
         if (!walks[s]) continue;
@@ -109,7 +110,7 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
 
 // Sets sharing any vertex are 0-near.
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
-    std::vector<std::uint32_t> first(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> first = huge_page_vector(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         for (const std::uint32_t v : family.set(s)) {
             if (first[v] == kNoId) {

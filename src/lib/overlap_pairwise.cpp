@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lib/bit_rows.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
@@ -49,7 +50,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false, .positions = true}, interrupt),
                       {}, 0};
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
-    index.summaries.resize(count);
+    index.summaries = huge_page_vector<Summary>(count);
     for (std::uint32_t t = 0; t < count; ++t) {
         if (container[t] != kNoId) continue;
         Summary summary{family.set(t).back(), 0, 0};
@@ -72,7 +73,8 @@ public:
              const std::vector<std::uint32_t>& container)
         : family_(family), levels_(levels), interrupt_(interrupt),
           index_(index_prefixes(family, family.at_least[kLowest], container, interrupt)),
-          meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
+          meetings_(huge_page_vector<std::uint64_t>(family.at_least[kLowest], 0)),
+          touched_(huge_page_vector<std::uint32_t>(family.at_least[kLowest])),
           in_current_(words_for(family.vertex_count), 0) {}
 
     void join_from(std::uint32_t s) {
