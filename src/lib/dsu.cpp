@@ -2,12 +2,15 @@
 
 #include <numeric>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/size_limit.hpp"
 
 namespace facetry {
 
-Dsu::Dsu(std::uint32_t singletons) : parent(singletons), size(singletons, 1), next(singletons) {
+Dsu::Dsu(std::uint32_t singletons)
+    : parent(huge_page_vector<std::uint32_t>(singletons)), size(huge_page_vector<std::uint32_t>(singletons, 1)),
+      next(huge_page_vector<std::uint32_t>(singletons)) {
     std::iota(parent.begin(), parent.end(), 0u);
     std::iota(next.begin(), next.end(), 0u);
 }

@@ -6,7 +6,8 @@
 // Cost: O(I) for n items of I members in all: one hash step per member, an expected O(1) probes per
 // item (the table stays at most half full, and the seed keeps colliding sets from being chosen
 // offline), and one content comparison per item that repeats an earlier set or shares its 64-bit hash.
-// Memory: a table of at most 4 slots (16 bytes each) per group, so repeated sets cost nothing more.
+// Memory: a table of at most 4 slots (16 bytes each) per group, so repeated sets cost nothing more;
+// in 2 MB pages once it is large (huge_pages.hpp), as its probes land anywhere in it.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/seeded_hash.hpp"
@@ -37,7 +39,7 @@ EqualSetGroups group_equal_sets(std::uint32_t n, SetOf set_of, const Interrupt& 
     std::size_t mask = table.size() - 1;
     // Doubling moves each group by its stored hash alone: no set is read again.
     const auto grow = [&] {
-        std::vector<Slot> larger(table.size() * 2, Slot{0, kNoId});
+        std::vector<Slot> larger = huge_page_vector(table.size() * 2, Slot{0, kNoId});
         mask = larger.size() - 1;
         for (const Slot& slot : table) {
             if (slot.group == kNoId) continue;

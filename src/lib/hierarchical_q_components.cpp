@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lib/equal_sets.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/internal_failure.hpp"
 #include "lib/overlap_levels.hpp"
@@ -50,7 +51,7 @@ DistinctSets collect_distinct_sets(const std::vector<std::vector<Vertex>>& simpl
     DistinctSets sets{make_set_family(offsets, labels, interrupt), {}};
     std::vector<std::uint32_t> id_of_group(sets.family.count());
     for (std::uint32_t id = 0; id < sets.family.count(); ++id) id_of_group[sets.family.input_index[id]] = id;
-    sets.of_simplex.assign(n, kNoId);
+    sets.of_simplex = huge_page_vector(n, kNoId);
     for (std::uint32_t i = 0; i < n; ++i) {
         if (groups.group_of[i] != kNoId) sets.of_simplex[i] = id_of_group[groups.group_of[i]];
     }
@@ -92,7 +93,7 @@ SimplexHierarchy find_hierarchical_q_components(std::vector<std::vector<Vertex>>
     // and orders the components by their smallest index.
     SimplexHierarchy hierarchy(levels);
     std::vector<SimplexIndex> members;
-    std::vector<std::uint32_t> slot(family.count(), kNoId);
+    std::vector<std::uint32_t> slot = huge_page_vector(family.count(), kNoId);
     std::vector<std::uint32_t> roots, slot_of_member, sizes;
     join_overlapping_sets(family, levels, [&](std::size_t q, Dsu& classes) {
         const std::size_t before = members.size();

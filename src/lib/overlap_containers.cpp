@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <numeric>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/work_blocks.hpp"
@@ -13,7 +14,7 @@ namespace facetry {
 
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt) {
     const std::uint32_t count = family.at_least.size() > 2 ? family.at_least[2] : 0;
-    std::vector<std::uint32_t> container(count, kNoId);
+    std::vector<std::uint32_t> container = huge_page_vector(count, kNoId);
     // Each vertex's holders in ascending id order, so by descending size: the larger holders come
     // first. Every vertex is listed, since a set's first vertex need not be its container's first.
     std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
@@ -21,10 +22,10 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
         for (const std::uint32_t v : family.set(t)) ++all_start[v + 1];
     }
     std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
-    std::vector<std::uint32_t> all(all_start.back());
+    std::vector<std::uint32_t> all = huge_page_vector<std::uint32_t>(all_start.back());
     std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
     // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
-    std::vector<std::uint64_t> bloom(count, 0);
+    std::vector<std::uint64_t> bloom = huge_page_vector<std::uint64_t>(count, 0);
     for (std::uint32_t t = 0; t < count; ++t) {
         for (const std::uint32_t v : family.set(t)) {
             all[all_fill[v]++] = t;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/overlap_prefetch.hpp"
@@ -39,11 +40,11 @@ struct WalkScratch {
 };
 
 GroupingScratch grouping_scratch(const SetFamily& family) {
-    return {std::vector<std::uint32_t>(family.vertex_count, kNoId), std::vector<std::uint32_t>(family.vertex_count)};
+    return {huge_page_vector(family.vertex_count, kNoId), huge_page_vector<std::uint32_t>(family.vertex_count)};
 }
 
 WalkScratch walk_scratch(const SetFamily& family, std::uint32_t count) {
-    return {std::vector<std::uint32_t>(count, 0), std::vector<std::uint32_t>(family.vertex_count, kNoId), {}};
+    return {huge_page_vector<std::uint32_t>(count, 0), huge_page_vector(family.vertex_count, kNoId), {}};
 }
 
 // The sets that do not walk, grouped by each of their prefix vertices a in first .. last - 1: two
@@ -141,7 +142,7 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
     const auto contained = [&](std::uint32_t s) { return s < container.size() && container[s] != kNoId; };
     // Two sets of different classes share only vertices held by two classes: a set holding fewer
     // than two such vertices has no partner left to join, whatever its size.
-    std::vector<std::uint32_t> holder_root(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> holder_root = huge_page_vector(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (contained(s)) classes.unite(container[s], s);
     }
@@ -222,7 +223,7 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
 
 // Sets sharing any vertex are 0-near.
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
-    std::vector<std::uint32_t> first(family.vertex_count, kNoId);
+    std::vector<std::uint32_t> first = huge_page_vector(family.vertex_count, kNoId);
     for (std::uint32_t s = 0; s < family.count(); ++s) {
         for (const std::uint32_t v : family.set(s)) {
             if (first[v] == kNoId) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "lib/bit_rows.hpp"
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/overlap_containers.hpp"
 #include "lib/overlap_pair_levels.hpp"
@@ -52,7 +53,7 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     PrefixIndex index{index_prefixes(family, {.count = count, .container = &container, .rests = false, .positions = true}, interrupt),
                       {}, 0};
     index.popular_base = family.vertex_count > kPopular ? family.vertex_count - kPopular : 0;
-    index.summaries.resize(count);
+    index.summaries = huge_page_vector<Summary>(count);
     for (std::uint32_t t = 0; t < count; ++t) {
         if (container[t] != kNoId) continue;
         Summary summary{family.set(t).back(), 0, 0};
@@ -76,7 +77,7 @@ struct WalkScratch {
 };
 
 WalkScratch walk_scratch(const SetFamily& family) {
-    return {std::vector<std::uint64_t>(family.at_least[kLowest], 0), std::vector<std::uint32_t>(family.at_least[kLowest]),
+    return {huge_page_vector<std::uint64_t>(family.at_least[kLowest], 0), huge_page_vector<std::uint32_t>(family.at_least[kLowest]),
             std::vector<std::uint64_t>(words_for(family.vertex_count), 0)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
 #include "lib/tuning.hpp"
 
@@ -28,7 +29,7 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
     const std::vector<std::uint32_t>* const container = selection.container;
     const auto left_out = [&](std::uint32_t s) { return container != nullptr && (*container)[s] != kNoId; };
     PrefixPostings postings;
-    postings.offsets.assign(std::size_t{family.vertex_count} + 1, 0);
+    postings.offsets = huge_page_vector<std::uint32_t>(std::size_t{family.vertex_count} + 1, 0);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (left_out(s)) continue;
         for (const std::uint32_t v : family.prefix(s, dropped)) ++postings.offsets[v + 1];
@@ -36,9 +37,9 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
     }
     std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
     const std::uint32_t total = postings.offsets.back();
-    postings.sets.resize(total);
-    if (selection.rests) postings.rests.resize(total);
-    if (selection.positions) postings.positions.assign(family.vertices.size(), kNoId);
+    postings.sets = huge_page_vector<std::uint32_t>(total);
+    if (selection.rests) postings.rests = huge_page_vector<PrefixPostings::Rest>(total);
+    if (selection.positions) postings.positions = huge_page_vector<std::uint32_t>(family.vertices.size(), kNoId);
     const auto place = [&](std::uint32_t at, std::uint32_t s, std::uint32_t rest_begin) {
         postings.sets[at] = s;
         if (selection.rests) postings.rests[at] = {rest_begin, family.offsets[s + 1]};
@@ -60,7 +61,7 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
         low_start[(v & (kLow - 1)) + 1] += postings.offsets[v + 1] - postings.offsets[v];
     }
     std::partial_sum(low_start.begin(), low_start.end(), low_start.begin());
-    std::vector<Posting> by_low(total);
+    std::vector<Posting> by_low = huge_page_vector<Posting>(total);
     for (std::uint32_t s = 0; s < count; ++s) {
         if (left_out(s)) continue;
         const auto prefix = family.prefix(s, dropped);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "lib/huge_pages.hpp"
 #include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 #include "lib/tuning.hpp"
@@ -41,7 +42,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
         std::uint32_t begin;
         std::uint32_t length;
     };
-    std::vector<std::uint32_t> ids(labels.size());
+    std::vector<std::uint32_t> ids = huge_page_vector<std::uint32_t>(labels.size());
     std::uint32_t largest = 0;
     for (const std::uint32_t label : labels) largest = std::max(largest, label);
 
@@ -108,6 +109,7 @@ SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::spa
     std::vector<std::uint32_t> ordered;
     ordered.reserve(labels.size());
     family.offsets.reserve(std::size_t{n} + 1);
+    advise_huge_pages(family.offsets.data(), (std::size_t{n} + 1) * sizeof(std::uint32_t));
     family.offsets.push_back(0);
     for (const std::uint32_t i : family.input_index) {
         ordered.insert(ordered.end(), labels.begin() + input_offsets[i], labels.begin() + input_offsets[i + 1]);

@@ -33,6 +33,7 @@ void set_threshold(Tuning& tuning, std::string_view name, std::uint64_t value) {
     GraphTuning& g = tuning.graph;
     OverlapTuning& o = tuning.overlap;
     NumberingTuning& n = tuning.numbering;
+    MemoryTuning& m = tuning.memory;
     CliqueTuning& c = tuning.cliques;
     ThreadTuning& t = tuning.threads;
     if (name == "graph.cliques_per_incidence") return narrow(g.cliques_per_incidence);
@@ -50,6 +51,7 @@ void set_threshold(Tuning& tuning, std::string_view name, std::uint64_t value) {
     if (name == "overlap.direct_scatter_vertices") return narrow(o.direct_scatter_vertices);
     if (name == "numbering.label_table_spread") return narrow(n.label_table_spread);
     if (name == "numbering.radix_sort_from") return narrow(n.radix_sort_from);
+    if (name == "memory.huge_pages_from") return narrow(m.huge_pages_from);
     if (name == "cliques.listed_candidates") return narrow(c.listed_candidates);
     if (name == "cliques.pairwise_links_up_to") return narrow(c.pairwise_links_up_to);
     if (name == "threads.count") return narrow(t.count);
@@ -89,6 +91,7 @@ Tuning parse_tuning(std::string_view settings) {
             tuning.overlap.containers = forced.containers;
             tuning.overlap.wide_words = forced.wide_words;
             tuning.numbering = extreme.numbering;
+            tuning.memory = extreme.memory;
             tuning.cliques = extreme.cliques;
             tuning.threads.work_per_thread = extreme.threads.work_per_thread;
         } else if (name == "graph.route") {
@@ -159,6 +162,7 @@ Tuning extreme_tuning(bool high) {
     NumberingTuning& n = t.numbering;
     n.label_table_spread = high ? 64 : 0;
     n.radix_sort_from = high ? std::numeric_limits<std::size_t>::max() : 0;
+    t.memory.huge_pages_from = high ? std::numeric_limits<std::size_t>::max() : 0;
     CliqueTuning& c = t.cliques;
     c.listed_candidates = high ? std::numeric_limits<std::size_t>::max() : 0;
     c.pairwise_links_up_to = high ? std::numeric_limits<std::size_t>::max() : 0;

@@ -89,6 +89,11 @@ struct NumberingTuning {
     std::size_t radix_sort_from = std::size_t{1} << 16;
 };
 
+struct MemoryTuning {
+    // Arrays of at least this many bytes ask for 2 MB pages (huge_pages.hpp).
+    std::size_t huge_pages_from = std::size_t{8} << 20;
+};
+
 struct CliqueTuning {
     // The walk with facets intersects sorted rows below a root of at most this many later neighbours,
     // bit rows above.
@@ -110,6 +115,7 @@ struct Tuning {
     GraphTuning graph;
     OverlapTuning overlap;
     NumberingTuning numbering;
+    MemoryTuning memory;
     CliqueTuning cliques;
     ThreadTuning threads;
 };

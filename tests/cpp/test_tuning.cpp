@@ -18,6 +18,8 @@ TEST(ParseTuning, SettingsApplyInOrderToTheDefaults) {
     EXPECT_EQ(t.overlap.kernels, true);
     EXPECT_FALSE(t.overlap.containers.has_value());
     EXPECT_EQ(t.numbering.label_table_spread, 9u);
+    EXPECT_EQ(parse_tuning("memory.huge_pages_from=5").memory.huge_pages_from, 5u);
+    EXPECT_EQ(parse_tuning("extreme=low").memory.huge_pages_from, 0u);
     EXPECT_EQ(t.graph.cliques_per_incidence, 0u);
     EXPECT_EQ(parse_tuning("extreme=high").cliques.listed_candidates, extreme_tuning(true).cliques.listed_candidates);
     // The thread count is no threshold: an extreme moves the work per thread and keeps the count.
