@@ -247,7 +247,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBo
         return levels_through_all_cliques(graph, bound, interrupt);
     }
     const DegeneracyOrder order = degeneracy_order(graph);
-    const RankedGraph ranked = rank_by_degeneracy(graph, order);
+    const RankedGraph ranked = rank_by_degeneracy(graph, order, interrupt);
     const Adjacency& oriented = ranked.later;
 
     CliqueCount faces;  // the cliques of fewer than K vertices, by size
