@@ -235,7 +235,6 @@ struct CliqueCountSearches {
 // The cliques through the roots first..last-1 into `by_size`. The blocks publish their counts in
 // `counted` every few thousand cliques; a block stops once its own count and those published exceed
 // cap, which proves the whole count past it.
-
 inline void count_cliques_from(const Adjacency& oriented, std::uint32_t k, std::uint32_t first, std::uint32_t last,
                                std::uint64_t cap, std::atomic<std::uint64_t>& counted, CliqueCountSearches& searches,
                                std::vector<std::uint64_t>& by_size, const Interrupt& interrupt) {

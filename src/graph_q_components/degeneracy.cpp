@@ -100,11 +100,11 @@ RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& or
     constexpr std::uint32_t kBlocksPerThread = 16;
     const std::uint32_t threads = threads_for(graph.neighbours.size());
     const std::uint32_t blocks = threads == 1 ? 1 : threads * kBlocksPerThread;
-    const std::uint32_t per_block = n / blocks + 1;
+    const std::uint64_t per_block = n / blocks + 1;
     run_blocks(blocks, threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
-        const std::uint32_t first = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b} * per_block, n));
-        const std::uint32_t last = std::min(first + per_block, n);
-        for (std::uint32_t r = first; r < last; ++r) {
+        const std::uint64_t first = std::min<std::uint64_t>(b * per_block, n);
+        const std::uint64_t last = std::min<std::uint64_t>(first + per_block, n);
+        for (auto r = static_cast<std::uint32_t>(first); r < last; ++r) {
             std::uint32_t* const row = later.neighbours.data() + later.offsets[r];
             std::uint32_t* out = row;
             for (const std::uint32_t w : graph.neighbours_of(order.order[r])) {
