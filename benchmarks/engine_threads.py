@@ -1,16 +1,19 @@
-"""The analysis layer's engine at one thread and at every core, on graphs whose core takes long.
+"""The analysis layer's engine at one thread and at every core, on graphs and simplex lists whose
+core takes long.
 
-    python3 benchmarks/engine_threads.py [--repeat 3] [--scale 1.0]
+    python3 benchmarks/engine_threads.py [--repeat 3] [--scale 1.0] [--only REGEX]
 
 Runs against the facetry and facetry_analysis importable by the interpreter running it (install
 the checkout first). Each case is a seeded G(n, m) (numpy's generator; pairs drawn uniformly,
-repeats and loops dropped) or a graph of the benchmark data. Times are the fastest of --repeat
+repeats and loops dropped) or a graph of the benchmark data, or the skewed
+simplex family of the benchmarks (F1-skewed: the same seed and draws, as flat arrays). Times are the fastest of --repeat
 calls, the thread counts taking turns, each checked to give the same arrays as the one-thread call; `facetry` is the native
 module's call on the same edges as Python tuples, on the cases of the production route (no route forced).
 """
 
 import argparse
 import os
+import re
 import time
 
 import numpy as np
@@ -31,6 +34,15 @@ def gnm(n, m, seed):
         keys = np.unique(np.concatenate([keys, (low * n + high)[low != high]]))
     keys = pick.permutation(keys)[:m]
     return np.stack([keys // n, keys % n], axis=1).astype(np.uint32)
+
+
+def skewed_simplices(n, seed):
+    """The benchmarks' skewed family (datasets.skewed_simplices) as the engine takes it: offsets and
+    vertices, the repeats within a simplex left for the engine to drop."""
+    rng = np.random.default_rng(seed)
+    sizes = rng.integers(1, 11, size=n)
+    draws = (n // 2 * rng.random(int(sizes.sum())) ** 1.8).astype(np.uint32)
+    return np.concatenate([[0], np.cumsum(sizes)]), draws
 
 
 def fastest(calls, repeat):
@@ -54,6 +66,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0, help="multiply every n and m")
     parser.add_argument("--no-facetry", action="store_true", help="skip the native module's call")
+    parser.add_argument("--only", default="", help="the cases whose name matches this regular expression")
     args = parser.parse_args()
     cores = len(os.sched_getaffinity(0))
     cases = [
@@ -64,9 +77,12 @@ def main():
         ("G(2e5, 4e6), enumeration forced", 2 * 10**5, 4 * 10**6, None, FORCED_ENUMERATION),
         ("G(2e5, 4e6)", 2 * 10**5, 4 * 10**6, None, ""),
     ]
+    simplex_cases = [(f"F1-skewed-{label}", n) for label, n in [("1M", 10**6), ("3M", 3 * 10**6), ("10M", 10**7)]]
     print(f"| case | engine, 1 thread | engine, {cores} threads | speed-up | facetry |")
     print("|---|---:|---:|---:|---:|")
     for name, n, m, max_q, settings in cases:
+        if not re.search(args.only, name):
+            continue
         edges = gnm(int(n * args.scale), int(m * args.scale), 42)
         def run(threads):
             return _engine.with_tuning(settings, _engine.graph_components, edges, max_q, threads)[0]
@@ -77,7 +93,21 @@ def main():
             pairs = list(map(tuple, edges.tolist()))
             native = f"{fastest([lambda: facetry.py_find_hierarchical_q_components_within_graph(pairs, max_q)], 1)[0][0]:.2f} s"
         print(f"| {name} | {one:.2f} s | {every:.2f} s | {one / every:.1f}x | {native} |", flush=True)
-
+    for name, n in simplex_cases:
+        if not re.search(args.only, name):
+            continue
+        offsets, vertices = skewed_simplices(int(n * args.scale), 42)
+        def run(threads):
+            return _engine.simplex_components(offsets, vertices, threads)
+        (one, every), (one_result, every_result) = fastest([lambda: run(1), lambda: run(cores)], args.repeat)
+        assert same(one_result, every_result), name
+        del one_result, every_result
+        native = "–"
+        if not args.no_facetry:
+            listed = np.split(vertices, offsets[1:-1])
+            listed = [simplex.tolist() for simplex in listed]
+            native = f"{fastest([lambda: facetry.py_find_hierarchical_q_components(listed)], 1)[0][0]:.2f} s"
+        print(f"| {name} | {one:.2f} s | {every:.2f} s | {one / every:.1f}x | {native} |", flush=True)
 
 if __name__ == "__main__":
     main()

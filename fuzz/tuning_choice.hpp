@@ -1,6 +1,7 @@
 // The tuning a fuzz input runs under, from its last byte: production (also for an input that ends
 // before it), either extreme of every threshold, or a forced graph or overlap route (the maximal
-// cliques on four worker threads, split at any size). Read after
+// cliques on four worker threads, split at any size; the overlap engine's kernels and containers
+// forced, its walks on four worker threads, split at any size). Read after
 // everything else, so that the corpus keeps its meaning.
 #pragma once
 
@@ -16,7 +17,10 @@ inline Tuning tuning_from(ByteReader& in) {
     if (choice == 3 || choice == 4) tuning.graph.route = choice == 3 ? GraphRoute::maximal_cliques : GraphRoute::all_cliques;
     if (choice == 3) tuning.threads = {4, 0};
     if (choice >= 5 && choice <= 8) tuning.overlap.route = static_cast<OverlapRoute>(choice - 5);
-    if (choice == 9) tuning.overlap.kernels = tuning.overlap.containers = true;
+    if (choice == 9) {
+        tuning.overlap.kernels = tuning.overlap.containers = true;
+        tuning.threads = {4, 0};
+    }
     return tuning;
 }
 

@@ -1,10 +1,11 @@
 // Times one core entry alone on a benchmark input file and prints one JSON object on stdout:
 //
-//   core_driver FILE [--max-q K]
+//   core_driver FILE [--max-q K] [--threads N]
 //
 // The file's kind picks the entry: simplices -> find_hierarchical_q_components; edges ->
 // find_all_q_connected_components (--max-q K bounds the cliques, none by default); weighted edges ->
-// calculate_persistent_q_components. Reported: the entry's wall and CPU time (core_s, core_cpu_s), the
+// calculate_persistent_q_components; --threads N lets its splittable stages take N worker threads, as
+// the analysis engine's threads= does (1 by default, the facetry module's one). Reported: the entry's wall and CPU time (core_s, core_cpu_s), the
 // time to read the file into the entry's input (read_s), the peak RSS after reading and at the end,
 // the hardware event counts of the entry's user-space code where the kernel grants them, and what the
 // result shows (the components per level, or the lives per level) for the benchmark to check against
@@ -27,6 +28,7 @@
 #include "input_file.hpp"
 #include "lib/hierarchical_q_components.hpp"
 #include "lib/persistent_q_components.hpp"
+#include "lib/tuning.hpp"
 
 namespace {
 
@@ -112,7 +114,10 @@ Timed time_entry(bench::EventCounters& counters, Entry entry, Describe describe)
 // The clique-size bound as the graph entries take it (absent: none).
 using Bound = std::optional<std::uint32_t>;
 
-int run(const std::string& path, Bound max_q) {
+int run(const std::string& path, Bound max_q, std::uint32_t threads) {
+    Tuning tuning;
+    tuning.threads.count = threads;
+    const TuningScope scope(tuning);
     const Clock::time_point read_start = Clock::now();
     bench::CaseInput input = bench::read_case_input(path);
     const double read_s = seconds_since(read_start);
@@ -145,23 +150,34 @@ int run(const std::string& path, Bound max_q) {
         events += '"' + name + "\":" + std::to_string(count);
     }
     events += "}";
-    std::printf("{\"kind\":\"%s\",\"core_s\":%.6f,\"core_cpu_s\":%.6f,\"read_s\":%.6f,\"rss_after_read_mb\":%.1f,\"peak_rss_mb\":%.1f,"
+    std::printf("{\"kind\":\"%s\",\"threads\":%u,\"core_s\":%.6f,\"core_cpu_s\":%.6f,\"read_s\":%.6f,\"rss_after_read_mb\":%.1f,\"peak_rss_mb\":%.1f,"
                 "\"events\":%s,%s}\n",
-                kind, timed.core_s, timed.core_cpu_s, read_s, rss_after_read, peak_rss_mb(), events.c_str(), timed.result_json.c_str());
+                kind, threads, timed.core_s, timed.core_cpu_s, read_s, rss_after_read, peak_rss_mb(), events.c_str(), timed.result_json.c_str());
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--max-q")) {
-        std::fprintf(stderr, "usage: %s FILE [--max-q K]\n", argv[0]);
+    Bound max_q;
+    std::uint32_t threads = 1;
+    bool understood = argc >= 2 && argc % 2 == 0;
+    for (int i = 2; understood && i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--max-q") {
+            max_q = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+        } else if (flag == "--threads") {
+            threads = static_cast<std::uint32_t>(std::stoul(argv[i + 1]));
+        } else {
+            understood = false;
+        }
+    }
+    if (!understood) {
+        std::fprintf(stderr, "usage: %s FILE [--max-q K] [--threads N]\n", argv[0]);
         return 2;
     }
     try {
-        Bound max_q;
-        if (argc == 4) max_q = static_cast<std::uint32_t>(std::stoul(argv[3]));
-        return run(argv[1], max_q);
+        return run(argv[1], max_q, threads);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "core_driver: %s\n", error.what());
         return 1;

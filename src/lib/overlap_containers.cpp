@@ -6,6 +6,8 @@
 
 #include "lib/ids.hpp"
 #include "lib/sorted_intersection.hpp"
+#include "lib/work_blocks.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 
@@ -29,21 +31,29 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
             bloom[t] |= bloom_bit(v);
         }
     }
-    for (std::uint32_t s = 0; s < count; ++s) {
-        const auto vertices = family.set(s);
-        // The ids below `larger` are the sets of more vertices.
-        const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
-        const std::uint32_t v = vertices.front();
-        for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
-            interrupt.tick();
-            if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
-            const auto other = family.set(all[k]);
-            if (includes_sorted(other, vertices)) {
-                container[s] = all[k];
-                break;
+    // Each set's search reads shared state and writes its own entry alone: on several threads the
+    // sets are cut into blocks by the holders of their first vertex, the same result at any count.
+    const WorkBlocks blocks = work_blocks(count, [&](std::uint32_t s) {
+        const std::uint32_t v = family.set(s).front();
+        return 1 + std::uint64_t{all_start[v + 1] - all_start[v]};
+    });
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
+        for (std::uint32_t s = blocks.starts[b]; s < blocks.starts[b + 1]; ++s) {
+            const auto vertices = family.set(s);
+            // The ids below `larger` are the sets of more vertices.
+            const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
+            const std::uint32_t v = vertices.front();
+            for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
+                checks.tick();
+                if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
+                const auto other = family.set(all[k]);
+                if (includes_sorted(other, vertices)) {
+                    container[s] = all[k];
+                    break;
+                }
             }
         }
-    }
+    });
     return container;
 }
 

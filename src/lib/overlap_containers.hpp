@@ -20,7 +20,7 @@ inline std::uint64_t bloom_bit(std::uint32_t vertex) { return std::uint64_t{1} <
 // For each set of >= 3 vertices, a larger set holding it, or kNoId. A container holds the
 // set's first (rarest) vertex, so only that vertex's larger holders are tried. Cost: those holders,
 // each tried by a test of 64-bit Bloom words and, when it passes, one includes_sorted, after a
-// counting sort of the incidences.
+// counting sort of the incidences. The searches split into blocks on worker threads (work_blocks).
 std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrupt& interrupt);
 
 // Joins each set with a container to it, in levels[2 .. |s| - 1]. O(sets of >= 3 vertices x levels).

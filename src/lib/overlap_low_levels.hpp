@@ -19,6 +19,9 @@ void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt
 // vertex pairs (a square of its size) and a walk over the prefix lists of its vertices (their total
 // length), so the cost is O(I) finds plus the sum over those sets of that minimum.
 // A set inside another (`container`, as for TopDownPasses, or empty) joins it and looks for nothing.
+// On the thread tuning's workers the grouping (by blocks of first vertices) and the walks (by blocks
+// of sets) split: per worker 8 bytes per vertex, or 4 per set and 4 per vertex; 8 bytes per union
+// found between two classes, applied in block order so the classes are the same at any count.
 void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt,
                                      const std::vector<std::uint32_t>& container);
 

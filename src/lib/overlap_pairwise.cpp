@@ -11,6 +11,9 @@
 #include "lib/overlap_pair_levels.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/overlap_prefetch.hpp"
+#include "lib/scratch_pool.hpp"
+#include "lib/work_blocks.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 namespace {
@@ -65,17 +68,44 @@ PrefixIndex index_prefixes(const SetFamily& family, std::uint32_t count, const s
     return index;
 }
 
-// Each set s in ascending id order against the sets after it.
+// The walk's counters and marks, one per thread walking.
+struct WalkScratch {
+    std::vector<std::uint64_t> meetings;    // per later set: (s + 1) << 32 | shared prefix vertices
+    std::vector<std::uint32_t> touched;     // the sets sharing two prefix vertices with s
+    std::vector<std::uint64_t> in_current;  // bit per vertex of the current set
+};
+
+WalkScratch walk_scratch(const SetFamily& family) {
+    return {std::vector<std::uint64_t>(family.at_least[kLowest], 0), std::vector<std::uint32_t>(family.at_least[kLowest]),
+            std::vector<std::uint64_t>(words_for(family.vertex_count), 0)};
+}
+
+// A pair found by the walk: s and the later set t share `shared` >= 3 vertices.
+struct FoundPair {
+    std::uint32_t s;
+    std::uint32_t t;
+    std::uint32_t shared;
+};
+
+// Each set s in ascending id order against the sets after it, handing every pair sharing three or
+// more vertices to `found` as it is met.
 class PairWalk {
 public:
-    PairWalk(const SetFamily& family, std::vector<Dsu>& levels, const Interrupt& interrupt,
-             const std::vector<std::uint32_t>& container)
-        : family_(family), levels_(levels), interrupt_(interrupt),
-          index_(index_prefixes(family, family.at_least[kLowest], container, interrupt)),
-          meetings_(family.at_least[kLowest], 0), touched_(family.at_least[kLowest]),
-          in_current_(words_for(family.vertex_count), 0) {}
+    PairWalk(const SetFamily& family, const PrefixIndex& index, WalkScratch& scratch, const Interrupt& interrupt)
+        : family_(family), interrupt_(interrupt), index_(index), meetings_(scratch.meetings),
+          touched_(scratch.touched), in_current_(scratch.in_current) {}
 
-    void join_from(std::uint32_t s) {
+    // The sets first .. last - 1 that lie inside no other set, each against the sets after it.
+    template <class Found>
+    void walk(std::uint32_t first, std::uint32_t last, const std::vector<std::uint32_t>& container, Found&& found) {
+        for (std::uint32_t s = first; s < last; ++s) {
+            look_ahead(s);
+            if (container[s] == kNoId) join_from(s, found);
+        }
+    }
+
+    template <class Found>
+    void join_from(std::uint32_t s, Found&& found) {
         const auto vertices = family_.set(s);
         for (const std::uint32_t v : vertices) set_bit(in_current_.data(), v);
         const std::uint32_t touched = count_prefix_overlaps(s);
@@ -94,7 +124,7 @@ public:
                 const auto prefix = family_.prefix(t, 1);
                 shared += std::binary_search(prefix.begin(), prefix.end(), last) ? 1u : 0u;
             }
-            if (shared > kLowest) join_pair_at_levels(levels_, s, t, shared);
+            if (shared > kLowest) found(s, t, shared);
             if (k % kTickEvery == 0) interrupt_.tick();
         }
         for (const std::uint32_t v : vertices) clear_word_of(in_current_.data(), v);
@@ -161,13 +191,24 @@ private:
     }
 
     const SetFamily& family_;
-    std::vector<Dsu>& levels_;
     const Interrupt& interrupt_;
-    const PrefixIndex index_;
-    std::vector<std::uint64_t> meetings_;     // per later set: (s + 1) << 32 | shared prefix vertices
-    std::vector<std::uint32_t> touched_;      // the sets sharing two prefix vertices with s
-    std::vector<std::uint64_t> in_current_;   // bit per vertex of the current set
+    const PrefixIndex& index_;
+    std::vector<std::uint64_t>& meetings_;
+    std::vector<std::uint32_t>& touched_;
+    std::vector<std::uint64_t>& in_current_;
 };
+
+// The walk's steps from set s: the rest of each of its prefix vertices' lists after s.
+std::uint64_t walk_steps_from(const SetFamily& family, const PrefixPostings& postings, std::uint32_t s) {
+    std::uint64_t steps = 0;
+    const auto prefix = family.prefix(s, 1);
+    for (std::uint32_t i = 0; i < prefix.size(); ++i) {
+        const std::uint32_t at = postings.positions[family.offsets[s] + i];
+        if (at == kNoId) break;  // a set inside another: not listed
+        steps += postings.offsets[prefix[i] + 1] - at - 1;
+    }
+    return steps;
+}
 
 }  // namespace
 
@@ -177,13 +218,36 @@ private:
 // each later set met the prefix vertices shared (ScanCount). Only the sets that reach two shared
 // prefix vertices are looked at, which spares the pairs meeting in one vertex alone, most of those
 // met; the rest of the overlap comes from the set's Summary.
+// On several threads the sets are cut into blocks of about equal steps; each block walks on a worker
+// with scratch of its own and lists its pairs, and the pairs are applied block after block, in the
+// order one walk over all the sets applies them, so the levels come out the same at any thread count.
 void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
                                 const std::vector<std::uint32_t>& container) {
     if (levels.size() <= kLowest) return;
-    PairWalk walk(sets, levels, interrupt, container);
-    for (std::uint32_t s = 0; s < sets.at_least[kLowest]; ++s) {
-        walk.look_ahead(s);
-        if (container[s] == kNoId) walk.join_from(s);
+    const std::uint32_t count = sets.at_least[kLowest];
+    const PrefixIndex index = index_prefixes(sets, count, container, interrupt);
+    const WorkBlocks blocks = work_blocks(count, [&](std::uint32_t s) { return 1 + walk_steps_from(sets, index.postings, s); });
+    if (blocks.count() == 1) {
+        WalkScratch scratch = walk_scratch(sets);
+        PairWalk(sets, index, scratch, interrupt).walk(0, count, container, [&](std::uint32_t s, std::uint32_t t, std::uint32_t shared) {
+            join_pair_at_levels(levels, s, t, shared);
+        });
+    } else {
+        ScratchPool<WalkScratch> pool([&] { return walk_scratch(sets); });
+        std::vector<std::vector<FoundPair>> found(blocks.count());
+        run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
+            const auto scratch = pool.take();
+            std::vector<FoundPair>& pairs = found[b];
+            PairWalk(sets, index, *scratch, block_interrupt)
+                .walk(blocks.starts[b], blocks.starts[b + 1], container, [&](std::uint32_t s, std::uint32_t t, std::uint32_t shared) {
+                    pairs.push_back({s, t, shared});
+                });
+        });
+        for (std::vector<FoundPair>& pairs : found) {
+            for (const FoundPair& pair : pairs) join_pair_at_levels(levels, pair.s, pair.t, pair.shared);
+            interrupt.tick();
+            std::vector<FoundPair>().swap(pairs);
+        }
     }
     join_contained_sets(sets, container, levels);
 }

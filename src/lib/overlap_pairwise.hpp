@@ -18,7 +18,9 @@ namespace facetry {
 // sharing two prefix vertices, and unions for those sharing three vertices or more. `container` is
 // containers_of(sets): the sets inside a larger one are left out and joined to it afterwards.
 // Memory: the prefix postings with one list position per incidence, and 36 bytes per set (a counter,
-// a Summary, a slot of the touched list).
+// a Summary, a slot of the touched list). On the thread tuning's workers (work_blocks over the walk's
+// steps) the walk splits by blocks of sets: 12 bytes per set for each worker's counters and touched
+// list, and 12 bytes per pair found, applied in block order so the levels are the same at any count.
 void link_pairs_by_shared_count(const SetFamily& sets, std::vector<Dsu>& levels, const Interrupt& interrupt,
                                 const std::vector<std::uint32_t>& container);
 

@@ -87,6 +87,7 @@ Tuning parse_tuning(std::string_view settings) {
             tuning.overlap.kernels = forced.kernels;
             tuning.overlap.route = forced.route;
             tuning.overlap.containers = forced.containers;
+            tuning.overlap.wide_words = forced.wide_words;
             tuning.numbering = extreme.numbering;
             tuning.cliques = extreme.cliques;
             tuning.threads.work_per_thread = extreme.threads.work_per_thread;
@@ -103,6 +104,8 @@ Tuning parse_tuning(std::string_view settings) {
             tuning.overlap.kernels = choice_of(name, value, kSwitches);
         } else if (name == "overlap.containers") {
             tuning.overlap.containers = choice_of(name, value, kSwitches);
+        } else if (name == "overlap.wide_words") {
+            tuning.overlap.wide_words = choice_of(name, value, kSwitches);
         } else {
             std::uint64_t number = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);

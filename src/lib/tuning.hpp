@@ -77,6 +77,9 @@ struct OverlapTuning {
     std::optional<bool> kernels;  // forced
     std::optional<OverlapRoute> route;
     std::optional<bool> containers;  // forced on (off only where no route needs them)
+    // The bit counts on AVX2 registers where the processor has them (the default), or forced off, on
+    // the portable build's words.
+    std::optional<bool> wide_words;
 };
 
 struct NumberingTuning {
@@ -161,10 +164,10 @@ std::string describe(const PlanLog& log);
 // A tuning from settings "name=value,name=value", applied in order to the production defaults:
 // `extreme` (low, high) first sets every threshold as extreme_tuning does; graph.route
 // (maximal_cliques, all_cliques), overlap.route (pairwise, bit_counts, vertex_pairs, top_down),
-// overlap.kernels and overlap.containers (0, 1) force a choice; any threshold by its field name
-// (graph.cliques_per_incidence, numbering.label_table_spread, threads.count, ...) takes an unsigned
-// value. An empty string is the production tuning. std::invalid_argument names the setting it cannot
-// read.
+// overlap.kernels, overlap.containers and overlap.wide_words (0, 1) force a choice; any threshold by
+// its field name (graph.cliques_per_incidence, numbering.label_table_spread, threads.count, ...)
+// takes an unsigned value. An empty string is the production tuning. std::invalid_argument names the
+// setting it cannot read.
 Tuning parse_tuning(std::string_view settings);
 
 // Thresholds at one extreme or the other, so that a small input takes the branch that production

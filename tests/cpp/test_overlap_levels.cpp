@@ -188,12 +188,12 @@ TEST_P(JoinOverlappingSets, EveryLevelAgreesWithTheDefinition) {
     }
 }
 
-// Over a thousand sets of a few popular vertices: more sets than one block of the bit counts
-// (64 x 8), overlaps of every size within a block and across blocks, and counts past seven. The
+// Thousands of sets of a few popular vertices: more sets than one block of the bit counts
+// (64 x 16), overlaps of every size within a block and across blocks, and counts past seven. The
 // definition, pair by pair: each pair sharing c vertices joins levels 0 .. c - 1.
 TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
     std::mt19937 rng(29);
-    for (const std::size_t count : {700u, 1300u}) {
+    for (const std::size_t count : {700u, 2300u}) {
         std::uniform_int_distribution<std::uint32_t> vertex(0, 39);
         std::uniform_int_distribution<std::size_t> size(1, 14);
         const auto sets = distinct_sets(rng, count, [&] {
@@ -225,6 +225,43 @@ TEST_P(JoinOverlappingSets, ManySetsOverFewVerticesAgreeWithTheDefinition) {
             for (auto& [_, members] : classes) expected.push_back(members);
             std::sort(expected.begin(), expected.end());
             ASSERT_EQ(found[q], expected) << count << " sets, q " << q;
+        }
+    }
+}
+
+// The class root of every set at each level, as join_overlapping_sets leaves them under `tuning`
+// with `threads` threads, each stage that splits cut into as many blocks as it has units of work.
+std::vector<std::vector<std::uint32_t>> roots_at_levels(const std::vector<std::vector<std::uint32_t>>& sets,
+                                                        Tuning tuning, std::uint32_t threads) {
+    tuning.threads = {threads, 0};
+    const TuningScope scope(tuning);
+    std::vector<std::uint32_t> offsets{0}, labels;
+    for (const auto& set : sets) {
+        labels.insert(labels.end(), set.begin(), set.end());
+        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+    }
+    const SetFamily family = make_set_family(offsets, labels);
+    std::vector<std::vector<std::uint32_t>> roots(family.at_least.size());
+    join_overlapping_sets(family, family.at_least.size(), [&](std::size_t q, Dsu& classes) {
+        for (std::uint32_t s = 0; s < family.at_least[q]; ++s) roots[q].push_back(classes.find(s));
+    });
+    return roots;
+}
+
+// The walks' blocks run on worker threads and their unions are applied in block order, which is the
+// order of the one thread's unions: the same unions succeed in the same order, so every class keeps
+// the same root (union by size keeps the first argument's root on a tie, so applying the blocks in
+// another order moves roots even where the classes stay the same).
+TEST_P(JoinOverlappingSets, SameRootsAtAnyThreadCount) {
+    const FamilyMaker makers[] = {random_family, many_pools, large_overlaps, sunflowers, nested_large};
+    std::mt19937 rng(41);
+    for (const FamilyMaker make : makers) {
+        for (int round = 0; round < 8; ++round) {
+            const auto sets = make(rng, round);
+            const auto one = roots_at_levels(sets, GetParam().tuning, 1);
+            for (const std::uint32_t threads : {2u, 8u}) {
+                ASSERT_EQ(roots_at_levels(sets, GetParam().tuning, threads), one) << "round " << round << ", " << threads << " threads";
+            }
         }
     }
 }

@@ -10,9 +10,10 @@ namespace {
 
 TEST(ParseTuning, SettingsApplyInOrderToTheDefaults) {
     EXPECT_EQ(parse_tuning("").graph.cliques_per_incidence, Tuning{}.graph.cliques_per_incidence);
-    const Tuning t = parse_tuning("overlap.route=bit_counts,extreme=low,graph.route=all_cliques,"
-                                  "overlap.kernels=1,numbering.label_table_spread=9");
+    const Tuning t = parse_tuning("overlap.route=bit_counts,overlap.wide_words=0,extreme=low,"
+                                  "graph.route=all_cliques,overlap.kernels=1,numbering.label_table_spread=9");
     EXPECT_EQ(t.overlap.route, OverlapRoute::bit_counts);  // kept by the extreme that follows
+    EXPECT_EQ(t.overlap.wide_words, false);
     EXPECT_EQ(t.graph.route, GraphRoute::all_cliques);
     EXPECT_EQ(t.overlap.kernels, true);
     EXPECT_FALSE(t.overlap.containers.has_value());

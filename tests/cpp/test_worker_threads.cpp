@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "lib/scratch_pool.hpp"
 #include "lib/size_limit.hpp"
 #include "lib/tuning.hpp"
+#include "lib/work_blocks.hpp"
 #include "lib/worker_threads.hpp"
 
 namespace facetry {
@@ -79,6 +81,59 @@ TEST(RunBlocks, ThreadsFollowTheWork) {
     tuning.threads = {0, 0};
     const TuningScope none(tuning);
     EXPECT_EQ(threads_for(1000000), 1u);
+}
+
+// Blocks of consecutive items covering them all, about equal in work where the work allows threads;
+// on one thread a single block, and the estimate is never taken.
+TEST(WorkBlocks, ConsecutiveBlocksOfEqualWorkOrOneBlockOnOneThread) {
+    const auto work = [](std::uint32_t i) { return std::uint64_t{i % 10 == 0 ? 100u : 1u}; };
+    Tuning tuning;
+    tuning.threads = {1, 0};
+    {
+        const TuningScope scope(tuning);
+        const WorkBlocks one = work_blocks(1000, [](std::uint32_t) -> std::uint64_t { ADD_FAILURE(); return 1; });
+        EXPECT_EQ(one.starts, (std::vector<std::uint32_t>{0, 1000}));
+        EXPECT_EQ(one.threads, 1u);
+    }
+    tuning.threads = {4, 1000};  // 10,900 units: 10 threads' worth, 4 allowed
+    {
+        const TuningScope scope(tuning);
+        const WorkBlocks blocks = work_blocks(1000, work);
+        EXPECT_EQ(blocks.threads, 4u);
+        ASSERT_EQ(blocks.starts.front(), 0u);
+        ASSERT_EQ(blocks.starts.back(), 1000u);
+        EXPECT_GE(blocks.count(), 40u);
+        for (std::size_t b = 0; b < blocks.count(); ++b) {
+            ASSERT_LT(blocks.starts[b], blocks.starts[b + 1]);
+            std::uint64_t in_block = 0;
+            for (std::uint32_t i = blocks.starts[b]; i < blocks.starts[b + 1]; ++i) in_block += work(i);
+            if (b + 1 < blocks.count()) {
+                EXPECT_LE(in_block, 10900u / 64 + 100);  // the share of a block, passed by one item at most
+            }
+        }
+    }
+    tuning.threads = {4, 100000};  // too little work for a second thread
+    const TuningScope scope(tuning);
+    EXPECT_EQ(work_blocks(1000, work).count(), 1u);
+}
+
+// At most as many scratch states as blocks hold one at once, each reused once given back.
+TEST(ScratchPool, MadeOnlyWhenNoneIsFree) {
+    int made = 0;
+    ScratchPool<std::vector<int>> pool([&] {
+        ++made;
+        return std::vector<int>(3, made);
+    });
+    {
+        const auto first = pool.take();
+        const auto second = pool.take();
+        EXPECT_NE(&*first, &*second);
+    }
+    for (int round = 0; round < 5; ++round) {
+        const auto again = pool.take();
+        EXPECT_EQ(again->size(), 3u);
+    }
+    EXPECT_EQ(made, 2);
 }
 
 }  // namespace

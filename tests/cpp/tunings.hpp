@@ -38,6 +38,11 @@ inline std::vector<NamedTuning> overlap_tunings() {
             }
         }
     }
+    // The bit counts on the portable build's words as well as on the processor's widest.
+    NamedTuning& portable = tunings.emplace_back();
+    portable.name = "bit_counts_portable_words";
+    portable.tuning.overlap.route = OverlapRoute::bit_counts;
+    portable.tuning.overlap.wide_words = false;
     return tunings;
 }
 

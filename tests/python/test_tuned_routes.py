@@ -24,6 +24,7 @@ TUNINGS = [
         for kernels in (0, 1)
         for containers in (0, 1)
     ),
+    "overlap.route=bit_counts,overlap.wide_words=0",
 ]
 
 vertices = st.one_of(st.integers(0, 6), st.just(2**32 - 1))

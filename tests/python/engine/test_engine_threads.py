@@ -4,9 +4,13 @@ import itertools
 
 import pytest
 
+import facetry
+
 np = pytest.importorskip("numpy")
 
 from facetry_analysis import _engine, graph_components  # noqa: E402
+
+from engine_results import multisets, rows  # noqa: E402
 
 # The threshold at 0 splits even these small graphs into many blocks of roots on the workers.
 SPLIT_ALWAYS = "threads.work_per_thread=0"
@@ -32,6 +36,34 @@ def test_graph_components_are_the_same_at_any_thread_count(graph, max_q, route):
         got, plans = _engine.with_tuning(route + SPLIT_ALWAYS, _engine.graph_components, edges, max_q, threads)
         assert plans == one_plans
         assert len(got) == len(one)
+        for a, b in zip(got, one):
+            assert a.dtype == b.dtype
+            np.testing.assert_array_equal(a, b)
+
+
+def skewed_simplices(seed, n, largest):
+    """n simplices of 1 to `largest` draws, each draw int(V u^1.8) for V = n / 2: a few vertices in
+    most simplices, overlaps of every size."""
+    pick = np.random.default_rng(seed)
+    sizes = pick.integers(1, largest + 1, size=n)
+    draws = (n // 2 * pick.random(sizes.sum()) ** 1.8).astype(np.uint32)
+    simplices = np.split(draws, np.cumsum(sizes)[:-1])
+    offsets = np.concatenate([[0], np.cumsum(sizes)])
+    return [sorted(set(s.tolist())) for s in simplices], offsets, draws
+
+
+SIMPLEX_LISTS = {"skewed": skewed_simplices(5, 3000, 10), "large": skewed_simplices(6, 400, 40)}
+
+
+@pytest.mark.parametrize("simplices", SIMPLEX_LISTS)
+@pytest.mark.parametrize("route", ["", "overlap.route=pairwise,", "overlap.route=top_down,"])
+def test_simplex_components_are_the_same_at_any_thread_count_and_facetrys(simplices, route):
+    listed, offsets, vertices = SIMPLEX_LISTS[simplices]
+    one, one_plans = _engine.with_tuning(route + SPLIT_ALWAYS, _engine.simplex_components, offsets, vertices, 1)
+    assert multisets(rows(*one[:3])) == multisets(facetry.py_find_hierarchical_q_components(listed))
+    for threads in (2, 8):
+        got, plans = _engine.with_tuning(route + SPLIT_ALWAYS, _engine.simplex_components, offsets, vertices, threads)
+        assert plans == one_plans
         for a, b in zip(got, one):
             assert a.dtype == b.dtype
             np.testing.assert_array_equal(a, b)
