@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             tuning.graph.route = GraphRoute::maximal_cliques;
             const TuningScope scope(tuning);
             start = std::chrono::steady_clock::now();
-            const RootBlocks blocks = root_blocks(ranked.later);
+            const WorkBlocks blocks = root_blocks(ranked.later);
             std::vector<std::vector<std::uint32_t>> found(blocks.count());
             run_blocks(blocks.count(), blocks.threads, {}, [&](std::size_t b, const Interrupt& interrupt) {
                 for_each_maximal_clique_from(earlier, ranked.later, blocks.starts[b], blocks.starts[b + 1],

@@ -18,7 +18,7 @@
 #include "graph_q_components/later_neighbourhood.hpp"
 #include "graph_q_components/root_blocks.hpp"
 #include "lib/bit_rows.hpp"
-#include "lib/block_states.hpp"
+#include "lib/scratch_pool.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
 #include "lib/worker_threads.hpp"
@@ -217,7 +217,7 @@ private:
 // candidates (at most d of them) per clique, after loading each vertex's bit rows in O(m d) in all
 // (one word per row, without a clearing pass, from a vertex with at most 64 later neighbours: most of
 // them on a sparse graph). The roots are counted per block on worker threads (root_blocks) with O(n)
-// state per thread (BlockStates); the counts are sums, so they are the same at any thread count, and
+// state per thread (ScratchPool); the counts are sums, so they are the same at any thread count, and
 // so is a total past the cap.
 struct CliqueCount {
     std::uint64_t total = 0;
@@ -282,13 +282,13 @@ inline CliqueCount count_cliques_up_to(const Adjacency& oriented, std::uint32_t 
     if (oriented.vertex_count() == 0) k = 0;
     count.by_size.assign(k, 0);
     if (k == 0) return count;
-    const RootBlocks blocks = root_blocks(oriented);
+    const WorkBlocks blocks = root_blocks(oriented);
     std::vector<std::vector<std::uint64_t>> by_block(blocks.count(), std::vector<std::uint64_t>(k, 0));
     std::atomic<std::uint64_t> counted{0};
-    BlockStates<detail::CliqueCountSearches> searches(
-        [&] { return std::make_unique<detail::CliqueCountSearches>(oriented.vertex_count()); });
+    ScratchPool<detail::CliqueCountSearches> searches(
+        [&] { return detail::CliqueCountSearches(oriented.vertex_count()); });
     run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
-        const auto lease = searches.borrow();
+        const auto lease = searches.take();
         detail::count_cliques_from(oriented, k, blocks.starts[b], blocks.starts[b + 1], cap, counted, *lease,
                                    by_block[b], block_interrupt);
     });

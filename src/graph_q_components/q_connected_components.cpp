@@ -91,7 +91,7 @@ void add_maximal_cliques(const RankedGraph& ranked, const Adjacency& earlier, st
 MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t incidence_budget,
                                      std::uint32_t small_below, const Interrupt& interrupt) {
     const Adjacency earlier = reverse_orientation(ranked.later);
-    const RootBlocks blocks = root_blocks(ranked.later);
+    const WorkBlocks blocks = root_blocks(ranked.later);
     std::vector<MaximalCliqueList> found(blocks.count());
     std::atomic<std::uint64_t> incidences{0};
     run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
@@ -200,7 +200,7 @@ bool walk_after_enumeration(const RankedGraph& ranked, const MaximalCliqueList& 
 // order. One block is counted first (the count costs the listing of the (k - 1)-cliques over bit rows),
 // so that it is allocated once.
 FlatComponents<Vertex> cliques_as_components(const Adjacency& oriented, std::uint32_t k, const Interrupt& interrupt) {
-    const RootBlocks blocks = root_blocks(oriented);
+    const WorkBlocks blocks = root_blocks(oriented);
     std::vector<std::vector<Vertex>> members(blocks.count());
     if (blocks.count() == 1) {
         const CliqueCount counted = count_cliques_up_to(oriented, k, ~std::uint64_t{0} - 1, interrupt);

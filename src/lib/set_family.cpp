@@ -1,9 +1,9 @@
 #include "lib/set_family.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 #include "lib/huge_pages.hpp"
+#include "lib/radix_sort.hpp"
 #include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 #include "lib/tuning.hpp"
@@ -12,32 +12,11 @@ namespace facetry {
 
 namespace {
 
-// Stable sort of items by a key of `bits` bits: LSD radix passes of 16 bits, or a comparison sort
-// when there are too few items to repay the bucket tables (below radix_sort_from, 65,536).
-template <class Item, class Key>
-void stable_sort_by_key(std::vector<Item>& items, Key key, unsigned shift, unsigned bits) {
-    constexpr std::size_t kBuckets = std::size_t{1} << 16;
-    if (items.size() < tuning().numbering.radix_sort_from) {
-        std::stable_sort(items.begin(), items.end(),
-                         [&](const Item& a, const Item& b) { return (key(a) >> shift) < (key(b) >> shift); });
-        return;
-    }
-    std::vector<Item> scratch(items.size());
-    std::vector<std::size_t> start(kBuckets + 1);
-    for (unsigned low = shift; low < shift + bits; low += 16) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Item& item : items) ++start[((key(item) >> low) & (kBuckets - 1)) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (const Item& item : items) scratch[start[(key(item) >> low) & (kBuckets - 1)]++] = item;
-        items.swap(scratch);
-    }
-}
-
 // Dense ids for the distinct values among labels, rarer values first, equally frequent ones by value;
 // fills the inverse map as well. O(I + largest label) through a label table (label_table_fits), else
 // O(I) in radix passes over (label, position) pairs.
 std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32_t>& labels,
-                                                   std::vector<std::uint32_t>& label_of_id) {
+                                                   std::vector<std::uint32_t>& label_of_id, const Interrupt& interrupt) {
     struct Run {  // the occurrences of one label: a stretch of `keyed` below, or just its count
         std::uint32_t begin;
         std::uint32_t length;
@@ -53,7 +32,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
         for (std::size_t label = 0; label < id_of.size(); ++label) {
             if (id_of[label] != 0) present.push_back({static_cast<std::uint32_t>(label), id_of[label]});
         }
-        stable_sort_by_key(present, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
+        stable_sort_by_key(present, [](const Run& run) { return std::uint64_t{run.length}; }, interrupt);
         label_of_id.resize(present.size());
         for (std::uint32_t id = 0; id < present.size(); ++id) {
             label_of_id[id] = present[id].begin;
@@ -66,7 +45,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
     // (label, position) pairs in label order.
     std::vector<std::uint64_t> keyed(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k) keyed[k] = (std::uint64_t{labels[k]} << 32) | k;
-    stable_sort_by_key(keyed, [](std::uint64_t item) { return item; }, 32, 32);
+    stable_sort_by_key(keyed, [](std::uint64_t item) { return item >> 32; }, interrupt);
 
     // Runs of one label; a run's length is the label's frequency. Stable ordering of the runs by
     // length keeps equal frequencies in label order.
@@ -75,7 +54,7 @@ std::vector<std::uint32_t> vertex_ids_rarest_first(const std::vector<std::uint32
         if (k == 0 || (keyed[k] >> 32) != (keyed[k - 1] >> 32)) runs.push_back({static_cast<std::uint32_t>(k), 0});
         ++runs.back().length;
     }
-    stable_sort_by_key(runs, [](const Run& run) { return std::uint64_t{run.length}; }, 0, 32);
+    stable_sort_by_key(runs, [](const Run& run) { return std::uint64_t{run.length}; }, interrupt);
 
     label_of_id.resize(runs.size());
     for (std::uint32_t id = 0; id < runs.size(); ++id) {
@@ -117,7 +96,7 @@ SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::spa
         interrupt.tick();
     }
     interrupt.tick();  // the numbering is a few linear passes
-    family.vertices = vertex_ids_rarest_first(ordered, family.vertex_label);
+    family.vertices = vertex_ids_rarest_first(ordered, family.vertex_label, interrupt);
     family.vertex_count = static_cast<std::uint32_t>(family.vertex_label.size());
     for (std::uint32_t s = 0; s < n; ++s) {
         interrupt.tick();
