@@ -8,7 +8,7 @@ the checkout first). Each case is a seeded G(n, m) (numpy's generator; pairs dra
 repeats and loops dropped) or a graph of the benchmark data, or the skewed
 simplex family of the benchmarks (F1-skewed: the same seed and draws, as flat arrays). Times are the fastest of --repeat
 calls, the thread counts taking turns, each checked to give the same arrays as the one-thread call; `facetry` is the native
-module's call on the same edges as Python tuples.
+module's call on the same edges as Python tuples, on the cases of the production route (no route forced).
 """
 
 import argparse
@@ -73,7 +73,9 @@ def main():
         ("G(1e6, 5e6), enumeration forced", 10**6, 5 * 10**6, None, FORCED_ENUMERATION),
         ("G(1e6, 5e6), K=3, enumeration forced", 10**6, 5 * 10**6, 3, FORCED_ENUMERATION),
         ("G(1e6, 5e6)", 10**6, 5 * 10**6, None, ""),
+        ("G(1e6, 5e6), K=3", 10**6, 5 * 10**6, 3, ""),
         ("G(2e5, 4e6), enumeration forced", 2 * 10**5, 4 * 10**6, None, FORCED_ENUMERATION),
+        ("G(2e5, 4e6)", 2 * 10**5, 4 * 10**6, None, ""),
     ]
     simplex_cases = [(f"F1-skewed-{label}", n) for label, n in [("1M", 10**6), ("3M", 3 * 10**6), ("10M", 10**7)]]
     print(f"| case | engine, 1 thread | engine, {cores} threads | speed-up | facetry |")

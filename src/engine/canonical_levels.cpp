@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <numeric>
 
+#include "lib/radix_sort.hpp"
 #include "lib/short_sort.hpp"
 
 namespace facetry::engine {
@@ -104,18 +104,44 @@ VertexLevels flatten_vertex_levels(const ComponentLevels& levels, const Interrup
     flat.vertices.offsets.reserve(components + 1);
     flat.vertices.values.reserve(members);
 
-    std::vector<std::uint32_t> order;
+    // A component's first two vertices in one key, the lone vertex of a singleton with 0 in place of
+    // the second (which, larger than the first, is never 0): keys then order as the components' first
+    // two vertices, a singleton before the longer components it begins. Components with one key are
+    // few and compared in full. A component of one or two vertices is its key, so the copy reads the
+    // level again only for the larger ones.
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t component;
+        std::uint32_t size;
+    };
+    std::vector<Keyed> order;
     for (const FlatComponents<Vertex>& level : levels) {
         order.resize(level.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            interrupt.tick();  // a throw leaves `order` a permutation, and it is discarded
-            const std::span<const Vertex> x = level[a], y = level[b];
-            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-        });
-        for (const std::uint32_t c : order) {
+        for (std::size_t c = 0; c < level.size(); ++c) {
             const std::span<const Vertex> component = level[c];
-            flat.vertices.values.insert(flat.vertices.values.end(), component.begin(), component.end());
+            const Vertex second = component.size() > 1 ? component[1] : 0;
+            order[c] = {std::uint64_t{component[0]} << 32 | second, static_cast<std::uint32_t>(c),
+                        static_cast<std::uint32_t>(component.size())};
+        }
+        stable_sort_by_key(order, [](const Keyed& keyed) { return keyed.key; }, interrupt);
+        for (auto run = order.begin(); run != order.end();) {
+            const auto end = std::find_if(run + 1, order.end(), [&](const Keyed& k) { return k.key != run->key; });
+            if (end - run > 1) {
+                std::sort(run, end, [&](const Keyed& a, const Keyed& b) {
+                    const std::span<const Vertex> x = level[a.component], y = level[b.component];
+                    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+                });
+            }
+            run = end;
+        }
+        for (const Keyed& keyed : order) {
+            if (keyed.size <= 2) {
+                flat.vertices.values.push_back(static_cast<Vertex>(keyed.key >> 32));
+                if (keyed.size == 2) flat.vertices.values.push_back(static_cast<Vertex>(keyed.key));
+            } else {
+                const std::span<const Vertex> component = level[keyed.component];
+                flat.vertices.values.insert(flat.vertices.values.end(), component.begin(), component.end());
+            }
             close_row(flat.vertices);
             interrupt.tick();
         }

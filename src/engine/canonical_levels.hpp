@@ -46,8 +46,9 @@ struct SimplexRows {
 SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexRows simplices,
                                      const Interrupt& interrupt);
 
-// The graph's levels, each sorted lexicographically: O(C log C) comparisons of components for C
-// components of a level.
+// The graph's levels, each sorted lexicographically: radix passes over the components' first two
+// vertices, O(C) for C components of a level, then a comparison sort of each run that shares them
+// (rare: components of one level share no clique of q + 1 vertices); the copy, O(incidences).
 VertexLevels flatten_vertex_levels(const ComponentLevels& levels, const Interrupt& interrupt);
 
 }  // namespace facetry::engine

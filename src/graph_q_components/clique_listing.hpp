@@ -7,16 +7,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
 #include "graph_q_components/later_neighbourhood.hpp"
+#include "graph_q_components/root_blocks.hpp"
 #include "lib/bit_rows.hpp"
+#include "lib/block_states.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/interrupt.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 
@@ -205,44 +210,93 @@ private:
 }  // namespace detail
 
 // The cliques with 1 to k vertices of the graph whose oriented rows are `oriented`: their number, by
-// vertex count (by_size[s - 1] for s vertices), until the total exceeds cap, where counting stops with
-// the total cap + 1 and the sizes as far as they got. The cliques one vertex short of k are not
-// extended but counted with their candidates, so counting costs the listing of the (k - 1)-cliques,
-// one word operation per 64 candidates (at most d of them) per clique, after loading each vertex's
-// bit rows in O(m d) in all (one word per row, without a clearing pass, from a vertex with at most 64
-// later neighbours: most of them on a sparse graph).
+// vertex count (by_size[s - 1] for s vertices, s up to k or one more than the longest row, as no
+// clique is larger), until the total exceeds cap, where counting stops with the total cap + 1 and the
+// sizes as far as they got. The cliques one vertex short of k are not extended but counted with their
+// candidates, so counting costs the listing of the (k - 1)-cliques, one word operation per 64
+// candidates (at most d of them) per clique, after loading each vertex's bit rows in O(m d) in all
+// (one word per row, without a clearing pass, from a vertex with at most 64 later neighbours: most of
+// them on a sparse graph). The roots are counted per block on worker threads (root_blocks) with O(n)
+// state per thread (BlockStates); the counts are sums, so they are the same at any thread count, and
+// so is a total past the cap.
 struct CliqueCount {
     std::uint64_t total = 0;
     std::vector<std::uint64_t> by_size;
 };
 
+namespace detail {
+
+struct CliqueCountSearches {
+    explicit CliqueCountSearches(std::uint32_t vertex_count) : one_word(vertex_count) {}
+    LocalCliqueCount search;
+    OneWordCliqueCount one_word;
+};
+
+// The cliques through the roots first..last-1 into `by_size`. The blocks publish their counts in
+// `counted` every few thousand cliques; a block stops once its own count and those published exceed
+// cap, which proves the whole count past it.
+
+inline void count_cliques_from(const Adjacency& oriented, std::uint32_t k, std::uint32_t first, std::uint32_t last,
+                               std::uint64_t cap, std::atomic<std::uint64_t>& counted, CliqueCountSearches& searches,
+                               std::vector<std::uint64_t>& by_size, const Interrupt& interrupt) {
+    constexpr std::uint64_t kPublishedEvery = 1u << 12;  // cliques: the atomic is shared by every thread
+    LocalCliqueCount& search = searches.search;
+    OneWordCliqueCount& one_word = searches.one_word;
+    std::uint64_t published = counted.load(std::memory_order_relaxed), mine = 0;  // not yet published
+    const auto publish = [&] {
+        published = counted.fetch_add(mine, std::memory_order_relaxed) + mine;
+        mine = 0;
+    };
+    for (std::uint32_t v = first; v < last && published + mine <= cap; ++v) {
+        std::uint64_t total = published + mine + 1;
+        ++by_size[0];
+        const std::uint64_t edges = oriented.neighbours_of(v).size();
+        if (k == 2 || (k > 2 && edges == 0)) {  // the edges from v, and no larger clique: no search to load
+            total += edges;
+            by_size[1] += edges;
+        } else if (k > 2) {
+            interrupt.tick();
+            if (edges <= OneWordCliqueCount::kLargestRoot) {
+                one_word.run(oriented, v, k, total, cap, by_size, interrupt);
+            } else {
+                search.load(oriented, v, interrupt);
+                search.run(k, total, cap, by_size, interrupt);
+            }
+        }
+        mine = total - published;
+        if (mine >= kPublishedEvery) publish();
+    }
+    publish();
+}
+
+}  // namespace detail
+
 inline CliqueCount count_cliques_up_to(const Adjacency& oriented, std::uint32_t k, std::uint64_t cap,
                                        const Interrupt& interrupt = {}) {
     CliqueCount count;
-    k = std::min(k, oriented.vertex_count());  // no clique is larger
+    std::size_t longest_row = 0;
+    for (std::uint32_t v = 0; v < oriented.vertex_count(); ++v) {
+        longest_row = std::max(longest_row, oriented.neighbours_of(v).size());
+    }
+    // No clique is larger: its earliest vertex has all the others in its row.
+    k = static_cast<std::uint32_t>(std::min<std::size_t>(k, longest_row + 1));
+    if (oriented.vertex_count() == 0) k = 0;
     count.by_size.assign(k, 0);
     if (k == 0) return count;
-    detail::LocalCliqueCount search;
-    detail::OneWordCliqueCount one_word(oriented.vertex_count());
-    for (std::uint32_t v = 0; v < oriented.vertex_count() && count.total <= cap; ++v) {
-        ++count.total;
-        ++count.by_size[0];
-        if (k == 1) continue;
-        const std::uint64_t edges = oriented.neighbours_of(v).size();
-        if (k == 2 || edges == 0) {  // the edges from v, and no larger clique: no search to load
-            count.total += edges;
-            count.by_size[1] += edges;
-            continue;
-        }
-        interrupt.tick();
-        if (edges <= detail::OneWordCliqueCount::kLargestRoot) {
-            one_word.run(oriented, v, k, count.total, cap, count.by_size, interrupt);
-        } else {
-            search.load(oriented, v, interrupt);
-            search.run(k, count.total, cap, count.by_size, interrupt);
-        }
+    const RootBlocks blocks = root_blocks(oriented);
+    std::vector<std::vector<std::uint64_t>> by_block(blocks.count(), std::vector<std::uint64_t>(k, 0));
+    std::atomic<std::uint64_t> counted{0};
+    BlockStates<detail::CliqueCountSearches> searches(
+        [&] { return std::make_unique<detail::CliqueCountSearches>(oriented.vertex_count()); });
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
+        const auto lease = searches.borrow();
+        detail::count_cliques_from(oriented, k, blocks.starts[b], blocks.starts[b + 1], cap, counted, *lease,
+                                   by_block[b], block_interrupt);
+    });
+    for (const std::vector<std::uint64_t>& block : by_block) {
+        for (std::uint32_t s = 0; s < k; ++s) count.by_size[s] += block[s];
     }
-    count.total = std::min(count.total, cap + 1);
+    count.total = std::min(counted.load(std::memory_order_relaxed), cap + 1);
     return count;
 }
 

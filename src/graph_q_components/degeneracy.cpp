@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "lib/short_sort.hpp"
+#include "lib/worker_threads.hpp"
+
 namespace facetry {
 
 DegeneracyOrder degeneracy_order(const Adjacency& graph) {
@@ -79,7 +82,7 @@ void fill_rows(Adjacency& rows, ForEachArc&& for_each_arc) {
 
 }  // namespace
 
-RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order) {
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order, const Interrupt& interrupt) {
     const std::uint32_t n = graph.vertex_count();
     RankedGraph ranked{order.order, {}};
     Adjacency& later = ranked.later;
@@ -91,15 +94,27 @@ RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& or
         later.vertices[r] = graph.vertices[v];
         later.offsets[r + 1] = later.offsets[r] + order.later_degree[v];
     }
-    // Row t gets rank s of each neighbour later than t, taken in increasing s.
+    // Row r gathers the ranks above r among its vertex's neighbours and sorts them (a row has at most d
+    // entries): each row is written by one block alone, so blocks of ranks run on worker threads.
     later.neighbours.resize(later.offsets[n]);
-    std::vector<std::uint32_t> cursor(later.offsets.begin(), later.offsets.end() - 1);
-    for (std::uint32_t s = 0; s < n; ++s) {
-        for (const std::uint32_t w : graph.neighbours_of(order.order[s])) {
-            const std::uint32_t t = order.rank[w];
-            if (t < s) later.neighbours[cursor[t]++] = s;
+    constexpr std::uint32_t kBlocksPerThread = 16;
+    const std::uint32_t threads = threads_for(graph.neighbours.size());
+    const std::uint32_t blocks = threads == 1 ? 1 : threads * kBlocksPerThread;
+    const std::uint32_t per_block = n / blocks + 1;
+    run_blocks(blocks, threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
+        const std::uint32_t first = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{b} * per_block, n));
+        const std::uint32_t last = std::min(first + per_block, n);
+        for (std::uint32_t r = first; r < last; ++r) {
+            std::uint32_t* const row = later.neighbours.data() + later.offsets[r];
+            std::uint32_t* out = row;
+            for (const std::uint32_t w : graph.neighbours_of(order.order[r])) {
+                const std::uint32_t t = order.rank[w];
+                if (t > r) *out++ = t;
+            }
+            sort_ascending({row, out});
+            block_interrupt.tick();
         }
-    }
+    });
     return ranked;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graph_q_components/adjacency.hpp"
+#include "lib/interrupt.hpp"
 
 namespace facetry {
 
@@ -25,13 +26,13 @@ DegeneracyOrder degeneracy_order(const Adjacency& graph);
 // The graph numbered by a degeneracy order (vertex r is the vertex of rank r) and oriented along it:
 // row r of `later` holds the ranks of its later neighbours, ascending, and later.vertices[r] is its
 // label. Over the degeneracy order every row has at most d entries, and a k-clique is found once, from
-// its earliest vertex, as a path along the rows. The rows come out ascending from one pass over the
-// vertices in rank order, without sorting: O(n + m).
+// its earliest vertex, as a path along the rows. Each row is gathered from its vertex's neighbours and
+// sorted, rows in blocks on worker threads (threads_for the 2m entries): O(n + m log d) in all.
 struct RankedGraph {
     std::vector<std::uint32_t> dense_of_rank;  // rank -> dense vertex of the graph it came from
     Adjacency later;
 };
-RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order);
+RankedGraph rank_by_degeneracy(const Adjacency& graph, const DegeneracyOrder& order, const Interrupt& interrupt = {});
 
 // The same rows the other way round: row r holds the ranks of the earlier neighbours, ascending.
 // O(n + m).

@@ -16,7 +16,7 @@ namespace facetry {
 
 ComponentLevels levels_through_all_cliques(const Adjacency& graph, std::uint32_t bound, const Interrupt& interrupt) {
     if (graph.vertex_count() == 0 || bound == 0) return {};
-    const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph));
+    const RankedGraph ranked = rank_by_degeneracy(graph, degeneracy_order(graph), interrupt);
     const CliqueCount faces = count_cliques_up_to(ranked.later, bound - 1, ~std::uint64_t{0} - 1, interrupt);
     return levels_through_all_cliques(ranked, faces.by_size, bound, interrupt);
 }

@@ -203,7 +203,8 @@ FlatComponents<Vertex> cliques_as_components(const Adjacency& oriented, std::uin
     const RootBlocks blocks = root_blocks(oriented);
     std::vector<std::vector<Vertex>> members(blocks.count());
     if (blocks.count() == 1) {
-        const std::uint64_t count = count_cliques_up_to(oriented, k, ~std::uint64_t{0} - 1, interrupt).by_size.back();
+        const CliqueCount counted = count_cliques_up_to(oriented, k, ~std::uint64_t{0} - 1, interrupt);
+        const std::uint64_t count = counted.by_size.size() == k ? counted.by_size.back() : 0;
         if (count <= members[0].max_size() / k) members[0].reserve(static_cast<std::size_t>(count) * k);
     }
     run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& block_interrupt) {
@@ -246,7 +247,7 @@ ComponentLevels find_all_q_connected_components(const Adjacency& graph, CliqueBo
         return levels_through_all_cliques(graph, bound, interrupt);
     }
     const DegeneracyOrder order = degeneracy_order(graph);
-    const RankedGraph ranked = rank_by_degeneracy(graph, order);
+    const RankedGraph ranked = rank_by_degeneracy(graph, order, interrupt);
     const Adjacency& oriented = ranked.later;
 
     CliqueCount faces;  // the cliques of fewer than K vertices, by size

@@ -10,6 +10,7 @@
 #include "brute_force.hpp"
 #include "graph_q_components/clique_enumeration.hpp"
 #include "graph_q_components/clique_listing.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 namespace {
@@ -64,13 +65,22 @@ Mask face_mask(const CliqueTree& tree, const RankedGraph& ranked, std::size_t ve
 }
 
 // Both orientations: each edge once per direction, rows ascending, later rows no longer than the
-// degeneracy, and every rank keeping its vertex's label.
+// degeneracy, and every rank keeping its vertex's label; the later rows are gathered in blocks of
+// ranks on worker threads (the threshold at 0 splits even these graphs) and come out the same.
 TEST(RankByDegeneracy, EachEdgeOnceEachWayRowsAscendingAndFewerThanTheDegeneracyAllows) {
     std::mt19937 rng(7);
     for (int round = 0; round < 100; ++round) {
         const RandomGraph g = random_graph(rng, 1 + static_cast<std::uint32_t>(round % 14), 0.1 + 0.08 * (round % 10));
         const DegeneracyOrder order = degeneracy_order(g.graph);
         const RankedGraph ranked = rank_by_degeneracy(g.graph, order);
+        for (const std::uint32_t threads : {2u, 8u}) {
+            Tuning tuning;
+            tuning.threads = {threads, 0};
+            const TuningScope scope(tuning);
+            const RankedGraph split = rank_by_degeneracy(g.graph, order);
+            ASSERT_EQ(split.later.offsets, ranked.later.offsets);
+            ASSERT_EQ(split.later.neighbours, ranked.later.neighbours) << "round " << round << ", " << threads << " threads";
+        }
         const Adjacency earlier = reverse_orientation(ranked.later);
         ASSERT_EQ(ranked.later.vertex_count(), g.n);
         ASSERT_EQ(earlier.vertex_count(), g.n);

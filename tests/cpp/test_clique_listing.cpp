@@ -8,6 +8,7 @@
 
 #include "graph_q_components/clique_listing.hpp"
 #include "graph_q_components/degeneracy.hpp"
+#include "lib/tuning.hpp"
 
 namespace facetry {
 namespace {
@@ -55,23 +56,36 @@ std::vector<std::uint64_t> brute_force_count(const CountedGraph& g, std::uint32_
     return count;
 }
 
-TEST(CountCliquesUpTo, AgreesWithTheDefinitionAndStopsJustAboveTheCap) {
+// The roots are counted in blocks on worker threads (with the threshold at 0 even these small graphs
+// split into many), and a total past the cap is the same at every count.
+TEST(CountCliquesUpTo, AgreesWithTheDefinitionAndStopsJustAboveTheCapAtAnyThreadCount) {
     std::mt19937 rng(19);
     // (vertices, density): sparse and dense, with later rows of up to 2 words on the larger graphs
     const std::vector<std::pair<std::uint32_t, double>> shapes{{1, 0.0}, {12, 0.3}, {30, 0.8}, {70, 0.95},
                                                                 {90, 0.9}, {130, 0.75}, {40, 1.0}};
     for (const auto& [n, density] : shapes) {
         const CountedGraph g = random_graph(rng, n, density);
-        for (std::uint32_t k = 1; k <= 4; ++k) {
-            const std::vector<std::uint64_t> by_size = brute_force_count(g, k);
-            const std::uint64_t expected = std::accumulate(by_size.begin(), by_size.end(), std::uint64_t{0});
-            const std::uint64_t none = ~std::uint64_t{0} - 1;
-            const CliqueCount uncapped = count_cliques_up_to(g.oriented, k, none);
-            EXPECT_EQ(uncapped.total, expected) << n << " vertices, k = " << k;
-            EXPECT_EQ(uncapped.by_size, by_size) << n << " vertices, k = " << k;
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected).by_size, by_size);
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected - 1).total, expected);  // cap + 1
-            EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected / 2).total, expected / 2 + 1);
+        for (const std::uint32_t threads : {1u, 2u, 8u}) {
+            Tuning tuning;
+            tuning.threads = {threads, 0};
+            const TuningScope scope(tuning);
+            for (std::uint32_t k = 1; k <= 4; ++k) {
+                std::vector<std::uint64_t> by_size = brute_force_count(g, k);
+                const std::uint64_t expected = std::accumulate(by_size.begin(), by_size.end(), std::uint64_t{0});
+                // The sizes stop one past the longest row: no clique is larger.
+                std::size_t longest_row = 0;
+                for (Vertex v = 0; v < n; ++v) longest_row = std::max(longest_row, g.oriented.neighbours_of(v).size());
+                const std::size_t sizes = std::min(by_size.size(), longest_row + 1);
+                for (std::size_t s = sizes; s < by_size.size(); ++s) ASSERT_EQ(by_size[s], 0u);
+                by_size.resize(sizes);
+                const std::uint64_t none = ~std::uint64_t{0} - 1;
+                const CliqueCount uncapped = count_cliques_up_to(g.oriented, k, none);
+                EXPECT_EQ(uncapped.total, expected) << n << " vertices, k = " << k << ", " << threads << " threads";
+                EXPECT_EQ(uncapped.by_size, by_size) << n << " vertices, k = " << k << ", " << threads << " threads";
+                EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected).by_size, by_size);
+                EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected - 1).total, expected);  // cap + 1
+                EXPECT_EQ(count_cliques_up_to(g.oriented, k, expected / 2).total, expected / 2 + 1);
+            }
         }
     }
 }

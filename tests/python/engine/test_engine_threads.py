@@ -28,7 +28,7 @@ GRAPHS = {"sparse": random_graph(1, 400, 0.015), "dense": random_graph(2, 70, 0.
 
 @pytest.mark.parametrize("graph", GRAPHS)
 @pytest.mark.parametrize("max_q", [None, 1, 2, 3, 5])
-@pytest.mark.parametrize("route", ["", "graph.route=maximal_cliques,"])
+@pytest.mark.parametrize("route", ["", "graph.route=maximal_cliques,", "graph.route=all_cliques,"])
 def test_graph_components_are_the_same_at_any_thread_count(graph, max_q, route):
     edges = GRAPHS[graph]
     one, one_plans = _engine.with_tuning(route + SPLIT_ALWAYS, _engine.graph_components, edges, max_q, 1)
