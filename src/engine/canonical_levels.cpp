@@ -95,15 +95,13 @@ SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexR
 
     const VertexKeys keys(simplices.vertices, interrupt);
     const Rows rows = distinct_keys_of_simplices(simplices.offsets, keys, interrupt);
-    // Room for every union at its largest (its members' keys, at most the table), so that the values,
-    // the largest output, grow without a copy; the pages past the end are never touched.
+    // Room for every union at its largest, its members' distinct keys: a simplex of k of them stands
+    // in k levels. The values, the largest output, then grow without a copy; pages past the end stay
+    // untouched.
     std::size_t most_values = 0;
-    for (const FlatComponents<SimplexIndex>& level : hierarchy) {
-        for (const std::span<const SimplexIndex> component : level) {
-            std::size_t incidences = 0;
-            for (const SimplexIndex s : component) incidences += row(rows, s).size();
-            most_values += std::min(incidences, keys.table_size());
-        }
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        const std::size_t k = row(rows, s).size();
+        most_values += k * k;
     }
     flat.vertices.values.reserve(most_values);
     std::vector<char> seen(keys.table_size(), 0);
