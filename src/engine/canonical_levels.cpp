@@ -69,9 +69,9 @@ Rows distinct_keys_of_simplices(std::span<const std::int64_t> offsets, const Ver
         const std::size_t first = rows.values.size();
         for (auto at = static_cast<std::size_t>(offsets[s]); at < static_cast<std::size_t>(offsets[s + 1]); ++at)
             rows.values.push_back(keys.key(at));
-        const std::span<Vertex> row = std::span<Vertex>(rows.values).subspan(first);
-        sort_ascending(row);
-        rows.values.resize(first + static_cast<std::size_t>(std::unique(row.begin(), row.end()) - row.begin()));
+        const std::span<Vertex> added = std::span<Vertex>(rows.values).subspan(first);
+        sort_ascending(added);
+        rows.values.resize(first + static_cast<std::size_t>(std::unique(added.begin(), added.end()) - added.begin()));
         close_row(rows);
         interrupt.tick();
     }
