@@ -5,8 +5,8 @@ core takes long.
 
 Runs against the facetry and facetry_analysis importable by the interpreter running it (install
 the checkout first). Each case is a seeded G(n, m) (numpy's generator; pairs drawn uniformly,
-repeats and loops dropped) or a graph of the benchmark data, or the skewed
-simplex family of the benchmarks (F1-skewed: the same seed and draws, as flat arrays). Times are the fastest of --repeat
+repeats and loops dropped) or a graph of the benchmark data, or the random and skewed
+simplex families of the benchmarks (F1-random, F1-skewed: the same seeds and draws, as flat arrays). Times are the fastest of --repeat
 calls, the thread counts taking turns, each checked to give the same arrays as the one-thread call; `facetry` is the native
 module's call on the same edges as Python tuples, on the cases of the production route (no route forced).
 """
@@ -45,6 +45,18 @@ def skewed_simplices(n, seed):
     return np.concatenate([[0], np.cumsum(sizes)]), draws
 
 
+def random_simplices(n, seed):
+    """The benchmarks' random family (datasets.random_simplices: 2 to 10 draws with replacement on n/2
+    vertices, popularity rank^-0.8) as flat arrays, the repeats left for the engine to drop."""
+    rng = np.random.default_rng(seed)
+    n_vertices = max(n // 2, 100)
+    popularity = np.arange(1, n_vertices + 1, dtype=float) ** -0.8
+    popularity /= popularity.sum()
+    sizes = rng.integers(2, 11, size=n)
+    draws = rng.choice(n_vertices, size=int(sizes.sum()), p=popularity).astype(np.uint32)
+    return np.concatenate([[0], np.cumsum(sizes)]), draws
+
+
 def fastest(calls, repeat):
     """The fastest time of each call and its last result, the calls taking turns (a shared machine's
     load drifts)."""
@@ -77,7 +89,8 @@ def main():
         ("G(2e5, 4e6), enumeration forced", 2 * 10**5, 4 * 10**6, None, FORCED_ENUMERATION),
         ("G(2e5, 4e6)", 2 * 10**5, 4 * 10**6, None, ""),
     ]
-    simplex_cases = [(f"F1-skewed-{label}", n) for label, n in [("1M", 10**6), ("3M", 3 * 10**6), ("10M", 10**7)]]
+    simplex_cases = [("F1-random-1M", 10**6, random_simplices)]
+    simplex_cases += [(f"F1-skewed-{label}", n, skewed_simplices) for label, n in [("1M", 10**6), ("3M", 3 * 10**6), ("10M", 10**7)]]
     print(f"| case | engine, 1 thread | engine, {cores} threads | speed-up | facetry |")
     print("|---|---:|---:|---:|---:|")
     for name, n, m, max_q, settings in cases:
@@ -93,10 +106,10 @@ def main():
             pairs = list(map(tuple, edges.tolist()))
             native = f"{fastest([lambda: facetry.py_find_hierarchical_q_components_within_graph(pairs, max_q)], 1)[0][0]:.2f} s"
         print(f"| {name} | {one:.2f} s | {every:.2f} s | {one / every:.1f}x | {native} |", flush=True)
-    for name, n in simplex_cases:
+    for name, n, family in simplex_cases:
         if not re.search(args.only, name):
             continue
-        offsets, vertices = skewed_simplices(int(n * args.scale), 42)
+        offsets, vertices = family(int(n * args.scale), 42)
         def run(threads):
             return _engine.simplex_components(offsets, vertices, threads)
         (one, every), (one_result, every_result) = fastest([lambda: run(1), lambda: run(cores)], args.repeat)

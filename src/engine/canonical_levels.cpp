@@ -37,6 +37,7 @@ public:
     // have the same order.
     Vertex key(std::size_t position) const { return keys_.empty() ? vertices_[position] : keys_[position]; }
     Vertex label(Vertex key) const { return labels_.empty() ? key : labels_[key]; }
+    bool keys_are_labels() const { return labels_.empty(); }
 
 private:
     std::span<const Vertex> vertices_;
@@ -46,6 +47,36 @@ private:
 };
 
 void close_row(Rows& rows) { rows.offsets.push_back(static_cast<std::int64_t>(rows.values.size())); }
+
+std::span<const Vertex> row(const Rows& rows, std::size_t r) {
+    return std::span<const Vertex>(rows.values).subspan(static_cast<std::size_t>(rows.offsets[r]),
+                                                         static_cast<std::size_t>(rows.offsets[r + 1] - rows.offsets[r]));
+}
+
+// A union of u keys out of a table of t is read from the table when u * kTableReadShare > t: the
+// read costs t steps, the sort u log u.
+constexpr std::size_t kTableReadShare = 16;
+
+// Each simplex's distinct keys, ascending: each sorted once, O(I) beside the short sorts, so that a
+// component of one simplex (nearly every component above level 0) is a copy of its row at every level
+// it stands in.
+Rows distinct_keys_of_simplices(std::span<const std::int64_t> offsets, const VertexKeys& keys,
+                                const Interrupt& interrupt) {
+    Rows rows;
+    rows.offsets.reserve(offsets.size());
+    rows.values.reserve(static_cast<std::size_t>(offsets.back()));
+    for (std::size_t s = 0; s + 1 < offsets.size(); ++s) {
+        const std::size_t first = rows.values.size();
+        for (auto at = static_cast<std::size_t>(offsets[s]); at < static_cast<std::size_t>(offsets[s + 1]); ++at)
+            rows.values.push_back(keys.key(at));
+        const std::span<Vertex> added = std::span<Vertex>(rows.values).subspan(first);
+        sort_ascending(added);
+        rows.values.resize(first + static_cast<std::size_t>(std::unique(added.begin(), added.end()) - added.begin()));
+        close_row(rows);
+        interrupt.tick();
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -63,17 +94,36 @@ SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexR
     flat.vertices.offsets.reserve(components + 1);
 
     const VertexKeys keys(simplices.vertices, interrupt);
+    const Rows rows = distinct_keys_of_simplices(simplices.offsets, keys, interrupt);
+    // Room for every union at its largest, its members' distinct keys: a simplex of k of them stands
+    // in k levels. The values, the largest output, then grow without a copy; pages past the end stay
+    // untouched.
+    std::size_t most_values = 0;
+    for (std::size_t s = 0; s < rows.size(); ++s) {
+        const std::size_t k = row(rows, s).size();
+        most_values += k * k;
+    }
+    flat.vertices.values.reserve(most_values);
     std::vector<char> seen(keys.table_size(), 0);
     std::vector<Vertex> united;
     for (const FlatComponents<SimplexIndex>& level : hierarchy) {
         for (const std::span<const SimplexIndex> component : level) {
             flat.members.values.insert(flat.members.values.end(), component.begin(), component.end());
             close_row(flat.members);
+            if (component.size() == 1) {
+                const std::span<const Vertex> only = row(rows, component[0]);
+                if (keys.keys_are_labels()) {
+                    flat.vertices.values.insert(flat.vertices.values.end(), only.begin(), only.end());
+                } else {
+                    for (const Vertex key : only) flat.vertices.values.push_back(keys.label(key));
+                }
+                close_row(flat.vertices);
+                interrupt.tick();
+                continue;
+            }
             united.clear();
             for (const SimplexIndex s : component) {
-                const auto end = static_cast<std::size_t>(simplices.offsets[s + 1]);
-                for (auto at = static_cast<std::size_t>(simplices.offsets[s]); at < end; ++at) {
-                    const Vertex key = keys.key(at);
+                for (const Vertex key : row(rows, s)) {
                     if (!seen[key]) {
                         seen[key] = 1;
                         united.push_back(key);
@@ -81,10 +131,20 @@ SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexR
                 }
                 interrupt.tick();
             }
-            sort_ascending(united);
-            for (const Vertex key : united) {
-                seen[key] = 0;
-                flat.vertices.values.push_back(keys.label(key));
+            // A union that covers much of the table reads it in order in place of a sort.
+            if (united.size() * kTableReadShare > seen.size()) {
+                for (std::size_t key = 0; key < seen.size(); ++key) {
+                    if (seen[key]) {
+                        seen[key] = 0;
+                        flat.vertices.values.push_back(keys.label(static_cast<Vertex>(key)));
+                    }
+                }
+            } else {
+                sort_ascending(united);
+                for (const Vertex key : united) {
+                    seen[key] = 0;
+                    flat.vertices.values.push_back(keys.label(key));
+                }
             }
             close_row(flat.vertices);
         }

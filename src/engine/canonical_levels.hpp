@@ -41,8 +41,10 @@ struct SimplexRows {
 // The core's hierarchy of `simplices` (its components ordered by smallest member, which for disjoint
 // sets is the lexicographic order) with each component's vertex union. The unions mark vertices in a
 // table indexed by label when the largest label is below 4 incidences + 1024, else by rank among the
-// distinct labels (one sort of the incidences); then each costs its members' incidences plus a sort of
-// the union.
+// distinct labels (one sort of the incidences). Each simplex's distinct keys are sorted once, O(I);
+// then a component of one simplex (nearly all above level 0) is a copy of that row, and a larger one
+// costs its members' distinct keys plus a sort of the union, or a read of the table in order when the
+// union fills a sixteenth of it.
 SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexRows simplices,
                                      const Interrupt& interrupt);
 

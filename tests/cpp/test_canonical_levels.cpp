@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/canonical_levels.hpp"
@@ -91,16 +92,19 @@ INSTANTIATE_TEST_SUITE_P(SortedBy, CanonicalGraphLevels, testing::Values(std::si
                          });
 
 // Small labels index the union's table directly, labels spread over 32 bits go through their ranks.
+// Few labels make every union a large share of the table (read in order), many make most unions
+// small (sorted); single simplices are copies of their sorted rows.
 TEST(CanonicalLevels, SimplexUnionsWithSmallAndSpreadLabels) {
     std::mt19937 random(9);
-    for (const Vertex spread : {Vertex{1}, Vertex{65'537}}) {
+    for (const auto& [spread, labels] : {std::pair{Vertex{1}, 10U}, std::pair{Vertex{65'537}, 10U},
+                                        std::pair{Vertex{1}, 300U}, std::pair{Vertex{65'537}, 300U}}) {
         for (int round = 0; round < 40; ++round) {
-            std::vector<std::vector<Vertex>> simplices(random() % 20);
+            std::vector<std::vector<Vertex>> simplices(random() % 60);
             std::vector<std::int64_t> offsets{0};
             std::vector<Vertex> vertices;
             for (std::vector<Vertex>& simplex : simplices) {
                 simplex.resize(random() % 6);
-                for (Vertex& v : simplex) v = static_cast<Vertex>(random() % 10) * spread;
+                for (Vertex& v : simplex) v = static_cast<Vertex>(random() % labels) * spread;
                 vertices.insert(vertices.end(), simplex.begin(), simplex.end());
                 offsets.push_back(static_cast<std::int64_t>(vertices.size()));
             }
