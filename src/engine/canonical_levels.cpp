@@ -95,13 +95,17 @@ SimplexLevels flatten_simplex_levels(const SimplexHierarchy& hierarchy, SimplexR
 
     const VertexKeys keys(simplices.vertices, interrupt);
     const Rows rows = distinct_keys_of_simplices(simplices.offsets, keys, interrupt);
-    // Room for every union at its largest, its members' distinct keys: a simplex of k of them stands
-    // in k levels. The values, the largest output, then grow without a copy; pages past the end stay
-    // untouched.
+    // Room for every union at its largest: its members' distinct keys, and no more than the table
+    // holds (one large simplex standing in thousands of levels costs its size per level, not the
+    // square of its size). The values, the largest output, then grow without a copy. O(members).
     std::size_t most_values = 0;
-    for (std::size_t s = 0; s < rows.size(); ++s) {
-        const std::size_t k = row(rows, s).size();
-        most_values += k * k;
+    for (const FlatComponents<SimplexIndex>& level : hierarchy) {
+        for (const std::span<const SimplexIndex> component : level) {
+            std::size_t keys_of_members = 0;
+            for (const SimplexIndex s : component) keys_of_members += row(rows, s).size();
+            most_values += std::min(keys_of_members, keys.table_size());
+        }
+        interrupt.tick();
     }
     flat.vertices.values.reserve(most_values);
     std::vector<char> seen(keys.table_size(), 0);

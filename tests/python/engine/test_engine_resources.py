@@ -93,3 +93,27 @@ def test_exhausted_memory_is_memory_error_and_the_engine_still_works():
     """)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
     assert (done.returncode, done.stdout) == (0, "MemoryError\n" * 5 + "[0, 1, 2] [1, 2, 1, 2]\n"), done.stderr
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="AddressSanitizer reserves the address space")
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/status")
+@pytest.mark.skipif(os.environ.get("FACETRY_EMULATED") == "1", reason="a child interpreter would be the host's")
+def test_a_simplex_standing_in_every_level_costs_its_size_per_level_not_its_square():
+    # A chain of nested simplices {0}, {0, 1}, ..., {0, ..., 2999}: level q is one component whose
+    # union is the largest simplex, 3,000 vertices a level (36 MB in all, where the square of the
+    # sizes would be 36 GB).
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        from facetry_analysis import _engine
+        n = 3000
+        sizes = np.arange(1, n + 1)
+        offsets = np.concatenate([[0], np.cumsum(sizes)])
+        vertices = np.concatenate([np.arange(k, dtype=np.uint32) for k in sizes])
+        vm = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status") if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + 600 * 2**20, resource.RLIM_INFINITY))
+        levels, member_offsets, members, vertex_offsets, union = _engine.simplex_components(offsets, vertices, 1)
+        print(len(levels) - 1, len(members), len(union), bool((np.diff(vertex_offsets) == n).all()))
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert (done.returncode, done.stdout) == (0, f"3000 {3000 * 3001 // 2} {3000 * 3000} True\n"), done.stderr
