@@ -17,7 +17,8 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
     std::vector<std::uint32_t> container = huge_page_vector(count, kNoId);
     // Each vertex's holders in ascending id order, so by descending size: the larger holders come
     // first. Every vertex is listed, since a set's first vertex need not be its container's first.
-    const PrefixPostings holders = index_prefixes(family, {.dropped = 0, .count = count, .rests = false}, interrupt);
+    // On one thread one scatter pass, with no 12-byte entries between two radix passes.
+    const PrefixPostings holders = index_prefixes(family, {.dropped = 0, .count = count, .rests = false, .radix = false}, interrupt);
     // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
     std::vector<std::uint64_t> bloom = huge_page_vector<std::uint64_t>(count, 0);
     const WorkBlocks summaries = work_blocks(count, [&](std::uint32_t t) { return std::uint64_t{family.size_of(t)}; });

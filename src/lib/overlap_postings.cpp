@@ -128,7 +128,7 @@ PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& se
     std::partial_sum(postings.offsets.begin(), postings.offsets.end(), postings.offsets.begin());
     const std::uint32_t total = postings.offsets.back();
     make_lists(total);
-    if (direct) {
+    if (direct || !selection.radix) {
         std::vector<std::uint32_t> fill(postings.offsets.begin(), postings.offsets.end() - 1);
         for (std::uint32_t s = 0; s < count; ++s) {
             if (left_out(s)) continue;

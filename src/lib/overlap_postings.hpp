@@ -39,6 +39,7 @@ struct PrefixSelection {
     const std::vector<std::uint32_t>* container = nullptr;  // sets with a container left out
     bool rests = true;
     bool positions = false;
+    bool radix = true;  // false: on one thread, one scatter pass whatever the vertex count
 };
 PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& selection, const Interrupt& interrupt);
 

@@ -335,8 +335,8 @@ TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
 }
 
 // On several threads the two radix passes run per block of sets and per chunk of low buckets: the
-// lists, their rests and the positions must come out exactly as one thread lays them out, with and
-// without the sets that have a container.
+// lists, their rests and the positions must come out exactly as one thread lays them out (by two
+// radix passes or one scatter pass), with and without the sets that have a container.
 TEST(IndexPrefixes, SameListsAtAnyThreadCount) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<std::uint32_t> vertex(0, 29999);
@@ -368,6 +368,7 @@ TEST(IndexPrefixes, SameListsAtAnyThreadCount) {
         {.dropped = 1, .count = family.count()},
         {.dropped = 2, .count = family.count() / 2},
         {.dropped = 1, .count = family.count(), .container = &container, .rests = false, .positions = true},
+        {.dropped = 0, .count = family.count(), .rests = false, .radix = false},
     };
     for (const PrefixSelection& selection : selections) {
         const PrefixPostings one = postings_at(1, selection);
