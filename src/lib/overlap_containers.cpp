@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <numeric>
 
 #include "lib/huge_pages.hpp"
 #include "lib/ids.hpp"
+#include "lib/overlap_postings.hpp"
 #include "lib/sorted_intersection.hpp"
 #include "lib/work_blocks.hpp"
 #include "lib/worker_threads.hpp"
@@ -17,26 +17,22 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
     std::vector<std::uint32_t> container = huge_page_vector(count, kNoId);
     // Each vertex's holders in ascending id order, so by descending size: the larger holders come
     // first. Every vertex is listed, since a set's first vertex need not be its container's first.
-    std::vector<std::uint32_t> all_start(std::size_t{family.vertex_count} + 1, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) ++all_start[v + 1];
-    }
-    std::partial_sum(all_start.begin(), all_start.end(), all_start.begin());
-    std::vector<std::uint32_t> all = huge_page_vector<std::uint32_t>(all_start.back());
-    std::vector<std::uint32_t> all_fill(all_start.begin(), all_start.end() - 1);
+    // On one thread one scatter pass, with no 12-byte entries between two radix passes.
+    const PrefixPostings holders = index_prefixes(family, {.dropped = 0, .count = count, .rests = false, .radix = false}, interrupt);
     // s inside t sets no Bloom bit that t lacks; most holders fail this before any merge.
     std::vector<std::uint64_t> bloom = huge_page_vector<std::uint64_t>(count, 0);
-    for (std::uint32_t t = 0; t < count; ++t) {
-        for (const std::uint32_t v : family.set(t)) {
-            all[all_fill[v]++] = t;
-            bloom[t] |= bloom_bit(v);
+    const WorkBlocks summaries = work_blocks(count, [&](std::uint32_t t) { return std::uint64_t{family.size_of(t)}; });
+    run_blocks(summaries.count(), summaries.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
+        for (std::uint32_t t = summaries.starts[b]; t < summaries.starts[b + 1]; ++t) {
+            for (const std::uint32_t v : family.set(t)) bloom[t] |= bloom_bit(v);
+            checks.tick();
         }
-    }
+    });
     // Each set's search reads shared state and writes its own entry alone: on several threads the
     // sets are cut into blocks by the holders of their first vertex, the same result at any count.
     const WorkBlocks blocks = work_blocks(count, [&](std::uint32_t s) {
         const std::uint32_t v = family.set(s).front();
-        return 1 + std::uint64_t{all_start[v + 1] - all_start[v]};
+        return 1 + std::uint64_t{holders.of(v).size()};
     });
     run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
         for (std::uint32_t s = blocks.starts[b]; s < blocks.starts[b + 1]; ++s) {
@@ -44,12 +40,12 @@ std::vector<std::uint32_t> containers_of(const SetFamily& family, const Interrup
             // The ids below `larger` are the sets of more vertices.
             const std::uint32_t larger = vertices.size() < family.at_least.size() ? family.at_least[vertices.size()] : 0;
             const std::uint32_t v = vertices.front();
-            for (std::uint32_t k = all_start[v]; k < all_start[v + 1] && all[k] < larger; ++k) {
+            for (const std::uint32_t t : holders.of(v)) {
+                if (t >= larger) break;
                 checks.tick();
-                if ((bloom[s] & ~bloom[all[k]]) != 0) continue;
-                const auto other = family.set(all[k]);
-                if (includes_sorted(other, vertices)) {
-                    container[s] = all[k];
+                if ((bloom[s] & ~bloom[t]) != 0) continue;
+                if (includes_sorted(family.set(t), vertices)) {
+                    container[s] = t;
                     break;
                 }
             }

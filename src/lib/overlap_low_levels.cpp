@@ -1,6 +1,7 @@
 #include "lib/overlap_low_levels.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -221,18 +222,55 @@ void link_pairs_sharing_two_vertices(const SetFamily& family, Dsu& classes, cons
     }
 }
 
-// Sets sharing any vertex are 0-near.
+// Sets sharing any vertex are 0-near: each set joins the first (least) holder of each of its
+// vertices. On several threads the first holders come first, by an atomic minimum per vertex; then
+// each block of sets lists its unions with them, leaving out the pairs already in one class before
+// level 0 (found by walks up the parents that write nothing), and the lists are applied in block
+// order: the one thread's unions that change anything, in its order, so the roots are the same.
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt) {
     std::vector<std::uint32_t> first = huge_page_vector(family.vertex_count, kNoId);
-    for (std::uint32_t s = 0; s < family.count(); ++s) {
-        for (const std::uint32_t v : family.set(s)) {
-            if (first[v] == kNoId) {
-                first[v] = s;
-            } else {
-                classes.unite(first[v], s);
+    const WorkBlocks blocks = work_blocks(family.count(), [&](std::uint32_t s) { return std::uint64_t{family.size_of(s)}; });
+    if (blocks.count() == 1) {
+        for (std::uint32_t s = 0; s < family.count(); ++s) {
+            for (const std::uint32_t v : family.set(s)) {
+                if (first[v] == kNoId) {
+                    first[v] = s;
+                } else {
+                    classes.unite(first[v], s);
+                }
+                interrupt.tick();
             }
-            interrupt.tick();
         }
+        return;
+    }
+    std::vector<std::uint32_t> root_before(family.count());
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
+        for (std::uint32_t s = blocks.starts[b]; s < blocks.starts[b + 1]; ++s) {
+            for (const std::uint32_t v : family.set(s)) {
+                std::atomic_ref<std::uint32_t> held(first[v]);
+                std::uint32_t seen = held.load(std::memory_order_relaxed);
+                while (s < seen && !held.compare_exchange_weak(seen, s, std::memory_order_relaxed)) {
+                }
+            }
+            std::uint32_t root = s;
+            while (classes.parent[root] != root) root = classes.parent[root];
+            root_before[s] = root;
+            checks.tick();
+        }
+    });
+    std::vector<std::vector<FoundPair>> found(blocks.count());
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
+        for (std::uint32_t s = blocks.starts[b]; s < blocks.starts[b + 1]; ++s) {
+            for (const std::uint32_t v : family.set(s)) {
+                if (root_before[first[v]] != root_before[s]) found[b].push_back({first[v], s});
+            }
+            checks.tick();
+        }
+    });
+    for (std::vector<FoundPair>& pairs : found) {
+        for (const FoundPair& pair : pairs) classes.unite(pair.a, pair.b);
+        interrupt.tick();
+        std::vector<FoundPair>().swap(pairs);
     }
 }
 

@@ -11,7 +11,8 @@
 namespace facetry {
 
 // Joins every two sets that share a vertex: each set with the first set that held each of its
-// vertices. O(I) finds for I vertex incidences.
+// vertices. O(I) finds for I vertex incidences; on several threads (work_blocks) also one walk up the
+// parents per set and a list of the unions that join two classes (8 bytes each).
 void link_shared_vertices(const SetFamily& family, Dsu& classes, const Interrupt& interrupt);
 
 // Joins every two sets that share two vertices, given `classes` already joining those that share

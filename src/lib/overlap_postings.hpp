@@ -17,7 +17,9 @@ namespace facetry {
 // vertex lies in family.vertices (read without a search in the set); with `positions`, the inverse:
 // for each listed incidence family.vertices[i], where its entry lies in `sets` (kNoId if unlisted;
 // one word per incidence). Built by one stable counting sort on the vertex: O(I + V) for I vertex
-// incidences over V vertices.
+// incidences over V vertices; where the thread's tuning allows several threads, its passes run in
+// blocks on workers (work_blocks), with 2,048 counters per block of sets and one per 2,048 vertices
+// per chunk of the entries besides, and the lists come out the same.
 struct PrefixPostings {
     struct Rest {
         std::uint32_t begin;
@@ -39,6 +41,7 @@ struct PrefixSelection {
     const std::vector<std::uint32_t>* container = nullptr;  // sets with a container left out
     bool rests = true;
     bool positions = false;
+    bool radix = true;  // false: on one thread, one scatter pass whatever the vertex count
 };
 PrefixPostings index_prefixes(const SetFamily& family, const PrefixSelection& selection, const Interrupt& interrupt);
 

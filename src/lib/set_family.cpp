@@ -7,6 +7,8 @@
 #include "lib/relabelling.hpp"
 #include "lib/size_limit.hpp"
 #include "lib/tuning.hpp"
+#include "lib/work_blocks.hpp"
+#include "lib/worker_threads.hpp"
 
 namespace facetry {
 
@@ -98,11 +100,15 @@ SetFamily make_set_family(std::span<const std::uint32_t> input_offsets, std::spa
     interrupt.tick();  // the numbering is a few linear passes
     family.vertices = vertex_ids_rarest_first(ordered, family.vertex_label, interrupt);
     family.vertex_count = static_cast<std::uint32_t>(family.vertex_label.size());
-    for (std::uint32_t s = 0; s < n; ++s) {
-        interrupt.tick();
-        const auto first = family.vertices.begin() + static_cast<std::ptrdiff_t>(family.offsets[s]);
-        std::sort(first, first + static_cast<std::ptrdiff_t>(family.offsets[s + 1] - family.offsets[s]));
-    }
+    // Each set's sort touches its own stretch alone: on several threads the sets are cut into blocks.
+    const WorkBlocks blocks = work_blocks(n, [&](std::uint32_t s) { return std::uint64_t{1} + family.size_of(s); });
+    run_blocks(blocks.count(), blocks.threads, interrupt, [&](std::size_t b, const Interrupt& checks) {
+        for (std::uint32_t s = blocks.starts[b]; s < blocks.starts[b + 1]; ++s) {
+            checks.tick();
+            const auto first = family.vertices.begin() + static_cast<std::ptrdiff_t>(family.offsets[s]);
+            std::sort(first, first + static_cast<std::ptrdiff_t>(family.size_of(s)));
+        }
+    });
     return family;
 }
 

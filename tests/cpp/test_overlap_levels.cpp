@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brute_force.hpp"
+#include "lib/ids.hpp"
 #include "lib/overlap_levels.hpp"
 #include "lib/overlap_postings.hpp"
 #include "lib/set_family.hpp"
@@ -328,6 +329,58 @@ TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
                 const auto rest = postings.rests[postings.offsets[v] + k];
                 ASSERT_EQ(rest.begin, rests[v][k]);
                 ASSERT_EQ(rest.end, family.offsets[listed[k] + 1]);
+            }
+        }
+    }
+}
+
+// On several threads the two radix passes run per block of sets and per chunk of low buckets: the
+// lists, their rests and the positions must come out exactly as one thread lays them out (by two
+// radix passes or one scatter pass), with and without the sets that have a container.
+TEST(IndexPrefixes, SameListsAtAnyThreadCount) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<std::uint32_t> vertex(0, 29999);
+    std::uniform_int_distribution<std::size_t> size(1, 9);
+    std::set<std::vector<std::uint32_t>> distinct;
+    while (distinct.size() < 5000) {
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < k) members.insert(vertex(rng) / (1 + vertex(rng) % 5));
+        distinct.insert({members.begin(), members.end()});
+    }
+    std::vector<std::uint32_t> offsets{0}, labels;
+    for (const auto& set : distinct) {
+        labels.insert(labels.end(), set.begin(), set.end());
+        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+    }
+    const SetFamily family = make_set_family(offsets, labels);
+    ASSERT_GT(family.vertex_count, 3u * 2048u);
+    std::vector<std::uint32_t> container(family.count(), kNoId);
+    for (std::uint32_t s = 1; s < family.count(); s += 3) container[s] = s - 1;
+    const auto postings_at = [&](std::uint32_t threads, const PrefixSelection& selection) {
+        Tuning tuning;
+        tuning.overlap.direct_scatter_vertices = 0;
+        tuning.threads = {threads, 0};
+        const TuningScope scope(tuning);
+        return index_prefixes(family, selection, {});
+    };
+    const PrefixSelection selections[] = {
+        {.dropped = 1, .count = family.count()},
+        {.dropped = 2, .count = family.count() / 2},
+        {.dropped = 1, .count = family.count(), .container = &container, .rests = false, .positions = true},
+        {.dropped = 0, .count = family.count(), .rests = false, .radix = false},
+    };
+    for (const PrefixSelection& selection : selections) {
+        const PrefixPostings one = postings_at(1, selection);
+        for (const std::uint32_t threads : {2u, 8u}) {
+            const PrefixPostings many = postings_at(threads, selection);
+            EXPECT_EQ(many.offsets, one.offsets) << threads << " threads";
+            EXPECT_EQ(many.sets, one.sets) << threads << " threads";
+            EXPECT_EQ(many.positions, one.positions) << threads << " threads";
+            ASSERT_EQ(many.rests.size(), one.rests.size());
+            for (std::size_t k = 0; k < one.rests.size(); ++k) {
+                ASSERT_EQ(many.rests[k].begin, one.rests[k].begin) << threads << " threads, entry " << k;
+                ASSERT_EQ(many.rests[k].end, one.rests[k].end) << threads << " threads, entry " << k;
             }
         }
     }

@@ -56,7 +56,8 @@ SIMPLEX_LISTS = {"skewed": skewed_simplices(5, 3000, 10), "large": skewed_simpli
 
 
 @pytest.mark.parametrize("simplices", SIMPLEX_LISTS)
-@pytest.mark.parametrize("route", ["", "overlap.route=pairwise,", "overlap.route=top_down,"])
+@pytest.mark.parametrize("route", ["", "overlap.route=pairwise,", "overlap.route=top_down,",
+                                   "overlap.route=pairwise,overlap.direct_scatter_vertices=0,"])
 def test_simplex_components_are_the_same_at_any_thread_count_and_facetrys(simplices, route):
     listed, offsets, vertices = SIMPLEX_LISTS[simplices]
     one, one_plans = _engine.with_tuning(route + SPLIT_ALWAYS, _engine.simplex_components, offsets, vertices, 1)
