@@ -2,11 +2,8 @@
 // at `threads`, on a seeded G(n, m) (pairs drawn uniformly; repeats and loops collapse), the two taking
 // turns; and the whole core through the maximal cliques at each count.
 //   enumeration_threads [n m threads rounds]   (defaults 1000000 5000000 15 3)
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <random>
 #include <span>
 #include <vector>
 
@@ -17,31 +14,19 @@
 #include "graph_q_components/root_blocks.hpp"
 #include "lib/tuning.hpp"
 #include "lib/worker_threads.hpp"
+#include "seeded_graph.hpp"
 
 using namespace facetry;
 
-namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::uint32_t argument(int argc, char** argv, int i, std::uint32_t otherwise) {
-    return argc > i ? static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10)) : otherwise;
-}
-
-}  // namespace
+using driver::Clock;
+using driver::argument;
+using driver::seconds_since;
 
 int main(int argc, char** argv) {
     const std::uint32_t n = argument(argc, argv, 1, 1000000), m = argument(argc, argv, 2, 5000000);
     const std::uint32_t threads = argument(argc, argv, 3, 15), rounds = argument(argc, argv, 4, 3);
-    std::mt19937_64 rng(42);
-    std::vector<Edge> edges(m);
-    for (Edge& e : edges) {
-        e.u = static_cast<Vertex>(rng() % n);
-        e.v = static_cast<Vertex>(rng() % n);
-    }
-    auto start = std::chrono::steady_clock::now();
+    const std::vector<Edge> edges = driver::seeded_gnm(n, m);
+    auto start = Clock::now();
     const Adjacency graph = make_adjacency(edges);
     const DegeneracyOrder order = degeneracy_order(graph);
     const RankedGraph ranked = rank_by_degeneracy(graph, order);
@@ -53,7 +38,7 @@ int main(int argc, char** argv) {
             tuning.threads.count = count;
             tuning.graph.route = GraphRoute::maximal_cliques;
             const TuningScope scope(tuning);
-            start = std::chrono::steady_clock::now();
+            start = Clock::now();
             const WorkBlocks blocks = root_blocks(ranked.later);
             std::vector<std::vector<std::uint32_t>> found(blocks.count());
             run_blocks(blocks.count(), blocks.threads, {}, [&](std::size_t b, const Interrupt& interrupt) {
@@ -63,7 +48,7 @@ int main(int argc, char** argv) {
                 }, interrupt);
             });
             const double enumeration = seconds_since(start);
-            start = std::chrono::steady_clock::now();
+            start = Clock::now();
             const ComponentLevels levels = find_all_q_connected_components(graph, std::nullopt);
             std::printf("%2u threads (%zu blocks): enumeration %.3f s, core %.3f s, %zu levels\n", blocks.threads,
                         blocks.count(), enumeration, seconds_since(start), levels.size());

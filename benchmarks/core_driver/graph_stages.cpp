@@ -4,10 +4,7 @@
 // K, the walk through all cliques with its read-out, and the engine's canonical order of the levels;
 // then the whole core. The stages that stay on one thread bound what the threads can give.
 //   graph_stages [n m threads rounds]   (defaults 1000000 5000000 15 3)
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "engine/canonical_levels.hpp"
@@ -17,32 +14,18 @@
 #include "graph_q_components/levels_through_all_cliques.hpp"
 #include "graph_q_components/q_connected_components.hpp"
 #include "lib/tuning.hpp"
+#include "seeded_graph.hpp"
 
 using namespace facetry;
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::uint32_t argument(int argc, char** argv, int i, std::uint32_t otherwise) {
-    return argc > i ? static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10)) : otherwise;
-}
-
-}  // namespace
+using driver::Clock;
+using driver::argument;
+using driver::seconds_since;
 
 int main(int argc, char** argv) {
     const std::uint32_t n = argument(argc, argv, 1, 1000000), m = argument(argc, argv, 2, 5000000);
     const std::uint32_t threads = argument(argc, argv, 3, 15), rounds = argument(argc, argv, 4, 3);
-    std::mt19937_64 rng(42);
-    std::vector<Edge> edges(m);
-    for (Edge& e : edges) {
-        e.u = static_cast<Vertex>(rng() % n);
-        e.v = static_cast<Vertex>(rng() % n);
-    }
+    const std::vector<Edge> edges = driver::seeded_gnm(n, m);
     std::printf("G(%u, %u), unbounded, the walk through all cliques\n", n, m);
     for (std::uint32_t round = 0; round < rounds; ++round) {
         for (const std::uint32_t count : {1u, threads}) {

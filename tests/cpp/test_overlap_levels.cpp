@@ -34,6 +34,28 @@ std::vector<std::vector<std::uint32_t>> distinct_sets(std::mt19937& rng, std::si
     return sets;
 }
 
+// The family of `count` distinct sets of 1..largest vertices below `universe`, in their sorted order;
+// a vertex v / (1 + r % spread) makes the small vertices frequent.
+SetFamily skewed_distinct_family(unsigned seed, std::uint32_t universe, std::size_t largest, std::size_t count,
+                                 std::uint32_t spread) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::uint32_t> vertex(0, universe - 1);
+    std::uniform_int_distribution<std::size_t> size(1, largest);
+    std::set<std::vector<std::uint32_t>> distinct;
+    while (distinct.size() < count) {
+        std::set<std::uint32_t> members;
+        const std::size_t k = size(rng);
+        while (members.size() < k) members.insert(vertex(rng) / (1 + vertex(rng) % spread));
+        distinct.insert({members.begin(), members.end()});
+    }
+    std::vector<std::uint32_t> offsets{0}, labels;
+    for (const auto& set : distinct) {
+        labels.insert(labels.end(), set.begin(), set.end());
+        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
+    }
+    return make_set_family(offsets, labels);
+}
+
 // Random distinct sets drawn from a few overlapping pools, so that overlaps of every size occur.
 std::vector<std::vector<std::uint32_t>> random_family(std::mt19937& rng, int round) {
     const std::uint32_t universe = 6 + static_cast<std::uint32_t>(round % 20);
@@ -295,22 +317,7 @@ TEST(JoinOverlappingSets, FollowsAndLogsTheForcedPlan) {
 // Over many vertices the postings are sorted in two radix passes: each list must still hold, in
 // ascending order, exactly the sets with the vertex among all but their `dropped` last ones.
 TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<std::uint32_t> vertex(0, 19999);
-    std::uniform_int_distribution<std::size_t> size(1, 8);
-    std::set<std::vector<std::uint32_t>> distinct;
-    while (distinct.size() < 6000) {
-        std::set<std::uint32_t> members;
-        const std::size_t k = size(rng);
-        while (members.size() < k) members.insert(vertex(rng) / (1 + vertex(rng) % 7));  // some frequent
-        distinct.insert({members.begin(), members.end()});
-    }
-    std::vector<std::uint32_t> offsets{0}, labels;
-    for (const auto& set : distinct) {
-        labels.insert(labels.end(), set.begin(), set.end());
-        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
-    }
-    const SetFamily family = make_set_family(offsets, labels);
+    const SetFamily family = skewed_distinct_family(5, 20000, 8, 6000, 7);
     ASSERT_GT(family.vertex_count, 4096u);
     for (const std::size_t dropped : {std::size_t{1}, std::size_t{2}}) {
         const PrefixPostings postings = index_prefixes(family, {.dropped = dropped, .count = family.count()}, {});
@@ -338,22 +345,7 @@ TEST(IndexPrefixes, ListsEverySetUnderItsPrefixVerticesInSetOrder) {
 // lists, their rests and the positions must come out exactly as one thread lays them out (by two
 // radix passes or one scatter pass), with and without the sets that have a container.
 TEST(IndexPrefixes, SameListsAtAnyThreadCount) {
-    std::mt19937 rng(9);
-    std::uniform_int_distribution<std::uint32_t> vertex(0, 29999);
-    std::uniform_int_distribution<std::size_t> size(1, 9);
-    std::set<std::vector<std::uint32_t>> distinct;
-    while (distinct.size() < 5000) {
-        std::set<std::uint32_t> members;
-        const std::size_t k = size(rng);
-        while (members.size() < k) members.insert(vertex(rng) / (1 + vertex(rng) % 5));
-        distinct.insert({members.begin(), members.end()});
-    }
-    std::vector<std::uint32_t> offsets{0}, labels;
-    for (const auto& set : distinct) {
-        labels.insert(labels.end(), set.begin(), set.end());
-        offsets.push_back(static_cast<std::uint32_t>(labels.size()));
-    }
-    const SetFamily family = make_set_family(offsets, labels);
+    const SetFamily family = skewed_distinct_family(9, 30000, 9, 5000, 5);
     ASSERT_GT(family.vertex_count, 3u * 2048u);
     std::vector<std::uint32_t> container(family.count(), kNoId);
     for (std::uint32_t s = 1; s < family.count(); s += 3) container[s] = s - 1;
