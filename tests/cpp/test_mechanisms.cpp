@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "lib/dsu.hpp"
 #include "lib/huge_pages.hpp"
 #include "lib/tuning.hpp"
@@ -55,6 +59,21 @@ std::string mapping_flags(const void* address) {
     return "";
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Whether this system marks a mapping advised for huge pages in smaps: a user-mode emulator takes the
+// advice without passing it on, and a kernel may refuse it.
+bool advice_is_marked() {
+    const std::size_t bytes = std::size_t{8} << 20;
+    void* const region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return false;
+    const auto low = (reinterpret_cast<std::uintptr_t>(region) + (std::uintptr_t{1} << 21) - 1) & ~((std::uintptr_t{1} << 21) - 1);
+    const bool marked = madvise(reinterpret_cast<void*>(low), std::size_t{2} << 20, MADV_HUGEPAGE) == 0 &&
+                        mapping_flags(reinterpret_cast<const void*>(low)).find(" hg") != std::string::npos;
+    munmap(region, bytes);
+    return marked;
+}
+#endif
+
 // An array from its size threshold on asks for 2 MB pages before it is written, and holds its
 // values whatever the pages it gets; one below the threshold is left alone.
 TEST(HugePagesMechanism, LargeArraysAreAdvisedBeforeTheyAreFilled) {
@@ -68,8 +87,8 @@ TEST(HugePagesMechanism, LargeArraysAreAdvisedBeforeTheyAreFilled) {
     EXPECT_EQ(large.back(), 7u);
     EXPECT_TRUE(huge_page_vector<std::uint64_t>(0).empty());
     advise_huge_pages(nullptr, std::size_t{1} << 30);  // nothing to advise
-#if defined(__linux__)
-    if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled")) GTEST_SKIP() << "no transparent huge pages";
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (!advice_is_marked()) GTEST_SKIP() << "this system does not mark advised mappings";
     // The 2 MB boundary past the array's middle starts a whole advised page inside it.
     const std::uintptr_t middle = reinterpret_cast<std::uintptr_t>(large.data() + large.size() / 2);
     const auto boundary = reinterpret_cast<const void*>((middle + (std::uintptr_t{1} << 21) - 1) & ~((std::uintptr_t{1} << 21) - 1));
