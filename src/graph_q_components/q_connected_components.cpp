@@ -103,7 +103,7 @@ MaximalCliqueList maximal_cliques_of(const RankedGraph& ranked, std::uint64_t in
     std::size_t count = 0;
     for (const MaximalCliqueList& block : found) count += block.offsets.size() - 1;
     cliques.offsets.reserve(count + 1);
-    cliques.vertices.reserve(incidences.load(std::memory_order_relaxed));
+    cliques.vertices.reserve(static_cast<std::size_t>(incidences.load(std::memory_order_relaxed)));  // checked below 2^32
     for (MaximalCliqueList& block : found) {
         interrupt.tick();
         const auto base = static_cast<std::uint32_t>(cliques.vertices.size());

@@ -18,7 +18,7 @@ public:
 
 // `count` as a 32-bit number, or SizeLimitExceeded saying which count ("simplices", "cliques", ...)
 // left the 32-bit range. `limit` lowers the ceiling where the largest value is kept as a marker.
-inline std::uint32_t checked_count(std::size_t count, const char* what,
+inline std::uint32_t checked_count(std::uint64_t count, const char* what,
                                    std::uint32_t limit = std::numeric_limits<std::uint32_t>::max()) {
     if (count > limit)
         throw SizeLimitExceeded(std::string("too many ") + what + " for 32-bit counts: at most " +
