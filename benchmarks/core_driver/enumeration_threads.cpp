@@ -19,12 +19,10 @@
 using namespace facetry;
 
 using driver::Clock;
-using driver::argument;
 using driver::seconds_since;
 
 int main(int argc, char** argv) {
-    const std::uint32_t n = argument(argc, argv, 1, 1000000), m = argument(argc, argv, 2, 5000000);
-    const std::uint32_t threads = argument(argc, argv, 3, 15), rounds = argument(argc, argv, 4, 3);
+    const auto [n, m, threads, rounds] = driver::graph_run(argc, argv);
     const std::vector<Edge> edges = driver::seeded_gnm(n, m);
     auto start = Clock::now();
     const Adjacency graph = make_adjacency(edges);

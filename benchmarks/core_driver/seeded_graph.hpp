@@ -23,6 +23,16 @@ inline std::uint32_t argument(int argc, char** argv, int i, std::uint32_t otherw
     return argc > i ? static_cast<std::uint32_t>(std::strtoul(argv[i], nullptr, 10)) : otherwise;
 }
 
+// The thread drivers' common arguments: [n m threads rounds], defaults 1000000 5000000 15 3.
+struct GraphRun {
+    std::uint32_t n, m, threads, rounds;
+};
+
+inline GraphRun graph_run(int argc, char** argv) {
+    return {argument(argc, argv, 1, 1000000), argument(argc, argv, 2, 5000000), argument(argc, argv, 3, 15),
+            argument(argc, argv, 4, 3)};
+}
+
 inline std::vector<Edge> seeded_gnm(std::uint32_t n, std::uint32_t m) {
     std::mt19937_64 rng(42);
     std::vector<Edge> edges(m);
